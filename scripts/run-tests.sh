@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Fresh machine → build → every test. With --sanitize the tests are built and run under
+# AddressSanitizer and UndefinedBehaviorSanitizer in a separate tree.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+if [[ "${1:-}" == "--sanitize" ]]; then
+  dir="$root/build-asan"
+  bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Debug -DZAZAV_SANITIZE=ON -DZAZAV_BENCH=OFF
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+  dir="$root/build"
+  bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+ctest --test-dir "$dir" --output-on-failure -j2
