@@ -1,0 +1,43 @@
+// Reducing bitmaps to 8-bit palette bitmaps: methods, colour lookups and fixed palettes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "colorreduce/dither.h"
+#include "platform/bitmap.h"
+#include "platform/palette.h"
+
+namespace zazav {
+
+// A new result bitmap for an image of more pixels is first switched to 1 bit per pixel.
+inline constexpr int64_t LargeBitmapPixels = 500'000;
+
+enum class TPaletteReduction : uint8_t {
+  prNone = 0,
+  prWindows20 = 1,
+  prHalftone = 2,
+  prFourGreys = 3,
+  prBlackWhite = 4,
+  prGreyRamp = 5,
+  prColorCube = 6,
+  prQuantize = 7,
+  prQuantizeWindows = 8,
+  prCustomPalette = 9,
+};
+
+// Returns a new bitmap of the source's size: a 24-bit copy for prNone, else an 8-bit bitmap whose
+// colour table is the method's palette. The source is converted to 24 bits in place for every
+// method but prNone. customPalette is used by prCustomPalette only and never changed.
+std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& bitmap, TPaletteReduction method,
+                                            TDitherKind ditherKind, int reductionBits,
+                                            const HPALETTE& customPalette);
+
+// Fixed palettes; each call returns a new palette owned by the caller.
+HPALETTE ColorCubePalette();       // 216 entries, 36·r + 6·g + b
+HPALETTE GreyRampPalette();        // 256 greys
+HPALETTE BlackWhitePalette();      // black, white
+HPALETTE FourGreyPalette();        // 0, 128, 192, 255
+HPALETTE ScreenHalftonePalette();  // the halftone palette
+
+}  // namespace zazav
