@@ -1,0 +1,86 @@
+// The banner composer: turns a sequence of pictures into a looping animated GIF. It knows
+// nothing of windows; the GUI and the command line call the same code, so the same pictures and
+// settings give the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/stream.h"
+
+namespace zazav {
+
+class TGIFImage;
+
+inline constexpr int kMaxBannerImages = 40;
+inline constexpr int kMinBannerSide = 90;
+inline constexpr int kMaxBannerSide = 999;
+inline constexpr int kMinBannerDelay = 1;   // tenths of a second
+inline constexpr int kMaxBannerDelay = 99;  // tenths of a second
+inline constexpr int kDefaultBannerDelay = 3;
+inline constexpr int kMaxBannerThreads = 64;
+
+// Picture files the composer reads, told apart by the extension (any letter case).
+enum class TPictureFileKind { pkNone, pkBitmap, pkJPEG, pkGIF };
+
+// .bmp → pkBitmap; .jpg and .jpeg → pkJPEG; .gif → pkGIF; anything else (no extension included)
+// → pkNone.
+TPictureFileKind PictureFileKind(const std::string& fileName);
+
+// Loads one picture file into slot by its extension: a BMP as it is, a JPEG decoded to 24 bits
+// per pixel at full scale, a GIF as its first frame drawn at its logical screen size. Returns
+// false, leaving slot untouched, for any other extension. A file that cannot be read or decoded
+// fails with the decoder's exception and also leaves slot untouched.
+bool LoadImageFile(const std::string& fileName, TBitmap& slot);
+
+// The first frame of a GIF image drawn at its logical screen size (an empty bitmap for an image
+// without frames). This is how a GIF file becomes a picture of the banner.
+void GIFFirstFrameToBitmap(TGIFImage& gif, TBitmap& bitmap);
+
+struct TBannerSettings {
+  int Width = 130;                        // kMinBannerSide .. kMaxBannerSide
+  int Height = 130;                       // kMinBannerSide .. kMaxBannerSide
+  int DelayTenths = kDefaultBannerDelay;  // kMinBannerDelay .. kMaxBannerDelay
+  // Worker threads that stretch and reduce frames; 0 means one per hardware thread. The output
+  // never depends on it.
+  int Threads = 1;
+};
+
+// Yields picture index (0-based). With more than one thread it is called from worker threads,
+// concurrently for different indices, and it may be called again for an index it already
+// yielded (to redo the frame that a later, undrawable picture repeats). A picture that cannot be
+// read is reported by throwing; an empty bitmap is a picture that cannot be drawn: its frame
+// repeats the previous frame's pixels (black for the first frame).
+using TBannerPictureSource = std::function<std::shared_ptr<TBitmap>(int index)>;
+
+// Called on the composing thread for each frame, in order, just before it is appended: the
+// frame's index, the number of frames, and the reduced 8-bit bitmap that becomes the frame. It
+// may throw (EAbort to cancel); the composition then stops and the exception passes on.
+using TBannerFrameEvent = std::function<void(int index, int count, const TBitmap& reduced)>;
+
+// Composes count pictures into a new GIF: each picture is stretched over a work bitmap of the
+// banner size, given a 256-colour palette optimized for that frame, reduced onto it with
+// Floyd–Steinberg error diffusion and appended with AddBannerFrame. count must be 1 to
+// kMaxBannerImages and the settings within their ranges, else EInvalidGraphicOperation. The
+// first failure in frame order passes on; nothing of the composition is left behind.
+std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& pictures,
+                                         const TBannerSettings& settings,
+                                         const TBannerFrameEvent& onFrame = {});
+// The same over pictures held by the caller (not changed; read concurrently with threads > 1).
+std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pictures,
+                                         const TBannerSettings& settings,
+                                         const TBannerFrameEvent& onFrame = {});
+
+// Appends reduced as a new frame of gif and tags it: frame 0 first gets a NETSCAPE2.0 loop block
+// with LoopCount 0 (forever), then every frame a Graphic Control Extension whose DelayTime is
+// delayTenths × 10 hundredths. Returns the new frame's index.
+int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths);
+
+// The GIF file bytes of a composed banner (the image writes itself, as a save does).
+std::vector<uint8_t> BannerBytes(TGIFImage& gif);
+
+}  // namespace zazav

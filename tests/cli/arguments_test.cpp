@@ -1,0 +1,88 @@
+#include "cli/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zazav {
+namespace {
+
+TEST(CliArguments, ComposeDefaultsAndOptionsInAnyPlace) {
+  TCliArguments a = ParseCliArguments({"compose", "-o", "out.gif", "a.jpg", "b.BMP"});
+  ASSERT_EQ(a.Command, TCliCommand::ccCompose);
+  EXPECT_EQ(a.Compose.Width, 130);
+  EXPECT_EQ(a.Compose.Height, 130);
+  EXPECT_EQ(a.Compose.DelayTenths, 3);
+  EXPECT_EQ(a.Compose.Threads, 0);
+  EXPECT_EQ(a.Compose.Output, "out.gif");
+  EXPECT_EQ(a.Compose.Pictures, (std::vector<std::string>{"a.jpg", "b.BMP"}));
+
+  a = ParseCliArguments({"compose", "a.gif", "--size", "90x90", "--delay=99", "--threads", "2",
+                         "--output=x.gif", "--", "-dash.jpg"});
+  EXPECT_EQ(a.Compose.Width, 90);
+  EXPECT_EQ(a.Compose.Height, 90);
+  EXPECT_EQ(a.Compose.DelayTenths, 99);
+  EXPECT_EQ(a.Compose.Threads, 2);
+  EXPECT_EQ(a.Compose.Output, "x.gif");
+  EXPECT_EQ(a.Compose.Pictures, (std::vector<std::string>{"a.gif", "-dash.jpg"}));
+
+  a = ParseCliArguments({"compose", "--size=999X90", "-oout.gif", "p.jpeg"});
+  EXPECT_EQ(a.Compose.Width, 999);
+  EXPECT_EQ(a.Compose.Height, 90);
+  EXPECT_EQ(a.Compose.Output, "out.gif");
+}
+
+TEST(CliArguments, BannerSizesOutsideTheRangeOrMalformedAreRefused) {
+  int w = 0, h = 0;
+  EXPECT_TRUE(ParseBannerSize("90x999", w, h));
+  EXPECT_EQ(w, 90);
+  EXPECT_EQ(h, 999);
+  for (const char* bad : {"89x90", "90x1000", "130", "x130", "130x", "130x130x1", "-90x90",
+                          "+130x130", " 130x130", "130 x 130", "0x0", "99999999999x90", ""}) {
+    EXPECT_FALSE(ParseBannerSize(bad, w, h)) << bad;
+  }
+}
+
+TEST(CliArguments, WrongArgumentsAreUsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"explode"},
+      {"compose", "a.jpg"},          // no output
+      {"compose", "-o", "out.gif"},  // no pictures
+      {"compose", "-o"},             // option without value
+      {"compose", "-o", "a.gif", "-o", "b.gif", "p.jpg"},
+      {"compose", "--delay", "0", "-o", "o.gif", "p.jpg"},
+      {"compose", "--delay", "100", "-o", "o.gif", "p.jpg"},
+      {"compose", "--delay", "3.5", "-o", "o.gif", "p.jpg"},
+      {"compose", "--threads", "0", "-o", "o.gif", "p.jpg"},
+      {"compose", "--size", "80x80", "-o", "o.gif", "p.jpg"},
+      {"compose", "--colour", "red", "-o", "o.gif", "p.jpg"},
+      {"info"},
+      {"info", "a.gif", "b.gif"},
+      {"info", "a.gif", "--xml"},
+      {"frames", "a.gif"},
+      {"frames", "a.gif", "dir", "more"},
+  };
+  for (const auto& args : cases) {
+    std::string joined;
+    for (const auto& s : args) joined += s + " ";
+    EXPECT_THROW(ParseCliArguments(args), EUsageError) << joined;
+  }
+}
+
+TEST(CliArguments, InfoFramesAndHelp) {
+  TCliArguments a = ParseCliArguments({"info", "--json", "x.gif"});
+  EXPECT_EQ(a.Command, TCliCommand::ccInfo);
+  EXPECT_EQ(a.Info.File, "x.gif");
+  EXPECT_TRUE(a.Info.Json);
+  a = ParseCliArguments({"frames", "x.gif", "out"});
+  EXPECT_EQ(a.Command, TCliCommand::ccFrames);
+  EXPECT_EQ(a.Frames.File, "x.gif");
+  EXPECT_EQ(a.Frames.OutDir, "out");
+  EXPECT_EQ(ParseCliArguments({"--help"}).Command, TCliCommand::ccHelp);
+  EXPECT_EQ(ParseCliArguments({"compose", "--help"}).Command, TCliCommand::ccHelp);
+}
+
+}  // namespace
+}  // namespace zazav
