@@ -1,0 +1,264 @@
+#include "colorreduce/quantizer.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/exceptions.h"
+
+namespace zazav {
+
+namespace {
+
+// The colour bits above `level`: the top `level` bits of a component.
+constexpr uint8_t LevelMask(int level) {
+  return static_cast<uint8_t>(0xFF00u >> level);
+}
+
+void CheckColorCount(int colors) {
+  if (colors < 1 || colors > 256) RaiseGIFError("Invalid color count");
+}
+
+void CheckColorBits(int colorBits) {
+  if (colorBits < 0 || colorBits > 8) RaiseGIFError("Invalid color bits");
+}
+
+// Builds the palette from a quantizer that `feed` fills.
+template <class Feed>
+HPALETTE BuildPalette(int colors, int colorBits, bool withSystemColors, Feed&& feed) {
+  CheckColorBits(colorBits);
+  TLogPalette logPalette;
+  logPalette.palVersion = 0x300;
+  for (TPaletteEntry& entry : logPalette.palPalEntry) entry = {0, 0, 0, PC_NOCOLLAPSE};
+  int start = 0;
+  if (withSystemColors) {
+    const HPALETTE stock = GetStockDefaultPalette();
+    TPaletteEntry system[20];
+    const int got = GetPaletteEntries(stock, 0, 20, system);
+    for (int i = 0; i < got; ++i) {
+      if (i < 10) {
+        logPalette.palPalEntry[static_cast<size_t>(i)] = system[i];
+      } else {
+        logPalette.palPalEntry[static_cast<size_t>(236 + i)] = system[i];
+      }
+    }
+    colors = 236;
+    start = 10;
+    logPalette.palNumEntries = 256;
+  } else {
+    CheckColorCount(colors);
+    logPalette.palNumEntries = static_cast<uint16_t>(colors);
+  }
+  std::array<TRGBQuad, 256> table{};
+  {
+    TColorQuantizer quantizer(colors, colorBits);
+    feed(quantizer);
+    quantizer.FillColorTable(table);
+  }
+  for (int i = 0; i < colors; ++i) {
+    const TRGBQuad& q = table[static_cast<size_t>(i)];
+    logPalette.palPalEntry[static_cast<size_t>(start + i)] = {q.rgbRed, q.rgbGreen, q.rgbBlue,
+                                                              q.rgbReserved};
+  }
+  return RequireGDIHandle(CreatePalette(logPalette));
+}
+
+}  // namespace
+
+TColorQuantizer::TColorQuantizer(int colorLimit, int depthLimit)
+    : colorLimit_(colorLimit), depthLimit_(depthLimit) {
+  CheckColorCount(colorLimit);
+  CheckColorBits(depthLimit);
+  reducibleByLevel_.fill(-1);
+  shortcutLevel_ = std::min(depthLimit, kShortcutMaxLevel);
+  shortcut_.assign(size_t{1} << (3 * shortcutLevel_), -1);
+  // Live nodes never exceed (leaf limit + 1) × (depth + 1).
+  nodes_.reserve(static_cast<size_t>(colorLimit + 1) * static_cast<size_t>(depthLimit + 1));
+}
+
+int32_t TColorQuantizer::NewNode(int level, uint8_t red, uint8_t green, uint8_t blue) {
+  int32_t index;
+  if (!freeNodes_.empty()) {
+    index = freeNodes_.back();
+    freeNodes_.pop_back();
+    nodes_[static_cast<size_t>(index)] = TOctreeNode{};
+  } else {
+    index = static_cast<int32_t>(nodes_.size());
+    nodes_.emplace_back();
+  }
+  TOctreeNode& node = nodes_[static_cast<size_t>(index)];
+  const uint8_t mask = LevelMask(level);
+  node.Level = static_cast<uint8_t>(level);
+  node.PrefixRed = red & mask;
+  node.PrefixGreen = green & mask;
+  node.PrefixBlue = blue & mask;
+  if (level == depthLimit_) {
+    node.Terminal = true;
+    ++leafTotal_;
+  } else {
+    node.NextReducible = reducibleByLevel_[static_cast<size_t>(level)];
+    reducibleByLevel_[static_cast<size_t>(level)] = index;
+  }
+  if (level <= shortcutLevel_) PointShortcutsAt(index);
+  return index;
+}
+
+// Every colour whose path passes through `node` (at a level up to shortcutLevel_) now starts its
+// walk there.
+void TColorQuantizer::PointShortcutsAt(int32_t node) {
+  const TOctreeNode& n = nodes_[static_cast<size_t>(node)];
+  const int span = 1 << (shortcutLevel_ - n.Level);
+  const int shift = 8 - shortcutLevel_;
+  const int r0 = n.PrefixRed >> shift, g0 = n.PrefixGreen >> shift, b0 = n.PrefixBlue >> shift;
+  const int s = shortcutLevel_;
+  for (int r = r0; r < r0 + span; ++r) {
+    for (int g = g0; g < g0 + span; ++g) {
+      int32_t* row = shortcut_.data() + ((r << s | g) << s);
+      std::fill(row + b0, row + b0 + span, node);
+    }
+  }
+}
+
+void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
+  if (lastLeaf_ >= 0) {
+    TOctreeNode& leaf = nodes_[static_cast<size_t>(lastLeaf_)];
+    const uint8_t mask = LevelMask(leaf.Level);
+    if ((((red ^ leaf.PrefixRed) | (green ^ leaf.PrefixGreen) | (blue ^ leaf.PrefixBlue)) & mask) ==
+        0) {
+      ++leaf.HitCount;
+      leaf.SumRed += red;
+      leaf.SumGreen += green;
+      leaf.SumBlue += blue;
+      return;
+    }
+  }
+  int32_t index = shortcut_[static_cast<size_t>(ShortcutIndex(red, green, blue))];
+  if (index < 0) index = root_ = NewNode(0, red, green, blue);
+  for (;;) {
+    TOctreeNode* node = &nodes_[static_cast<size_t>(index)];
+    if (node->Terminal) {
+      ++node->HitCount;
+      node->SumRed += red;
+      node->SumGreen += green;
+      node->SumBlue += blue;
+      lastLeaf_ = index;
+      return;
+    }
+    const int shift = 7 - node->Level;
+    const int child =
+        (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
+    int32_t next = node->Children[child];
+    if (next < 0) {
+      const int level = node->Level + 1;
+      next = NewNode(level, red, green, blue);  // may move the pool
+      nodes_[static_cast<size_t>(index)].Children[child] = next;
+    }
+    index = next;
+  }
+}
+
+bool TColorQuantizer::MergeOneNode() {
+  int level = depthLimit_ - 1;
+  while (level > 0 && reducibleByLevel_[static_cast<size_t>(level)] < 0) --level;
+  if (level < 0) return false;
+  const int32_t index = reducibleByLevel_[static_cast<size_t>(level)];
+  if (index < 0) return false;
+  TOctreeNode& node = nodes_[static_cast<size_t>(index)];
+  reducibleByLevel_[static_cast<size_t>(level)] = node.NextReducible;
+  node.NextReducible = -1;
+  int64_t red = 0, green = 0, blue = 0;
+  int children = 0;
+  for (int32_t& link : node.Children) {
+    if (link < 0) continue;
+    const TOctreeNode& child = nodes_[static_cast<size_t>(link)];
+    node.HitCount += child.HitCount;
+    red += child.SumRed;
+    green += child.SumGreen;
+    blue += child.SumBlue;
+    FreeNode(link);
+    link = -1;
+    ++children;
+  }
+  node.Terminal = true;
+  node.SumRed = red;
+  node.SumGreen = green;
+  node.SumBlue = blue;
+  leafTotal_ -= children - 1;
+  if (level < shortcutLevel_) PointShortcutsAt(index);
+  lastLeaf_ = -1;
+  return true;
+}
+
+void TColorQuantizer::FreeNode(int32_t index) {
+  TOctreeNode& node = nodes_[static_cast<size_t>(index)];
+  for (int child = 7; child >= 0; --child) {
+    if (node.Children[child] >= 0) FreeNode(node.Children[child]);
+  }
+  freeNodes_.push_back(index);
+}
+
+bool TColorQuantizer::AddBitmap(TDIBReader& reader) {
+  TBitmap& bitmap = reader.Target();
+  if (reader.Format() != TPixelFormat::pf24bit || bitmap.PixelFormat() != TPixelFormat::pf24bit) {
+    RaiseGIFError("Unsupported PixelFormat");
+  }
+  const int height = bitmap.Height();
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* p = reader.RowAt(y);
+    const int width = bitmap.Width();
+    for (int x = 0; x < width; ++x, p += 3) AddColor(p[2], p[1], p[0]);
+  }
+  return true;
+}
+
+void TColorQuantizer::CollectLeaves(int32_t index, std::span<TRGBQuad, 256> table,
+                                    int& count) const {
+  const TOctreeNode& node = nodes_[static_cast<size_t>(index)];
+  if (node.Terminal) {
+    if (count >= 256) return;
+    TRGBQuad& q = table[static_cast<size_t>(count++)];
+    if (node.HitCount > 0) {
+      q.rgbRed = static_cast<uint8_t>(node.SumRed / node.HitCount);
+      q.rgbGreen = static_cast<uint8_t>(node.SumGreen / node.HitCount);
+      q.rgbBlue = static_cast<uint8_t>(node.SumBlue / node.HitCount);
+    } else {
+      q = TRGBQuad{};
+    }
+    q.rgbReserved = 0;
+    return;
+  }
+  for (const int32_t child : node.Children) {
+    if (child >= 0) CollectLeaves(child, table, count);
+  }
+}
+
+int TColorQuantizer::FillColorTable(std::span<TRGBQuad, 256> table) const {
+  int count = 0;
+  if (root_ >= 0) CollectLeaves(root_, table, count);
+  return count;
+}
+
+HPALETTE BuildQuantizedPalette(TDIBReader& reader, int colors, int colorBits,
+                               bool withSystemColors) {
+  return BuildPalette(colors, colorBits, withSystemColors,
+                      [&](TColorQuantizer& quantizer) { quantizer.AddBitmap(reader); });
+}
+
+HPALETTE BuildBitmapPalette(TBitmap& bitmap, int colors, int colorBits, bool withSystemColors) {
+  TDIBReader reader(bitmap, TPixelFormat::pf24bit);
+  return BuildQuantizedPalette(reader, colors, colorBits, withSystemColors);
+}
+
+HPALETTE BuildOptimizedPalette(std::span<TBitmap* const> list, int colors, int colorBits,
+                               bool withSystemColors) {
+  if (list.empty() || std::find(list.begin(), list.end(), nullptr) != list.end()) {
+    RaiseGIFError("Invalid bitmap list");
+  }
+  return BuildPalette(colors, colorBits, withSystemColors, [&](TColorQuantizer& quantizer) {
+    for (TBitmap* bitmap : list) {
+      TDIBReader reader(*bitmap, TPixelFormat::pf24bit);
+      quantizer.AddBitmap(reader);
+    }
+  });
+}
+
+}  // namespace zazav
