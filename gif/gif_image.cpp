@@ -1,0 +1,408 @@
+#include "gif/gif_image.h"
+
+#include <algorithm>
+#include <exception>
+#include <typeindex>
+
+#include "colorreduce/dib.h"
+#include "platform/canvas.h"
+#include "platform/exceptions.h"
+#include "platform/muldiv.h"
+
+namespace zazav {
+
+TGIFDrawFlags GIFDefaultDrawFlags = dfOwnThread | dfSeeThrough | dfPlayFrames | dfRepeat |
+                                    dfDitherCube | dfDitherIfLowColor;
+TPaletteReduction GIFDefaultReduction = TPaletteReduction::prColorCube;
+int32_t GIFDefaultReductionBits = 8;
+TDitherKind GIFDefaultDither = TDitherKind::dkNearest;
+TGIFEncoding GIFDefaultEncoding = TGIFEncoding::enLZW;
+TThreadPriority GIFDefaultPainterPriority = TThreadPriority::tpNormal;
+int32_t GIFDefaultSpeedPercent = 100;
+bool GIFAutoDitherDisplay = false;
+
+void RegisterGIFFormat() {
+  TPicture::RegisterFileFormat("GIF", "GIF Image", std::type_index(typeid(TGIFImage)),
+                               [] { return std::make_unique<TGIFImage>(); });
+  GIFAutoDitherDisplay = DisplayIsLowColor(kDisplayBitsPerPixel, 1);
+}
+
+void UnregisterGIFFormat() { TPicture::UnregisterGraphicClass(std::type_index(typeid(TGIFImage))); }
+
+namespace {
+
+// Reports the end of a long operation on every path: 100 % after success, 0 % when a failure
+// passes.
+class TProgressEnd {
+ public:
+  TProgressEnd(TGraphic& graphic, TPersistent* sender, bool redrawNow, std::string message)
+      : graphic_(graphic),
+        sender_(sender),
+        redrawNow_(redrawNow),
+        message_(std::move(message)),
+        exceptions_(std::uncaught_exceptions()) {}
+  ~TProgressEnd() noexcept(false) {
+    const bool failing = std::uncaught_exceptions() > exceptions_;
+    try {
+      graphic_.Progress(sender_, TProgressStage::psEnding, failing ? 0 : 100, redrawNow_, TRect{},
+                        message_);
+    } catch (...) {
+      if (!failing) throw;
+    }
+  }
+  TProgressEnd(const TProgressEnd&) = delete;
+  TProgressEnd& operator=(const TProgressEnd&) = delete;
+
+ private:
+  TGraphic& graphic_;
+  TPersistent* sender_;
+  bool redrawNow_;
+  std::string message_;
+  int exceptions_;
+};
+
+}  // namespace
+
+// ---- construction ----
+
+TGIFImage::TGIFImage()
+    : frames_(std::make_unique<TGIFImageList>(this)),
+      header_(std::make_unique<TGIFHeader>(this)),
+      drawFlags_(GIFDefaultDrawFlags),
+      importReduction_(GIFDefaultReduction),
+      importReductionBits_(GIFDefaultReductionBits),
+      importDither_(GIFDefaultDither),
+      encoding_(GIFDefaultEncoding),
+      painterPriority_(GIFDefaultPainterPriority),
+      speedPercent_(GIFDefaultSpeedPercent) {
+  ResetImage();
+}
+
+TGIFImage::~TGIFImage() {
+  StopAllPainting();
+  {
+    std::lock_guard lock(activePaintersLock_);
+    // Painters still finishing must not reach the freed image.
+    activePainters_.clear();
+    drawingPainter_ = nullptr;
+  }
+  ResetImage();
+  frames_.reset();
+  header_.reset();
+  cachedBitmap_.reset();
+  cachedPalette_ = nullptr;
+}
+
+void TGIFImage::ResetImage() {
+  StopAllPainting();
+  DropCachedBitmap();
+  frames_->ClearItems();
+  header_->ColorMap().ClearEntries();
+  header_->SetLogicalScreenWidth(0);
+  header_->SetLogicalScreenHeight(0);
+  header_->PrepareForWrite();
+  SetPalette(nullptr);
+}
+
+// ---- frames ----
+
+int TGIFImage::AddFrame(const TPersistent* source) {
+  std::unique_ptr<TGIFSubImage> frame;
+  if (dynamic_cast<const TGraphic*>(source) != nullptr ||
+      dynamic_cast<const TGIFSubImage*>(source) != nullptr) {
+    frame = std::make_unique<TGIFSubImage>(this);
+    frame->Assign(source);
+  } else {
+    RaiseGIFError("Object type not supported for operation");
+  }
+  return AddFrame(std::move(frame));
+}
+
+int TGIFImage::AddFrame(std::unique_ptr<TGIFSubImage> frame) {
+  if (frame == nullptr || frame->OwnerImage() != this) {
+    RaiseGIFError("Object type not supported for operation");
+  }
+  const int index = frames_->Append(std::move(frame));
+  DropCachedBitmap();
+  Changed();
+  return index;
+}
+
+void TGIFImage::GrowScreen(int width, int height) {
+  header_->SetLogicalScreenWidth(static_cast<uint16_t>(std::clamp(width, 0, 65535)));
+  header_->SetLogicalScreenHeight(static_cast<uint16_t>(std::clamp(height, 0, 65535)));
+  DropCachedBitmap();
+}
+
+// ---- size ----
+
+void TGIFImage::SetWidth(int value) {
+  for (int i = 0; i < frames_->Count(); ++i) {
+    const TGIFSubImage* frame = frames_->FrameAt(i);
+    if (value < frame->ImageLeftPosition() + frame->ImageWidth()) {
+      RaiseGIFError("Image width too small for contained frames");
+    }
+  }
+  value = std::clamp(value, 0, 65535);
+  if (value != Width()) {
+    header_->SetLogicalScreenWidth(static_cast<uint16_t>(value));
+    DropCachedBitmap();
+    Changed();
+  }
+}
+
+void TGIFImage::SetHeight(int value) {
+  for (int i = 0; i < frames_->Count(); ++i) {
+    const TGIFSubImage* frame = frames_->FrameAt(i);
+    if (value < frame->ImageTopPosition() + frame->ImageHeight()) {
+      RaiseGIFError("Image height too small for contained frames");
+    }
+  }
+  value = std::clamp(value, 0, 65535);
+  if (value != Height()) {
+    header_->SetLogicalScreenHeight(static_cast<uint16_t>(value));
+    DropCachedBitmap();
+    Changed();
+  }
+}
+
+// ---- versions ----
+
+int TGIFImage::RequiredVersion() const {
+  int version = 0;
+  for (int i = 0; i < frames_->Count() && version < 2; ++i) {
+    version = std::max(version, frames_->FrameAt(i)->RequiredVersion());
+  }
+  return version;
+}
+
+int TGIFImage::ResolutionBits() const {
+  int bits = header_->ResolutionBits();
+  for (int i = 0; i < frames_->Count(); ++i) {
+    bits = std::max(bits, frames_->FrameAt(i)->ResolutionBits());
+  }
+  return bits;
+}
+
+int TGIFImage::IndexBits() const {
+  int bits = header_->IndexBits();
+  for (int i = 0; i < frames_->Count(); ++i) {
+    bits = std::max(bits, frames_->FrameAt(i)->IndexBits());
+  }
+  return bits;
+}
+
+void TGIFImage::ReportWarning(TPersistent* sender, int severity, const std::string& message) {
+  if (WarningHandler) WarningHandler(sender, severity, message);
+}
+
+// ---- palette ----
+
+bool TGIFImage::UsesDither() const {
+  return (drawFlags_ & dfDitherCube) != 0 &&
+         ((drawFlags_ & dfDitherIfLowColor) == 0 || GIFAutoDitherDisplay);
+}
+
+HPALETTE TGIFImage::GetPalette() {
+  if (inPaletteQuery_) RaiseGIFError("No global or local color table defined");
+  inPaletteQuery_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{inPaletteQuery_};
+  if (cachedBitmap_ != nullptr && cachedBitmap_->Palette() != nullptr) {
+    return cachedBitmap_->Palette();
+  }
+  if (cachedPalette_ != nullptr) return cachedPalette_;
+  if (UsesDither()) {
+    cachedPalette_ = ColorCubePalette();
+    return cachedPalette_;
+  }
+  if (header_->ColorMap().Count() > 0) {
+    cachedPalette_ = header_->ColorMap().CreatePaletteHandle();
+    return cachedPalette_;
+  }
+  if (!frames_->Empty()) return frames_->FrameAt(0)->PaletteHandle();
+  return nullptr;
+}
+
+void TGIFImage::SetPalette(HPALETTE palette) {
+  if (palette == cachedPalette_) return;
+  const bool dropBitmap = cachedBitmap_ != nullptr && cachedBitmap_->Palette() != nullptr &&
+                          cachedBitmap_->Palette() != palette;
+  cachedPalette_ = std::move(palette);
+  if (dropBitmap) {
+    DropCachedBitmap();
+    SetPaletteModified(true);
+    Changed();
+  }
+}
+
+// ---- screen bitmap and drawing ----
+
+void TGIFImage::DropCachedBitmap() {
+  if (drawingPainter_ != nullptr) StopDrawing();
+  cachedBitmap_.reset();
+}
+
+void TGIFImage::StopAllPainting() {
+  // No painter is ever registered before the animation painter exists; with none, only the
+  // screen bitmap goes.
+  DropCachedBitmap();
+}
+
+void TGIFImage::StopDrawing() {
+  drawingPainter_ = nullptr;
+  cachedBitmap_.reset();
+}
+
+TBitmap& TGIFImage::NewScreenBitmap() {
+  if (cachedBitmap_ == nullptr) {
+    cachedBitmap_ = std::make_unique<TBitmap>();
+    cachedBitmap_->OnChange = [this](TPersistent*) { Changed(); };
+    cachedBitmap_->SetPalette(CopyPalette(GetPalette()));
+    cachedBitmap_->SetHeight(Height());
+    cachedBitmap_->SetWidth(Width());
+  }
+  return *cachedBitmap_;
+}
+
+TBitmap* TGIFImage::ScreenBitmap() {
+  if (Empty()) return nullptr;
+  if (cachedBitmap_ != nullptr) return cachedBitmap_.get();
+  TGIFSubImage* frame = frames_->FrameAt(0);
+  if (frame->ImageWidth() == Width() && frame->ImageHeight() == Height()) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->Assign(frame->FrameBitmap());
+    cachedBitmap_ = std::move(bitmap);
+    cachedBitmap_->OnChange = [this](TPersistent*) { Changed(); };
+    return cachedBitmap_.get();
+  }
+  TBitmap& bitmap = NewScreenBitmap();
+  // Frame 0 in its place on the screen, scaled with the screen, opaque and untiled.
+  if (TBitmap* frameBitmap = frame->FrameBitmap(); frameBitmap != nullptr && Width() > 0 &&
+                                                   Height() > 0) {
+    const TRect area = bitmap.Canvas().ClipRect();
+    const TRect place = Rect(
+        area.Left + MulDiv(frame->ImageLeftPosition(), area.Width(), Width()),
+        area.Top + MulDiv(frame->ImageTopPosition(), area.Height(), Height()),
+        area.Left + MulDiv(frame->ImageLeftPosition() + frame->ImageWidth(), area.Width(), Width()),
+        area.Top + MulDiv(frame->ImageTopPosition() + frame->ImageHeight(), area.Height(), Height()));
+    bitmap.Canvas().StretchDraw(place, *frameBitmap);
+  }
+  return &bitmap;
+}
+
+void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
+  if (inDraw_ || Empty()) return;
+  inDraw_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{inDraw_};
+  // Frame 0 stretched over the rectangle; animation comes with the painter.
+  if (TBitmap* bitmap = ScreenBitmap(); bitmap != nullptr && !bitmap->Empty()) {
+    canvas.StretchDraw(rect, *bitmap);
+  }
+}
+
+// ---- assignment ----
+
+void TGIFImage::AssignTo(TPersistent* dest) const {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
+    bitmap->Assign(const_cast<TGIFImage*>(this)->ScreenBitmap());
+    return;
+  }
+  TGraphic::AssignTo(dest);
+}
+
+void TGIFImage::Assign(const TPersistent* source) {
+  if (source == this) return;
+  if (source == nullptr) {
+    ResetImage();
+    return;
+  }
+  if (const auto* image = dynamic_cast<const TGIFImage*>(source)) {
+    AssignImage(*image);
+    return;
+  }
+  AssignOther(source);
+}
+
+void TGIFImage::AssignImage(const TGIFImage& source) {
+  ResetImage();
+  // The source's handlers are lent for the copy and cleared afterwards, whatever happens.
+  OnProgress = source.OnProgress;
+  WarningHandler = source.WarningHandler;
+  struct ClearHandlers {
+    TGIFImage& image;
+    ~ClearHandlers() {
+      image.WarningHandler = nullptr;
+      image.OnProgress = nullptr;
+    }
+  } clearHandlers{*this};
+  Progress(this, TProgressStage::psStarting, 0, false, TRect{}, "Copying...");
+  TProgressEnd progressEnd(*this, this, false, "Copying...");
+  header_->Assign(source.header_.get());
+  painterPriority_ = source.painterPriority_;
+  backdropColor_ = source.backdropColor_;
+  drawFlags_ = source.drawFlags_;
+  importReduction_ = source.importReduction_;
+  importDither_ = source.importDither_;
+  OnPaintStart = source.OnPaintStart;
+  OnFramePaint = source.OnFramePaint;
+  OnFramePainted = source.OnFramePainted;
+  OnLoopRestart = source.OnLoopRestart;
+  OnPaintEnd = source.OnPaintEnd;
+  const int count = source.frames_->Count();
+  for (int i = 0; i < count; ++i) {
+    auto frame = std::make_unique<TGIFSubImage>(this);
+    frame->Assign(source.frames_->FrameAt(i));
+    AddFrame(std::move(frame));
+    Progress(this, TProgressStage::psRunning, MulDiv(i + 1, 100, count), false, TRect{},
+             "Copying...");
+  }
+}
+
+void TGIFImage::AssignOther(const TPersistent* source) {
+  ResetImage();
+  auto frame = std::make_unique<TGIFSubImage>(this);
+  try {
+    frame->Assign(source);
+  } catch (const EConvertError&) {
+    frame.reset();
+    TGraphic::Assign(source);
+    return;
+  }
+  AddFrame(std::move(frame));
+}
+
+// ---- stream ----
+
+void TGIFImage::SaveToStream(TStream& stream) {
+  Progress(this, TProgressStage::psStarting, 0, false, TRect{}, "Saving...");
+  TProgressEnd progressEnd(*this, this, true, "Saving...");
+  header_->WriteTo(stream);
+  frames_->WriteTo(stream);
+  TGIFTrailer trailer(this);
+  trailer.WriteTo(stream);
+}
+
+void TGIFImage::LoadFromStream(TStream& stream) {
+  Progress(this, TProgressStage::psStarting, 0, false, TRect{}, "Loading...");
+  TProgressEnd progressEnd(*this, this, true, "Loading...");
+  ResetImage();
+  pixelsRead_ = 0;
+  const int64_t start = stream.Position();
+  try {
+    header_->ReadFrom(stream);
+    frames_->ReadFrom(stream);
+    TGIFTrailer trailer(this);
+    trailer.ReadFrom(stream);
+  } catch (...) {
+    stream.SetPosition(start);
+    throw;
+  }
+}
+
+}  // namespace zazav

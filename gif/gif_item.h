@@ -1,0 +1,107 @@
+// Bases of the GIF model: one element of a GIF (TGIFItem) and an owning list of them (TGIFList).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/persistent.h"
+#include "platform/stream.h"
+
+namespace zazav {
+
+class TGIFImage;
+class TGIFSubImage;
+class TGIFExtension;
+
+// Severity of every warning of the GIF model.
+inline constexpr int kGIFWarningSeverity = 1;
+
+// One element of a GIF stream: header, frame, extension, trailer.
+class TGIFItem : public TPersistent {
+ public:
+  explicit TGIFItem(TGIFImage* owner) : ownerImage_(owner) {}
+  ~TGIFItem() override = default;
+  TGIFItem(const TGIFItem&) = delete;
+  TGIFItem& operator=(const TGIFItem&) = delete;
+
+  TGIFImage* OwnerImage() const { return ownerImage_; }
+
+  // GIF version the item needs: 1 = 87a, 2 = 89a.
+  virtual int RequiredVersion() const { return 1; }
+  // Passes a warning to the owner image with this item as sender.
+  virtual void ReportWarning(int severity, const std::string& message);
+
+  virtual void WriteTo(TStream& stream) = 0;
+  virtual void ReadFrom(TStream& stream) = 0;
+  void WriteToFile(const std::string& fileName);
+  void ReadFromFile(const std::string& fileName);
+
+ private:
+  TGIFImage* ownerImage_;
+};
+
+// An ordered list that owns its items.
+class TGIFList : public TPersistent {
+ public:
+  explicit TGIFList(TGIFImage* owner) : ownerImage_(owner) {}
+  ~TGIFList() override;
+  TGIFList(const TGIFList&) = delete;
+  TGIFList& operator=(const TGIFList&) = delete;
+
+  TGIFImage* OwnerImage() const { return ownerImage_; }
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  bool Empty() const { return items_.empty(); }
+  // Fails with EListError "List index out of bounds (i)" outside 0..Count-1.
+  TGIFItem* ItemAt(int index) const;
+  // Takes ownership; returns the index of the new last item.
+  int Append(std::unique_ptr<TGIFItem> item);
+  // Removes the item from the list, then frees it.
+  void DeleteAt(int index);
+  // Removes the item without freeing it; empty when the item is not in the list.
+  std::unique_ptr<TGIFItem> Detach(TGIFItem* item);
+  int IndexOf(const TGIFItem* item) const;
+  // Frees every item, first to last.
+  void ClearItems();
+
+  virtual void ReportWarning(int severity, const std::string& message);
+  // Each item's WriteTo, first to last.
+  virtual void WriteTo(TStream& stream);
+  virtual void ReadFrom(TStream& stream) = 0;
+
+ private:
+  void CheckIndex(int index) const;
+
+  TGIFImage* ownerImage_;
+  std::vector<std::unique_ptr<TGIFItem>> items_;
+};
+
+// The frames of an image. Writing and reading are the frame-block loop of the stream.
+class TGIFImageList : public TGIFList {
+ public:
+  using TGIFList::TGIFList;
+  std::string ClassName() const override { return "TGIFImageList"; }
+
+  TGIFSubImage* FrameAt(int index) const;
+  void WriteTo(TStream& stream) override;
+  void ReadFrom(TStream& stream) override;
+};
+
+// The extensions in front of one frame's image, in file order.
+class TGIFExtensionList : public TGIFList {
+ public:
+  TGIFExtensionList(TGIFImage* owner, TGIFSubImage* frame) : TGIFList(owner), frame_(frame) {}
+  std::string ClassName() const override { return "TGIFExtensionList"; }
+
+  TGIFSubImage* Frame() const { return frame_; }
+  TGIFExtension* ExtensionAt(int index) const;
+  // Reads the extensions that follow, for this list's frame; stops in front of an image
+  // descriptor, a trailer or any other byte that does not start an extension, or at the end.
+  void ReadFrom(TStream& stream) override;
+
+ private:
+  TGIFSubImage* frame_;
+};
+
+}  // namespace zazav

@@ -1,0 +1,173 @@
+// One frame of a GIF: Image Descriptor, local colour table, pixel indices, extensions and caches,
+// and its making from platform graphics.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "gif/color_map.h"
+#include "gif/gif_item.h"
+#include "platform/bitmap.h"
+#include "platform/geometry.h"
+
+namespace zazav {
+
+class TGIFGraphicControlExtension;
+class TGIFExtension;
+
+// Image Descriptor packed byte.
+inline constexpr uint8_t kLocalColorTableFlag = 0x80;
+inline constexpr uint8_t kInterlaceFlag = 0x40;
+inline constexpr uint8_t kLocalSortFlag = 0x20;
+inline constexpr uint8_t kDescriptorReservedMask = 0x18;
+inline constexpr uint8_t kLocalColorTableSizeMask = 0x07;
+
+// Largest frame accepted: more pixels fail with "Image dimensions too large" before anything is
+// allocated.
+inline constexpr int64_t kMaxFramePixels = 100'000'000;
+
+// The GIF89a Image Descriptor, 10 bytes on the stream.
+struct TGIFImageDescriptor {
+  static constexpr int kSize = 10;
+  uint8_t ImageSeparator = 0x2C;
+  uint16_t ImageLeftPosition = 0;
+  uint16_t ImageTopPosition = 0;
+  uint16_t ImageWidth = 0;
+  uint16_t ImageHeight = 0;
+  uint8_t PackedFields = 0;
+
+  void Store(uint8_t* bytes) const;
+  static TGIFImageDescriptor Load(const uint8_t* bytes);
+};
+
+class TGIFSubImage : public TGIFItem {
+ public:
+  explicit TGIFSubImage(TGIFImage* owner);
+  ~TGIFSubImage() override;
+  std::string ClassName() const override { return "TGIFSubImage"; }
+
+  // --- descriptor and placement ---
+  const TGIFImageDescriptor& Descriptor() const { return descriptor_; }
+  int ImageLeftPosition() const { return descriptor_.ImageLeftPosition; }
+  int ImageTopPosition() const { return descriptor_.ImageTopPosition; }
+  int ImageWidth() const { return descriptor_.ImageWidth; }
+  int ImageHeight() const { return descriptor_.ImageHeight; }
+  // Stores the placement; a new size replaces the pixels (zero-filled) and drops the caches; the
+  // owner's logical screen grows to contain the frame (with warnings when it was not 0 wide/high).
+  void SetPlacement(int left, int top, int width, int height);
+  void SetImageLeftPosition(int value);
+  void SetImageTopPosition(int value);
+  void SetImageWidth(int value);
+  void SetImageHeight(int value);
+  TRect PlacementRect() const;
+  bool IsInterlaced() const { return (descriptor_.PackedFields & kInterlaceFlag) != 0; }
+  // Sets or clears the Interlace Flag (kept on writing only without a local colour table).
+  void SetInterlaced(bool value);
+
+  // --- pixels: one colour index per byte, rows top to bottom without gaps ---
+  bool IsEmpty() const;
+  uint8_t* PixelData() { return pixels_.get(); }
+  const uint8_t* PixelData() const { return pixels_.get(); }
+  int PixelDataSize() const { return pixelDataSize_; }
+  // Replaces the pixels with a zero-filled buffer of ImageWidth × ImageHeight bytes (none for 0).
+  void AllocatePixels();
+  // AllocatePixels when there is no buffer; "Image is empty" for a frame of size 0.
+  void EnsurePixels();
+  void FreePixels();
+  uint8_t* PixelRow(int y);
+  uint8_t PixelAt(int x, int y);
+
+  // --- colours, extensions, transparency ---
+  TGIFLocalColorMap& LocalColorMap() { return *localColorMap_; }
+  const TGIFLocalColorMap& LocalColorMap() const { return *localColorMap_; }
+  // The local map when it has entries, else the image's global map when that has entries, else
+  // the (empty) local map.
+  TGIFColorMap& EffectiveColorMap();
+  TGIFExtensionList& Extensions() { return *extensions_; }
+  const TGIFExtensionList& Extensions() const { return *extensions_; }
+  TGIFExtension* ExtensionAt(int index) const;
+  bool IsTransparent() const { return isTransparent_; }
+  TGIFGraphicControlExtension* ControlExtension() const { return controlExtension_; }
+  // The transparent index when the frame is transparent and has a control extension, else -1.
+  int TransparentIndex() const;
+
+  int IndexBits() const { return localColorMap_->IndexBits(); }
+  int ResolutionBits() const { return IndexBits() - 1; }
+  // 2 with a sorted local table or any extension, else 1.
+  int RequiredVersion() const override;
+  // Rebuilds the descriptor's packed byte for writing.
+  void PrepareForWrite();
+
+  // Frees extensions, colours and pixels; the size becomes 0 × 0 (left and top stay).
+  void ClearFrame();
+
+  // --- caches ---
+  bool HasCachedBitmap() const { return cachedBitmap_ != nullptr; }
+  TBitmap* CachedBitmap() const { return cachedBitmap_.get(); }
+  // Drops the cached bitmap and makes a new empty one.
+  TBitmap& NewCachedBitmap();
+  void DropCachedBitmap() { cachedBitmap_.reset(); }
+  // Hands a rendered bitmap (and its mask, when one was made) to the frame.
+  void SetCachedBitmap(std::unique_ptr<TBitmap> bitmap) { cachedBitmap_ = std::move(bitmap); }
+  const std::shared_ptr<TBitmap>& MaskBitmap() const { return maskBitmap_; }
+  void SetMaskBitmap(std::shared_ptr<TBitmap> mask) { maskBitmap_ = std::move(mask); }
+  bool MaskStale() const { return maskStale_; }
+  void SetMaskStale(bool value) { maskStale_ = value; }
+  void DropMask();
+  // Whether a transparency mask exists; renders the frame first when the mask is stale and the
+  // frame is transparent.
+  bool MaskAvailable();
+  // The frame as a bitmap: the cached one (imported or rendered), owned by the frame.
+  TBitmap* FrameBitmap();
+  // The palette the frame draws with (see the caches above); owned by whoever it comes from.
+  HPALETTE PaletteHandle();
+  void SetPaletteHandle(HPALETTE palette);
+
+  // --- copying and import ---
+  // A bitmap destination receives a copy of FrameBitmap.
+  void AssignTo(TPersistent* dest) const override;
+  // From another frame (copy), a bitmap (import), any other graphic (through a bitmap), a
+  // picture's graphic, or nullptr (clear).
+  void Assign(const TPersistent* source) override;
+  // Makes the masked pixels (non-zero mask bytes) one new transparent colour.
+  void ApplyMask(TBitmap& mask);
+  // ApplyMask with a mask owned elsewhere; the mask itself is left unchanged.
+  void ApplyMaskHandle(const std::shared_ptr<TBitmap>& mask);
+
+  // --- stream ---
+  // Extensions, then (unless empty) descriptor, local table and image data.
+  void WriteTo(TStream& stream) override;
+  void ReadFrom(TStream& stream) override;
+  void WriteImageData(TStream& stream);
+  void ReadImageData(TStream& stream);
+
+ private:
+  friend class TGIFGraphicControlExtension;
+
+  void CopyFrom(const TGIFSubImage& source);
+  void ImportBitmap(const TBitmap& source);
+  void ImportGraphic(const TGraphic& source);
+  void ImportIndexed1(TBitmap& bitmap);
+  void ImportIndexed4(TBitmap& bitmap);
+  void ImportIndexed8(TBitmap& bitmap);
+  void ImportTrueColor(TBitmap& bitmap);
+  void ConvertProgress(int row);
+  void ReleaseAll();
+
+  TGIFImageDescriptor descriptor_;
+  std::unique_ptr<TGIFLocalColorMap> localColorMap_;
+  std::unique_ptr<uint8_t[]> pixels_;
+  int pixelDataSize_ = 0;
+  std::unique_ptr<TGIFExtensionList> extensions_;
+  bool isTransparent_ = false;
+  TGIFGraphicControlExtension* controlExtension_ = nullptr;
+  std::unique_ptr<TBitmap> cachedBitmap_;
+  std::shared_ptr<TBitmap> maskBitmap_;
+  bool maskStale_ = true;
+  HPALETTE cachedPalette_;
+};
+
+// Draws graphic onto bitmap at its own size over 24 bits per pixel.
+void RenderToBitmap(TBitmap& bitmap, TGraphic& graphic);
+
+}  // namespace zazav
