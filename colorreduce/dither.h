@@ -2,6 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "colorreduce/lookup.h"
 
 namespace zazav {
 
@@ -14,5 +18,194 @@ enum class TDitherKind : uint8_t {
   dkSteveArche = 5,
   dkBurkes = 6,
 };
+
+// Turns true-colour pixels into palette indices one at a time, in serpentine order: row 0 left to
+// right, row 1 right to left, and so on. For each row the caller dithers the pixel at
+// CurrentColumn while 0 <= CurrentColumn < RowLength (or skips it with AdvanceColumn), writes the
+// index at that column, then calls NextRow. This kind passes no error on: every pixel gets the
+// lookup's answer for its own colour.
+class TDitherEngine {
+ public:
+  // The lookup is not owned and must outlive the ditherer.
+  TDitherEngine(int width, TColorLookup& lookup);
+  virtual ~TDitherEngine() = default;
+  TDitherEngine(const TDitherEngine&) = delete;
+  TDitherEngine& operator=(const TDitherEngine&) = delete;
+
+  // Dithers the pixel at CurrentColumn; out values receive the chosen entry's colour. Moves
+  // CurrentColumn by ScanStep.
+  virtual uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+                              uint8_t& outGreen, uint8_t& outBlue);
+  // Closes the row and turns round.
+  virtual void NextRow();
+  // Skips the pixel at CurrentColumn: no lookup and no error is passed on; the pixels after it
+  // use the error entries the skipped one would have used.
+  void AdvanceColumn() { currentColumn_ += scanStep_; }
+
+  // Dithers one whole row in the ditherer's order: source holds blue-green-red pixels, the index
+  // of column c goes to dest[c]. The same as DitherPixel for every column, only faster. Does not
+  // call NextRow.
+  virtual void DitherRow(const uint8_t* source, uint8_t* dest);
+
+  int ScanStep() const { return scanStep_; }
+  int CurrentColumn() const { return currentColumn_; }
+  int RowLength() const { return rowLength_; }
+  TColorLookup& ColorSource() const { return *colorSource_; }
+
+ protected:
+  // The lookup step every kind ends with: ask the lookup, move CurrentColumn.
+  template <class Lookup>
+  uint8_t LookupStep(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+                     uint8_t& outGreen, uint8_t& outBlue) {
+    const uint8_t index = lookup.NearestIndex(red, green, blue, outRed, outGreen, outBlue);
+    currentColumn_ += scanStep_;
+    return index;
+  }
+  // The first column of the row being walked.
+  int FirstColumn() const { return scanStep_ > 0 ? 0 : rowLength_ - 1; }
+
+  int scanStep_ = 1;
+  int currentColumn_ = 0;
+  TColorLookup* colorSource_;
+  int rowLength_;
+};
+
+// Rows of error sums for the diffusing kinds: one row per image row the kernel reaches, each with
+// `margin` spare entries on either side; each entry holds red, green and blue sums (scaled by the
+// kernel sum). Rows are recycled by rotation.
+class TErrorRows {
+ public:
+  TErrorRows(int rows, int width, int margin);
+  // Entry of column `column` in row `row` (0 = the current row).
+  int32_t* At(int row, int column) {
+    return rows_[static_cast<size_t>(row)] + 3 * (column + margin_);
+  }
+  // Clears row 0 and moves it to the end; the old row 1 becomes row 0.
+  void Rotate();
+
+ private:
+  std::vector<int32_t> storage_;
+  std::vector<int32_t*> rows_;
+  int entries_;
+  int margin_;
+};
+
+// Floyd–Steinberg, weights out of 16: this row +1 → 7; next row −1 → 3, 0 → 5, +1 → 1.
+class TFloydSteinbergDitherer : public TDitherEngine {
+ public:
+  TFloydSteinbergDitherer(int width, TColorLookup& lookup);
+  uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
+                      uint8_t& outBlue) override;
+  void NextRow() override;
+  void DitherRow(const uint8_t* source, uint8_t* dest) override;
+
+  template <class Lookup>
+  uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+               uint8_t& outGreen, uint8_t& outBlue);
+
+ private:
+  TErrorRows nextRowErrors_;
+  int cursor_ = 0;  // column of the entry in use; lags CurrentColumn after skipped pixels
+  int32_t carryAhead_[3] = {};
+  int32_t carryBelow_[3] = {};
+  int32_t carryBelowBehind_[3] = {};
+};
+
+// Kernels of five columns and three rows.
+class T5by3Ditherer : public TDitherEngine {
+ public:
+  T5by3Ditherer(int width, TColorLookup& lookup);
+  uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
+                      uint8_t& outBlue) override;
+  void NextRow() override;
+  void DitherRow(const uint8_t* source, uint8_t* dest) override;
+
+  template <class Lookup>
+  uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+               uint8_t& outGreen, uint8_t& outBlue);
+
+  int KernelSum() const { return kernelSum_; }
+
+ protected:
+  // Adds the kernel times error (red, green, blue) around the entries of the current column of
+  // rows 0, 1 and 2.
+  virtual void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t error[3]) = 0;
+
+  int kernelSum_ = 1;
+  int twoSteps_ = 2;
+
+ private:
+  TErrorRows rows_;
+  int cursor_ = 0;
+};
+
+// Stucki, sum 42.
+class TStuckiDitherer : public T5by3Ditherer {
+ public:
+  TStuckiDitherer(int width, TColorLookup& lookup);
+
+ protected:
+  void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t error[3]) override;
+};
+
+// Sierra, sum 32.
+class TSierraDitherer : public T5by3Ditherer {
+ public:
+  TSierraDitherer(int width, TColorLookup& lookup);
+
+ protected:
+  void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t error[3]) override;
+};
+
+// Jarvis, Judice and Ninke, sum 48.
+class TJaJuNiDitherer : public T5by3Ditherer {
+ public:
+  TJaJuNiDitherer(int width, TColorLookup& lookup);
+
+ protected:
+  void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t error[3]) override;
+};
+
+// Stevenson and Arce, sum 200, reaching three rows down.
+class TSteveArcheDitherer : public TDitherEngine {
+ public:
+  TSteveArcheDitherer(int width, TColorLookup& lookup);
+  uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
+                      uint8_t& outBlue) override;
+  void NextRow() override;
+  void DitherRow(const uint8_t* source, uint8_t* dest) override;
+
+  template <class Lookup>
+  uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+               uint8_t& outGreen, uint8_t& outBlue);
+
+ private:
+  TErrorRows rows_;
+  int cursor_ = 0;
+  int twoSteps_ = 2;
+  int threeSteps_ = 3;
+};
+
+// Burkes, sum 32, two rows.
+class TBurkesDitherer : public TDitherEngine {
+ public:
+  TBurkesDitherer(int width, TColorLookup& lookup);
+  uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
+                      uint8_t& outBlue) override;
+  void NextRow() override;
+  void DitherRow(const uint8_t* source, uint8_t* dest) override;
+
+  template <class Lookup>
+  uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+               uint8_t& outGreen, uint8_t& outBlue);
+
+ private:
+  TErrorRows rows_;
+  int cursor_ = 0;
+  int twoSteps_ = 2;
+};
+
+// The ditherer of `kind` for rows of `width` pixels; nullptr for a kind outside the enumeration.
+std::unique_ptr<TDitherEngine> CreateDitherer(TDitherKind kind, int width, TColorLookup& lookup);
 
 }  // namespace zazav

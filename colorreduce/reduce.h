@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "colorreduce/dither.h"
+#include "colorreduce/lookup.h"
 #include "platform/bitmap.h"
 #include "platform/palette.h"
 
@@ -32,6 +33,13 @@ enum class TPaletteReduction : uint8_t {
 std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& bitmap, TPaletteReduction method,
                                             TDitherKind ditherKind, int reductionBits,
                                             const HPALETTE& customPalette);
+
+// The reduction loop of ReduceBitmapColors with a lookup chosen by the caller: converts the source
+// to 24 bits in place and returns an 8-bit bitmap of its size whose colour table is `palette`
+// (256 slots, then black) and whose pixels are the ditherer's indices. An empty bitmap when the
+// lookup has no colours or the dither kind is unknown.
+std::unique_ptr<TBitmap> ReduceBitmapWithLookup(TBitmap& bitmap, TColorLookup& lookup,
+                                                TDitherKind ditherKind, const HPALETTE& palette);
 
 // Fixed palettes; each call returns a new palette owned by the caller.
 HPALETTE ColorCubePalette();       // 216 entries, 36·r + 6·g + b

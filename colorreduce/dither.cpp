@@ -1,0 +1,343 @@
+#include "colorreduce/dither.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zazav {
+
+namespace {
+
+inline uint8_t Clamp255(int v) {
+  return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// v + (gathered + bias) ÷ sum, the division truncating toward zero, clamped to 0–255.
+template <int Sum>
+inline uint8_t Corrected(int v, int32_t gathered) {
+  return Clamp255(v + (gathered + Sum / 2) / Sum);
+}
+
+// entry += weight × error, for the three channels.
+inline void Add(int32_t* entry, int weight, const int32_t error[3]) {
+  entry[0] += weight * error[0];
+  entry[1] += weight * error[1];
+  entry[2] += weight * error[2];
+}
+
+// Walks one row with a lookup of a known concrete kind, so that its search is inlined.
+template <class Ditherer, class Lookup>
+void RowLoop(Ditherer& ditherer, Lookup& lookup, const uint8_t* source, uint8_t* dest) {
+  const int width = ditherer.RowLength();
+  uint8_t r, g, b;
+  for (int column = ditherer.CurrentColumn(); column >= 0 && column < width;
+       column = ditherer.CurrentColumn()) {
+    const uint8_t* p = source + 3 * column;
+    dest[column] = ditherer.Step(lookup, p[2], p[1], p[0], r, g, b);
+  }
+}
+
+template <class Ditherer>
+void DispatchRow(Ditherer& ditherer, const uint8_t* source, uint8_t* dest) {
+  TColorLookup& lookup = ditherer.ColorSource();
+  switch (lookup.Kind()) {
+    case TLookupKind::lkSlow:
+      RowLoop(ditherer, static_cast<TSlowColorLookup&>(lookup), source, dest);
+      break;
+    case TLookupKind::lkNetscape:
+      RowLoop(ditherer, static_cast<TNetscapeColorLookup&>(lookup), source, dest);
+      break;
+    case TLookupKind::lkGrayScale:
+      RowLoop(ditherer, static_cast<TGrayScaleLookup&>(lookup), source, dest);
+      break;
+    case TLookupKind::lkMonochrome:
+      RowLoop(ditherer, static_cast<TMonochromeLookup&>(lookup), source, dest);
+      break;
+    case TLookupKind::lkOther:
+      RowLoop(ditherer, lookup, source, dest);
+      break;
+  }
+}
+
+// The no-diffusion kind as a Step, for the row loop.
+struct NearestStepper {
+  TDitherEngine& engine;
+  int RowLength() const { return engine.RowLength(); }
+  int CurrentColumn() const { return engine.CurrentColumn(); }
+  TColorLookup& ColorSource() const { return engine.ColorSource(); }
+  template <class Lookup>
+  uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+               uint8_t& outGreen, uint8_t& outBlue) {
+    const uint8_t index = lookup.NearestIndex(red, green, blue, outRed, outGreen, outBlue);
+    engine.AdvanceColumn();
+    return index;
+  }
+};
+
+}  // namespace
+
+// --- TDitherEngine ----------------------------------------------------------------------------
+
+TDitherEngine::TDitherEngine(int width, TColorLookup& lookup)
+    : colorSource_(&lookup), rowLength_(std::max(width, 0)) {}
+
+uint8_t TDitherEngine::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+                                   uint8_t& outGreen, uint8_t& outBlue) {
+  return LookupStep(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
+}
+
+void TDitherEngine::NextRow() {
+  scanStep_ = -scanStep_;
+  currentColumn_ = FirstColumn();
+}
+
+void TDitherEngine::DitherRow(const uint8_t* source, uint8_t* dest) {
+  NearestStepper stepper{*this};
+  DispatchRow(stepper, source, dest);
+}
+
+// --- TErrorRows -------------------------------------------------------------------------------
+
+TErrorRows::TErrorRows(int rows, int width, int margin)
+    : entries_(std::max(width, 0) + 2 * margin), margin_(margin) {
+  storage_.assign(static_cast<size_t>(rows) * static_cast<size_t>(entries_) * 3, 0);
+  for (int row = 0; row < rows; ++row) {
+    rows_.push_back(storage_.data() + static_cast<size_t>(row) * entries_ * 3);
+  }
+}
+
+void TErrorRows::Rotate() {
+  std::memset(rows_.front(), 0, static_cast<size_t>(entries_) * 3 * sizeof(int32_t));
+  std::rotate(rows_.begin(), rows_.begin() + 1, rows_.end());
+}
+
+// --- TFloydSteinbergDitherer ------------------------------------------------------------------
+
+TFloydSteinbergDitherer::TFloydSteinbergDitherer(int width, TColorLookup& lookup)
+    : TDitherEngine(width, lookup), nextRowErrors_(1, width, 1) {}
+
+template <class Lookup>
+uint8_t TFloydSteinbergDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
+                                      uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
+  int32_t* entry = nextRowErrors_.At(0, cursor_);
+  const uint8_t r = Corrected<16>(red, entry[0] + carryAhead_[0]);
+  const uint8_t g = Corrected<16>(green, entry[1] + carryAhead_[1]);
+  const uint8_t b = Corrected<16>(blue, entry[2] + carryAhead_[2]);
+  const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
+  const int32_t error[3] = {r - outRed, g - outGreen, b - outBlue};
+  // The entry behind is complete: 1 from two columns behind, 5 from one behind, 3 from here.
+  int32_t* behind = entry - 3 * scanStep_;
+  for (int c = 0; c < 3; ++c) {
+    behind[c] = carryBelowBehind_[c] + 3 * error[c];
+    carryBelowBehind_[c] = carryBelow_[c] + 5 * error[c];
+    carryBelow_[c] = error[c];
+    carryAhead_[c] = 7 * error[c];
+  }
+  cursor_ += scanStep_;
+  return index;
+}
+
+uint8_t TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue,
+                                             uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
+  return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
+}
+
+void TFloydSteinbergDitherer::NextRow() {
+  // The last pixel's own entry (where the cursor last stood) gets what was gathered below it.
+  int32_t* last = nextRowErrors_.At(0, cursor_ - scanStep_);
+  for (int c = 0; c < 3; ++c) {
+    last[c] = carryBelowBehind_[c];
+    carryAhead_[c] = carryBelow_[c] = carryBelowBehind_[c] = 0;
+  }
+  TDitherEngine::NextRow();
+  cursor_ = currentColumn_;
+}
+
+void TFloydSteinbergDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
+  DispatchRow(*this, source, dest);
+}
+
+// --- T5by3Ditherer ----------------------------------------------------------------------------
+
+T5by3Ditherer::T5by3Ditherer(int width, TColorLookup& lookup)
+    : TDitherEngine(width, lookup), rows_(3, width, 2) {}
+
+template <class Lookup>
+uint8_t T5by3Ditherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
+                            uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
+  int32_t* entry = rows_.At(0, cursor_);
+  const int sum = kernelSum_, bias = kernelSum_ / 2;
+  const uint8_t r = Clamp255(red + (entry[0] + bias) / sum);
+  const uint8_t g = Clamp255(green + (entry[1] + bias) / sum);
+  const uint8_t b = Clamp255(blue + (entry[2] + bias) / sum);
+  const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
+  const int32_t error[3] = {r - outRed, g - outGreen, b - outBlue};
+  if (error[0] | error[1] | error[2]) {
+    SpreadError(entry, rows_.At(1, cursor_), rows_.At(2, cursor_), error);
+  }
+  cursor_ += scanStep_;
+  return index;
+}
+
+uint8_t T5by3Ditherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+                                   uint8_t& outGreen, uint8_t& outBlue) {
+  return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
+}
+
+void T5by3Ditherer::NextRow() {
+  rows_.Rotate();
+  TDitherEngine::NextRow();
+  twoSteps_ = 2 * scanStep_;
+  cursor_ = currentColumn_;
+}
+
+void T5by3Ditherer::DitherRow(const uint8_t* source, uint8_t* dest) {
+  DispatchRow(*this, source, dest);
+}
+
+TStuckiDitherer::TStuckiDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup) {
+  kernelSum_ = 42;
+}
+
+void TStuckiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t e[3]) {
+  const int s = 3 * scanStep_, s2 = 3 * twoSteps_;
+  Add(row0 + s, 8, e), Add(row0 + s2, 4, e);
+  Add(row1 - s2, 2, e), Add(row1 - s, 4, e), Add(row1, 8, e), Add(row1 + s, 4, e);
+  Add(row1 + s2, 2, e);
+  Add(row2 - s2, 1, e), Add(row2 - s, 2, e), Add(row2, 4, e), Add(row2 + s, 2, e);
+  Add(row2 + s2, 1, e);
+}
+
+TSierraDitherer::TSierraDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup) {
+  kernelSum_ = 32;
+}
+
+void TSierraDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t e[3]) {
+  const int s = 3 * scanStep_, s2 = 3 * twoSteps_;
+  Add(row0 + s, 5, e), Add(row0 + s2, 3, e);
+  Add(row1 - s2, 2, e), Add(row1 - s, 4, e), Add(row1, 5, e), Add(row1 + s, 4, e);
+  Add(row1 + s2, 2, e);
+  Add(row2 - s, 2, e), Add(row2, 3, e), Add(row2 + s, 2, e);
+}
+
+TJaJuNiDitherer::TJaJuNiDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup) {
+  kernelSum_ = 48;
+}
+
+void TJaJuNiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t e[3]) {
+  const int s = 3 * scanStep_, s2 = 3 * twoSteps_;
+  Add(row0 + s, 7, e), Add(row0 + s2, 5, e);
+  Add(row1 - s2, 3, e), Add(row1 - s, 5, e), Add(row1, 7, e), Add(row1 + s, 5, e);
+  Add(row1 + s2, 3, e);
+  Add(row2 - s2, 1, e), Add(row2 - s, 3, e), Add(row2, 5, e), Add(row2 + s, 3, e);
+  Add(row2 + s2, 1, e);
+}
+
+// --- TSteveArcheDitherer ----------------------------------------------------------------------
+
+TSteveArcheDitherer::TSteveArcheDitherer(int width, TColorLookup& lookup)
+    : TDitherEngine(width, lookup), rows_(4, width, 3) {}
+
+template <class Lookup>
+uint8_t TSteveArcheDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
+                                  uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
+  int32_t* row0 = rows_.At(0, cursor_);
+  const uint8_t r = Corrected<200>(red, row0[0]);
+  const uint8_t g = Corrected<200>(green, row0[1]);
+  const uint8_t b = Corrected<200>(blue, row0[2]);
+  const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
+  const int32_t e[3] = {r - outRed, g - outGreen, b - outBlue};
+  if (e[0] | e[1] | e[2]) {
+    int32_t* row1 = rows_.At(1, cursor_);
+    int32_t* row2 = rows_.At(2, cursor_);
+    int32_t* row3 = rows_.At(3, cursor_);
+    const int s = 3 * scanStep_, s2 = 3 * twoSteps_, s3 = 3 * threeSteps_;
+    Add(row0 + s2, 32, e);
+    Add(row1 - s3, 12, e), Add(row1 - s, 26, e), Add(row1 + s, 30, e), Add(row1 + s3, 16, e);
+    Add(row2 - s2, 12, e), Add(row2, 26, e), Add(row2 + s2, 12, e);
+    Add(row3 - s3, 5, e), Add(row3 - s, 12, e), Add(row3 + s, 12, e), Add(row3 + s3, 5, e);
+  }
+  cursor_ += scanStep_;
+  return index;
+}
+
+uint8_t TSteveArcheDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+                                         uint8_t& outGreen, uint8_t& outBlue) {
+  return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
+}
+
+void TSteveArcheDitherer::NextRow() {
+  rows_.Rotate();
+  TDitherEngine::NextRow();
+  twoSteps_ = 2 * scanStep_;
+  threeSteps_ = 3 * scanStep_;
+  cursor_ = currentColumn_;
+}
+
+void TSteveArcheDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
+  DispatchRow(*this, source, dest);
+}
+
+// --- TBurkesDitherer --------------------------------------------------------------------------
+
+TBurkesDitherer::TBurkesDitherer(int width, TColorLookup& lookup)
+    : TDitherEngine(width, lookup), rows_(2, width, 2) {}
+
+template <class Lookup>
+uint8_t TBurkesDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
+                              uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
+  int32_t* row0 = rows_.At(0, cursor_);
+  const uint8_t r = Corrected<32>(red, row0[0]);
+  const uint8_t g = Corrected<32>(green, row0[1]);
+  const uint8_t b = Corrected<32>(blue, row0[2]);
+  const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
+  const int32_t e[3] = {r - outRed, g - outGreen, b - outBlue};
+  if (e[0] | e[1] | e[2]) {
+    int32_t* row1 = rows_.At(1, cursor_);
+    const int s = 3 * scanStep_, s2 = 3 * twoSteps_;
+    Add(row0 + s, 8, e), Add(row0 + s2, 4, e);
+    Add(row1 - s2, 2, e), Add(row1 - s, 4, e), Add(row1, 8, e), Add(row1 + s, 4, e);
+    Add(row1 + s2, 2, e);
+  }
+  cursor_ += scanStep_;
+  return index;
+}
+
+uint8_t TBurkesDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+                                     uint8_t& outGreen, uint8_t& outBlue) {
+  return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
+}
+
+void TBurkesDitherer::NextRow() {
+  rows_.Rotate();
+  TDitherEngine::NextRow();
+  twoSteps_ = 2 * scanStep_;
+  cursor_ = currentColumn_;
+}
+
+void TBurkesDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
+  DispatchRow(*this, source, dest);
+}
+
+// --- factory ----------------------------------------------------------------------------------
+
+std::unique_ptr<TDitherEngine> CreateDitherer(TDitherKind kind, int width, TColorLookup& lookup) {
+  switch (kind) {
+    case TDitherKind::dkNearest:
+      return std::make_unique<TDitherEngine>(width, lookup);
+    case TDitherKind::dkFloydSteinberg:
+      return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
+    case TDitherKind::dkStucki:
+      return std::make_unique<TStuckiDitherer>(width, lookup);
+    case TDitherKind::dkSierra:
+      return std::make_unique<TSierraDitherer>(width, lookup);
+    case TDitherKind::dkJaJuNi:
+      return std::make_unique<TJaJuNiDitherer>(width, lookup);
+    case TDitherKind::dkSteveArche:
+      return std::make_unique<TSteveArcheDitherer>(width, lookup);
+    case TDitherKind::dkBurkes:
+      return std::make_unique<TBurkesDitherer>(width, lookup);
+  }
+  return nullptr;
+}
+
+}  // namespace zazav

@@ -1,0 +1,156 @@
+#include "colorreduce/reduce.h"
+
+#include "colorreduce/dib.h"
+#include "colorreduce/quantizer.h"
+
+namespace zazav {
+
+namespace {
+
+HPALETTE MakePalette(int count, uint8_t flags, TPaletteEntry (*entry)(int index)) {
+  TLogPalette logPalette;
+  logPalette.palVersion = 0x300;
+  logPalette.palNumEntries = static_cast<uint16_t>(count);
+  for (int i = 0; i < count; ++i) {
+    TPaletteEntry e = entry(i);
+    e.peFlags = flags;
+    logPalette.palPalEntry[static_cast<size_t>(i)] = e;
+  }
+  return RequireGDIHandle(CreatePalette(logPalette));
+}
+
+TPaletteEntry Grey(int value) {
+  const auto v = static_cast<uint8_t>(value);
+  return {v, v, v, 0};
+}
+
+// Steps shared by every method once the source is open for reading, the palette and the lookup
+// made: returns false when the reduction stops early (no colours, unknown dither kind).
+bool ReduceRows(TDIBReader& reader, TBitmap& result, TColorLookup& lookup, TDitherKind ditherKind,
+                const HPALETTE& palette) {
+  if (lookup.ColorCount() == 0) return false;
+  TBitmap& source = reader.Target();
+  const std::unique_ptr<TDitherEngine> ditherer =
+      CreateDitherer(ditherKind, source.Width(), lookup);
+  if (!ditherer) return false;
+  TDIBWriter writer(result, TPixelFormat::pf8bit, source.Width(), source.Height(), palette);
+  for (int row = 0; row < source.Height(); ++row) {
+    ditherer->DitherRow(reader.RowAt(row), writer.RowAt(row));
+    ditherer->NextRow();
+  }
+  // Delivered here rather than by the writer's destructor, so that a failure reaches the caller.
+  writer.CommitToBitmap();
+  return true;
+}
+
+std::unique_ptr<TBitmap> NewResult(const TBitmap& source) {
+  auto result = std::make_unique<TBitmap>();
+  // A large result starts as a 1-bit bitmap; the loaded image replaces that format.
+  if (static_cast<int64_t>(source.Width()) * source.Height() > LargeBitmapPixels) {
+    result->SetPixelFormat(TPixelFormat::pf1bit);
+  }
+  return result;
+}
+
+}  // namespace
+
+HPALETTE ColorCubePalette() {
+  return MakePalette(216, 0, [](int i) {
+    return TPaletteEntry{static_cast<uint8_t>(51 * (i / 36)),
+                         static_cast<uint8_t>(51 * (i / 6 % 6)), static_cast<uint8_t>(51 * (i % 6)),
+                         0};
+  });
+}
+
+HPALETTE GreyRampPalette() {
+  return MakePalette(256, PC_NOCOLLAPSE, Grey);
+}
+
+HPALETTE BlackWhitePalette() {
+  return MakePalette(2, PC_NOCOLLAPSE, [](int i) { return Grey(i == 0 ? 0 : 255); });
+}
+
+HPALETTE FourGreyPalette() {
+  return MakePalette(4, PC_NOCOLLAPSE, [](int i) {
+    static constexpr int kGreys[4] = {0, 128, 192, 255};
+    return Grey(kGreys[i]);
+  });
+}
+
+HPALETTE ScreenHalftonePalette() {
+  return RequireGDIHandle(CreateHalftonePalette());
+}
+
+std::unique_ptr<TBitmap> ReduceBitmapWithLookup(TBitmap& bitmap, TColorLookup& lookup,
+                                                TDitherKind ditherKind, const HPALETTE& palette) {
+  std::unique_ptr<TBitmap> result = NewResult(bitmap);
+  TDIBReader reader(bitmap, TPixelFormat::pf24bit);
+  ReduceRows(reader, *result, lookup, ditherKind, palette);
+  return result;
+}
+
+std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& bitmap, TPaletteReduction method,
+                                            TDitherKind ditherKind, int reductionBits,
+                                            const HPALETTE& customPalette) {
+  using enum TPaletteReduction;
+  if (method == prNone) {
+    auto copy = std::make_unique<TBitmap>();
+    copy->Assign(&bitmap);
+    copy->SetPixelFormat(TPixelFormat::pf24bit);
+    return copy;
+  }
+  std::unique_ptr<TBitmap> result = NewResult(bitmap);
+  TDIBReader reader(bitmap, TPixelFormat::pf24bit);
+  HPALETTE palette;
+  switch (method) {
+    case prWindows20:
+      palette = GetStockDefaultPalette();
+      break;  // shared: only ever read
+    case prHalftone:
+      palette = ScreenHalftonePalette();
+      break;
+    case prFourGreys:
+      palette = FourGreyPalette();
+      break;
+    case prBlackWhite:
+      palette = BlackWhitePalette();
+      break;
+    case prGreyRamp:
+      palette = GreyRampPalette();
+      break;
+    case prColorCube:
+      palette = ColorCubePalette();
+      break;
+    case prQuantize:
+      if (reductionBits < 0 || reductionBits > 8) RaiseGIFError("Invalid color bits");
+      palette = BuildQuantizedPalette(reader, 1 << reductionBits, 8, false);
+      break;
+    case prQuantizeWindows:
+      palette = BuildBitmapPalette(bitmap, 256, 8, true);
+      break;
+    case prCustomPalette:
+      palette = CopyPalette(customPalette);
+      break;
+    default:
+      return result;  // not a method
+  }
+  std::unique_ptr<TColorLookup> lookup;
+  switch (method) {
+    case prBlackWhite:
+      lookup = std::make_unique<TMonochromeLookup>(palette);
+      break;
+    case prGreyRamp:
+      lookup = std::make_unique<TGrayScaleLookup>(palette);
+      break;
+    case prColorCube:
+      lookup = std::make_unique<TNetscapeColorLookup>(palette);
+      break;
+    default:
+      lookup = std::make_unique<TSlowColorLookup>(palette);
+      break;
+  }
+  ReduceRows(reader, *result, *lookup, ditherKind, palette);
+  return result;
+}
+
+}  // namespace zazav

@@ -1,0 +1,246 @@
+#include "colorreduce/dither.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <vector>
+
+namespace zazav {
+namespace {
+
+// Answers with the input colour itself (no error) except for one colour, which it maps to black;
+// records every colour it is asked for.
+class RecordingLookup final : public TColorLookup {
+ public:
+  explicit RecordingLookup(int blackenValue) : TColorLookup(nullptr), blacken_(blackenValue) {
+    colorCount_ = 256;
+  }
+  uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
+                       uint8_t& outBlue) override {
+    asked.push_back(red);
+    const bool black = red == blacken_ && !used_;
+    used_ = used_ || black;
+    outRed = black ? 0 : red, outGreen = black ? 0 : green, outBlue = black ? 0 : blue;
+    return outRed;
+  }
+  std::vector<int> asked;
+
+ private:
+  int blacken_;
+  bool used_ = false;
+};
+
+struct Kernel {
+  TDitherKind kind;
+  int sum;
+  // (row below, offset in the scan direction) → weight
+  std::map<std::pair<int, int>, int> weights;
+};
+
+const Kernel kKernels[] = {
+    {TDitherKind::dkFloydSteinberg, 16, {{{0, 1}, 7}, {{1, -1}, 3}, {{1, 0}, 5}, {{1, 1}, 1}}},
+    {TDitherKind::dkStucki,
+     42,
+     {{{0, 1}, 8},
+      {{0, 2}, 4},
+      {{1, -2}, 2},
+      {{1, -1}, 4},
+      {{1, 0}, 8},
+      {{1, 1}, 4},
+      {{1, 2}, 2},
+      {{2, -2}, 1},
+      {{2, -1}, 2},
+      {{2, 0}, 4},
+      {{2, 1}, 2},
+      {{2, 2}, 1}}},
+    {TDitherKind::dkSierra,
+     32,
+     {{{0, 1}, 5},
+      {{0, 2}, 3},
+      {{1, -2}, 2},
+      {{1, -1}, 4},
+      {{1, 0}, 5},
+      {{1, 1}, 4},
+      {{1, 2}, 2},
+      {{2, -1}, 2},
+      {{2, 0}, 3},
+      {{2, 1}, 2}}},
+    {TDitherKind::dkJaJuNi,
+     48,
+     {{{0, 1}, 7},
+      {{0, 2}, 5},
+      {{1, -2}, 3},
+      {{1, -1}, 5},
+      {{1, 0}, 7},
+      {{1, 1}, 5},
+      {{1, 2}, 3},
+      {{2, -2}, 1},
+      {{2, -1}, 3},
+      {{2, 0}, 5},
+      {{2, 1}, 3},
+      {{2, 2}, 1}}},
+    {TDitherKind::dkSteveArche,
+     200,
+     {{{0, 2}, 32},
+      {{1, -3}, 12},
+      {{1, -1}, 26},
+      {{1, 1}, 30},
+      {{1, 3}, 16},
+      {{2, -2}, 12},
+      {{2, 0}, 26},
+      {{2, 2}, 12},
+      {{3, -3}, 5},
+      {{3, -1}, 12},
+      {{3, 1}, 12},
+      {{3, 3}, 5}}},
+    {TDitherKind::dkBurkes,
+     32,
+     {{{0, 1}, 8}, {{0, 2}, 4}, {{1, -2}, 2}, {{1, -1}, 4}, {{1, 0}, 8}, {{1, 1}, 4}, {{1, 2}, 2}}},
+};
+
+// One pixel with error sum × k, all others exactly in the palette: every other pixel's corrected
+// value is then weight × k, which reveals the kernel where it lands -- mirrored on rows walked
+// right to left, and in the right columns.
+TEST(DitherTest, EveryKernelSpreadsItsWeightsInTheScanDirection) {
+  constexpr int kWidth = 9, kColumn = 4;
+  for (const Kernel& kernel : kKernels) {
+    int total = 0;
+    for (const auto& [where, weight] : kernel.weights) total += weight;
+    EXPECT_EQ(total, kernel.sum);
+    const int k = 255 / kernel.sum;
+    const int value = kernel.sum * k;
+    for (const int sourceRow : {0, 1}) {
+      RecordingLookup lookup(value);
+      const auto ditherer = CreateDitherer(kernel.kind, kWidth, lookup);
+      const int height = sourceRow + 4;
+      std::vector<std::vector<int>> corrected(height, std::vector<int>(kWidth, -1));
+      for (int row = 0; row < height; ++row) {
+        EXPECT_EQ(ditherer->CurrentColumn(), row % 2 ? kWidth - 1 : 0);
+        while (ditherer->CurrentColumn() >= 0 && ditherer->CurrentColumn() < kWidth) {
+          const int column = ditherer->CurrentColumn();
+          const uint8_t v = row == sourceRow && column == kColumn ? value : 0;
+          uint8_t r, g, b;
+          ditherer->DitherPixel(v, v, v, r, g, b);
+          corrected[row][column] = lookup.asked.back();
+        }
+        ditherer->NextRow();
+      }
+      const int direction = sourceRow % 2 ? -1 : 1;
+      int seen = 0;
+      for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < kWidth; ++column) {
+          if (row == sourceRow && column == kColumn) continue;
+          const auto it = kernel.weights.find({row - sourceRow, (column - kColumn) * direction});
+          const int expected = it == kernel.weights.end() ? 0 : it->second * k;
+          EXPECT_EQ(corrected[row][column], expected)
+              << "kind " << int(kernel.kind) << " source row " << sourceRow << " at " << row << ","
+              << column;
+          seen += corrected[row][column];
+        }
+      }
+      EXPECT_EQ(seen, kernel.sum * k);
+    }
+  }
+}
+
+TEST(DitherTest, FloydSteinbergOnTwoByTwoGreyWithBlackAndWhite) {
+  TMonochromeLookup lookup;
+  TFloydSteinbergDitherer ditherer(2, lookup);
+  uint8_t r, g, b;
+  EXPECT_EQ(ditherer.DitherPixel(128, 128, 128, r, g, b), 1);  // white, error −127
+  EXPECT_EQ(r, 255);
+  EXPECT_EQ(ditherer.DitherPixel(128, 128, 128, r, g, b), 0);  // 128 − 55 = 73: black
+  ditherer.NextRow();
+  EXPECT_EQ(ditherer.CurrentColumn(), 1);
+  EXPECT_EQ(ditherer.ScanStep(), -1);
+  // Column 1 gathers (−127 + 5 × 73 + 8) ÷ 16 = 15: 143, white; column 0 then gets
+  // ((−127·5 + 73·3) + 7·(−112) + 8) ÷ 16 = −74: 54, black.
+  EXPECT_EQ(ditherer.DitherPixel(128, 128, 128, r, g, b), 1);
+  EXPECT_EQ(ditherer.DitherPixel(128, 128, 128, r, g, b), 0);
+}
+
+TEST(DitherTest, OneColumnPassesFiveSixteenthsStraightDown) {
+  RecordingLookup lookup(160);
+  TFloydSteinbergDitherer ditherer(1, lookup);
+  uint8_t r, g, b;
+  ditherer.DitherPixel(160, 160, 160, r, g, b);  // error 160
+  ditherer.NextRow();
+  ditherer.DitherPixel(0, 0, 0, r, g, b);
+  EXPECT_EQ(lookup.asked.back(), (5 * 160 + 8) / 16);
+}
+
+TEST(DitherTest, CorrectedValuesAreClampedAndTheErrorTakenFromTheClampedValue) {
+  // 127 is black (error +127); 250 + 56 is clamped to 255, white, error 0; so the next pixel
+  // gathers nothing.
+  class BlackWhite final : public TColorLookup {
+   public:
+    BlackWhite() : TColorLookup(nullptr) { colorCount_ = 2; }
+    uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue, uint8_t& o1, uint8_t& o2,
+                         uint8_t& o3) override {
+      asked.push_back(red);
+      return TMonochromeLookup::Nearest(red, green, blue, o1, o2, o3);
+    }
+    std::vector<int> asked;
+  } lookup;
+  TFloydSteinbergDitherer ditherer(3, lookup);
+  uint8_t r, g, b;
+  ditherer.DitherPixel(127, 127, 127, r, g, b);
+  ditherer.DitherPixel(250, 250, 250, r, g, b);
+  ditherer.DitherPixel(0, 0, 0, r, g, b);
+  EXPECT_EQ(lookup.asked, (std::vector<int>{127, 255, 0}));
+}
+
+TEST(DitherTest, RowsAndPixelsGiveTheSameIndicesAndColumnsLandInPlace) {
+  std::mt19937 random(5);
+  std::vector<TPaletteEntry> entries(40);
+  for (auto& e : entries) {
+    e = {uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
+  }
+  const HPALETTE palette = CreatePaletteFromEntries(entries);
+  constexpr int kWidth = 13, kHeight = 6;
+  std::vector<uint8_t> image(3 * kWidth * kHeight);
+  for (auto& v : image) v = static_cast<uint8_t>(random());
+  for (int kind = 0; kind <= 6; ++kind) {
+    TSlowColorLookup fast(palette);
+    const auto byRow = CreateDitherer(static_cast<TDitherKind>(kind), kWidth, fast);
+    const auto byPixel = CreateDitherer(static_cast<TDitherKind>(kind), kWidth, fast);
+    for (int row = 0; row < kHeight; ++row) {
+      const uint8_t* source = &image[3 * kWidth * row];
+      uint8_t rowOut[kWidth], pixelOut[kWidth];
+      byRow->DitherRow(source, rowOut);
+      while (byPixel->CurrentColumn() >= 0 && byPixel->CurrentColumn() < kWidth) {
+        const int c = byPixel->CurrentColumn();
+        uint8_t r, g, b;
+        pixelOut[c] =
+            byPixel->DitherPixel(source[3 * c + 2], source[3 * c + 1], source[3 * c], r, g, b);
+        if (kind == 0) {  // no diffusion: each column's own nearest entry
+          EXPECT_EQ(pixelOut[c],
+                    GetNearestPaletteIndex(
+                        palette, RGBColor(source[3 * c + 2], source[3 * c + 1], source[3 * c])));
+        }
+      }
+      EXPECT_EQ(std::vector<uint8_t>(rowOut, rowOut + kWidth),
+                std::vector<uint8_t>(pixelOut, pixelOut + kWidth))
+          << "kind " << kind << " row " << row;
+      byRow->NextRow();
+      byPixel->NextRow();
+    }
+  }
+  EXPECT_EQ(CreateDitherer(static_cast<TDitherKind>(7), 4, *std::make_unique<TGrayScaleLookup>()),
+            nullptr);
+}
+
+TEST(DitherTest, SkippedPixelsLeaveTheErrorToTheNextOne) {
+  RecordingLookup lookup(32);
+  TFloydSteinbergDitherer ditherer(4, lookup);
+  uint8_t r, g, b;
+  ditherer.DitherPixel(32, 32, 32, r, g, b);  // error 32: 7 × 32 carried ahead
+  ditherer.AdvanceColumn();                   // column 1 skipped
+  EXPECT_EQ(ditherer.CurrentColumn(), 2);
+  ditherer.DitherPixel(0, 0, 0, r, g, b);
+  EXPECT_EQ(lookup.asked.back(), (7 * 32 + 8) / 16);
+}
+
+}  // namespace
+}  // namespace zazav
