@@ -9,10 +9,15 @@ namespace zazav {
 
 class TBitmap;
 
-// Decodes a BMP file image into bitmap (replacing its picture entirely). Reads OS/2 1.x core,
-// info, V4 and V5 headers; 1/4/8/16/24/32 bits; uncompressed, RLE4, RLE8 and bit fields; bottom-up
-// and top-down. Fails with EInvalidGraphic and a short message; never allocates more than the
-// bitmap size limit.
+// Decodes a BMP file image into bitmap (replacing its picture entirely; a failure leaves the
+// bitmap unchanged). Reads OS/2 1.x core headers (3-byte colour-table entries), OS/2 2.x headers,
+// info headers and their V2-V5 extensions; 1, 2, 4, 8, 16, 24 and 32 bits; uncompressed, RLE4,
+// RLE8, OS/2 RLE24 and bit fields; bottom-up and top-down. Pixel formats: 1/4/8 bits keep their
+// indices (2-bit pixels become 4-bit), 5-5-5 and 5-6-5 fields give pf15bit and pf16bit, 24 bits
+// pf24bit, 32 bits pf32bit; other masks are scaled exactly (rounded to nearest) into pf24bit
+// (16-bit files) or pf32bit. RLE pixels the data does not reach stay index 0, and RLE data that
+// ends early gives what was decoded. Corrupt files fail with EInvalidGraphic and a short message;
+// nothing larger than the bitmap size limit is ever allocated.
 void DecodeBMP(std::span<const uint8_t> bytes, TBitmap& bitmap);
 
 // Encodes the bitmap as an uncompressed BMP file with an info header: indexed formats keep their

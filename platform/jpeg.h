@@ -1,0 +1,74 @@
+// The JPEG graphic: a JPEG file decoded with libjpeg into a 24-bit bitmap.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/graphic.h"
+
+namespace zazav {
+
+// Holds the compressed bytes and the decoded picture. Decoding happens when the data is loaded:
+// full scale, 24 bits per pixel, accurate integer DCT, smooth (fancy) upsampling. Grey, RGB,
+// YCbCr, CMYK and YCCK files all give an RGB picture (CMYK data with an Adobe APP14 marker is
+// taken as Adobe's inverted CMYK), and the EXIF orientation (1–8) is applied, so Width and Height
+// are those of the upright picture.
+//
+// Corrupt data fails with EInvalidGraphic and leaves the graphic as it was. Data that merely ends
+// early or has damaged entropy data gives the picture libjpeg could make, with Warning() telling
+// why; when nothing of the picture was decoded it fails instead. Declared sizes beyond the bitmap
+// limits (CheckBitmapSize) are refused before anything large is allocated.
+class TJPEGImage : public TGraphic {
+ public:
+  TJPEGImage();
+  ~TJPEGImage() override;
+  TJPEGImage(const TJPEGImage&) = delete;
+  TJPEGImage& operator=(const TJPEGImage&) = delete;
+
+  std::string ClassName() const override { return "TJPEGImage"; }
+
+  int Width() const override;
+  int Height() const override;
+  // A JPEG image keeps the size of its data: both fail with EInvalidGraphicOperation.
+  void SetWidth(int value) override;
+  void SetHeight(int value) override;
+  bool Empty() const override { return !bitmap_; }
+
+  // Stretches the decoded picture over rect.
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+
+  // Reads the rest of the stream as JPEG data and decodes it.
+  void LoadFromStream(TStream& stream) override;
+  void LoadFromBytes(std::span<const uint8_t> bytes);
+  // Writes the JPEG data as it was loaded (nothing for an empty image).
+  void SaveToStream(TStream& stream) override;
+
+  // Another TJPEGImage is copied; nullptr clears.
+  void Assign(const TPersistent* source) override;
+  // A TBitmap receives a copy of the decoded picture (24 bits per pixel); an empty image leaves
+  // it empty.
+  void AssignTo(TPersistent* dest) const override;
+
+  // The decoded, upright picture (pf24bit); nullptr when empty.
+  const TBitmap* Bitmap() const { return bitmap_.get(); }
+  // libjpeg's first warning of the last decode ("Premature end of JPEG file", ...); empty when the
+  // data was clean.
+  const std::string& Warning() const { return warning_; }
+  // The EXIF orientation of the data (1 when there is none).
+  int Orientation() const { return orientation_; }
+
+ private:
+  std::vector<uint8_t> data_;
+  std::unique_ptr<TBitmap> bitmap_;
+  std::string warning_;
+  int orientation_ = 1;
+};
+
+// Registers "jpg" and "jpeg" ("JPEG Image File") with TPicture. Safe to call more than once.
+void RegisterJPEGFormat();
+
+}  // namespace zazav

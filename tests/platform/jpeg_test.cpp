@@ -1,0 +1,348 @@
+// The JPEG graphic: colour spaces, EXIF orientation, damaged data, assignment and registration.
+#include "platform/jpeg.h"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/exceptions.h"
+#include "platform/stream.h"
+
+namespace zazav {
+namespace {
+
+struct EncodeSpec {
+  int width = 64;
+  int height = 32;
+  J_COLOR_SPACE input = JCS_RGB;
+  int components = 3;
+  J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN keeps libjpeg's default for the input
+  bool adobeMarker = true;
+  bool progressive = false;
+  int quality = 95;
+  std::vector<uint8_t> app1;
+};
+
+// Compresses samples (width × height × components, top row first) with libjpeg.
+std::vector<uint8_t> EncodeJpeg(const EncodeSpec& s, const std::vector<uint8_t>& samples) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(s.width);
+  cinfo.image_height = static_cast<JDIMENSION>(s.height);
+  cinfo.input_components = s.components;
+  cinfo.in_color_space = s.input;
+  jpeg_set_defaults(&cinfo);
+  if (s.stored != JCS_UNKNOWN) jpeg_set_colorspace(&cinfo, s.stored);
+  cinfo.write_Adobe_marker = s.adobeMarker ? cinfo.write_Adobe_marker : FALSE;
+  jpeg_set_quality(&cinfo, s.quality, TRUE);
+  if (s.progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  if (!s.app1.empty()) {
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, s.app1.data(), static_cast<unsigned>(s.app1.size()));
+  }
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples.data()) +
+                   static_cast<size_t>(cinfo.next_scanline) * s.width * s.components;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return out;
+}
+
+constexpr TColor kQuadrants[4] = {RGBColor(255, 0, 0), RGBColor(0, 255, 0), RGBColor(0, 0, 255),
+                                  RGBColor(255, 255, 255)};
+
+// The quadrant picture (top-left red, top-right green, bottom-left blue, bottom-right white) as
+// samples for the given layout.
+std::vector<uint8_t> QuadrantSamples(int width, int height, const char* layout) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const TColor c = kQuadrants[(y >= height / 2) * 2 + (x >= width / 2)];
+      const uint8_t r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+      const std::string l = layout;
+      if (l == "rgb") out.insert(out.end(), {r, g, b});
+      if (l == "grey") out.push_back(static_cast<uint8_t>((r * 30 + g * 59 + b * 11) / 100));
+      // Adobe's inverted CMYK stores 255 − ink; plain CMYK stores the ink.
+      if (l == "cmyk-inverted") out.insert(out.end(), {r, g, b, 255});
+      if (l == "cmyk") {
+        out.insert(out.end(), {uint8_t(255 - r), uint8_t(255 - g), uint8_t(255 - b), 0});
+      }
+    }
+  }
+  return out;
+}
+
+bool Near(TColor a, TColor b, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) >
+        tolerance) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Colours at the centres of the four quadrants: top-left, top-right, bottom-left, bottom-right.
+std::vector<TColor> QuadrantColours(const TBitmap& b) {
+  const int w = b.Width(), h = b.Height();
+  return {b.PixelColor(w / 4, h / 4), b.PixelColor(3 * w / 4, h / 4),
+          b.PixelColor(w / 4, 3 * h / 4), b.PixelColor(3 * w / 4, 3 * h / 4)};
+}
+
+void ExpectQuadrants(const TJPEGImage& jpeg, const std::vector<TColor>& want) {
+  ASSERT_NE(jpeg.Bitmap(), nullptr);
+  EXPECT_EQ(jpeg.Bitmap()->PixelFormat(), TPixelFormat::pf24bit);
+  const auto got = QuadrantColours(*jpeg.Bitmap());
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(Near(got[i], want[i], 12))
+        << "quadrant " << i << ": got " << std::hex << got[i] << " want " << want[i];
+  }
+}
+
+TEST(Jpeg, EveryColourSpaceGivesTheRightPicture) {
+  struct Case {
+    const char* name;
+    J_COLOR_SPACE input;
+    int components;
+    J_COLOR_SPACE stored;
+    bool adobeMarker;
+    bool progressive;
+    const char* layout;
+  } cases[] = {
+      {"YCbCr", JCS_RGB, 3, JCS_UNKNOWN, true, false, "rgb"},
+      {"YCbCr progressive", JCS_RGB, 3, JCS_UNKNOWN, true, true, "rgb"},
+      {"RGB stored as RGB", JCS_RGB, 3, JCS_RGB, true, false, "rgb"},
+      {"Adobe inverted CMYK", JCS_CMYK, 4, JCS_CMYK, true, false, "cmyk-inverted"},
+      {"Adobe YCCK", JCS_CMYK, 4, JCS_YCCK, true, false, "cmyk-inverted"},
+      {"plain CMYK without Adobe marker", JCS_CMYK, 4, JCS_CMYK, false, false, "cmyk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EncodeSpec s;
+    s.input = c.input;
+    s.components = c.components;
+    s.stored = c.stored;
+    s.adobeMarker = c.adobeMarker;
+    s.progressive = c.progressive;
+    TJPEGImage jpeg;
+    ASSERT_NO_THROW(jpeg.LoadFromBytes(EncodeJpeg(s, QuadrantSamples(64, 32, c.layout))));
+    EXPECT_EQ(jpeg.Width(), 64);
+    EXPECT_EQ(jpeg.Height(), 32);
+    EXPECT_EQ(jpeg.Warning(), "");
+    ExpectQuadrants(jpeg, {kQuadrants, kQuadrants + 4});
+  }
+  // Grey: each quadrant's luminance on all three channels.
+  EncodeSpec grey;
+  grey.input = JCS_GRAYSCALE;
+  grey.components = 1;
+  const auto samples = QuadrantSamples(64, 32, "grey");
+  TJPEGImage jpeg;
+  jpeg.LoadFromBytes(EncodeJpeg(grey, samples));
+  const uint8_t levels[4] = {samples[8 * 64 + 16], samples[8 * 64 + 48], samples[24 * 64 + 16],
+                             samples[24 * 64 + 48]};
+  ExpectQuadrants(
+      jpeg, {RGBColor(levels[0], levels[0], levels[0]), RGBColor(levels[1], levels[1], levels[1]),
+             RGBColor(levels[2], levels[2], levels[2]), RGBColor(levels[3], levels[3], levels[3])});
+}
+
+// An EXIF APP1 payload with an orientation entry (after another entry) in either byte order.
+std::vector<uint8_t> ExifWithOrientation(int orientation, bool bigEndian) {
+  std::vector<uint8_t> b = {'E', 'x', 'i', 'f', 0, 0};
+  auto u16 = [&](unsigned v) {
+    if (bigEndian)
+      b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)});
+    else
+      b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
+  };
+  auto u32 = [&](unsigned v) {
+    if (bigEndian)
+      u16(v >> 16), u16(v & 0xFFFF);
+    else
+      u16(v & 0xFFFF), u16(v >> 16);
+  };
+  b.insert(b.end(), bigEndian ? std::initializer_list<uint8_t>{'M', 'M'}
+                              : std::initializer_list<uint8_t>{'I', 'I'});
+  u16(42);
+  u32(8);
+  u16(2);                                    // two entries
+  u16(0x010F), u16(2), u32(4), u32(0x0041);  // Make, ASCII "A"
+  u16(0x0112), u16(3), u32(1), u16(static_cast<unsigned>(orientation)), u16(0);
+  u32(0);  // no next IFD
+  return b;
+}
+
+TEST(Jpeg, ExifOrientationTurnsThePictureUpright) {
+  const TColor R = kQuadrants[0], G = kQuadrants[1], B = kQuadrants[2], W = kQuadrants[3];
+  // Quadrants of the upright picture: top-left, top-right, bottom-left, bottom-right.
+  const std::vector<TColor> want[9] = {
+      {R, G, B, W},  // 0: out of range, ignored
+      {R, G, B, W},  // 1
+      {G, R, W, B},  // 2: mirrored
+      {W, B, G, R},  // 3: rotated 180
+      {B, W, R, G},  // 4: flipped
+      {R, B, G, W},  // 5: transposed
+      {B, R, W, G},  // 6: rotate 90 clockwise to view
+      {W, G, B, R},  // 7: transverse
+      {G, W, R, B},  // 8: rotate 90 anticlockwise to view
+  };
+  for (int o = 0; o <= 9; ++o) {
+    SCOPED_TRACE(o);
+    EncodeSpec s;
+    s.app1 = ExifWithOrientation(o, o % 2 == 0);
+    TJPEGImage jpeg;
+    ASSERT_NO_THROW(jpeg.LoadFromBytes(EncodeJpeg(s, QuadrantSamples(64, 32, "rgb"))));
+    const bool valid = o >= 1 && o <= 8;
+    EXPECT_EQ(jpeg.Orientation(), valid ? o : 1);
+    EXPECT_EQ(jpeg.Width(), valid && o >= 5 ? 32 : 64);
+    EXPECT_EQ(jpeg.Height(), valid && o >= 5 ? 64 : 32);
+    ExpectQuadrants(jpeg, want[valid ? o : 0]);
+  }
+  // A malformed EXIF block (offset past its end) is ignored.
+  EncodeSpec s;
+  s.app1 = ExifWithOrientation(6, false);
+  s.app1[10] = 0xF0;
+  TJPEGImage jpeg;
+  ASSERT_NO_THROW(jpeg.LoadFromBytes(EncodeJpeg(s, QuadrantSamples(64, 32, "rgb"))));
+  EXPECT_EQ(jpeg.Orientation(), 1);
+}
+
+std::vector<uint8_t> Stripes(int width, int height) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      out.insert(out.end(), {uint8_t(x * 4), uint8_t(y * 2), uint8_t((x / 8) % 2 ? 200 : 40)});
+    }
+  }
+  return out;
+}
+
+// Offset of the first byte after the SOS segment (the start of the entropy-coded data).
+size_t ScanDataStart(const std::vector<uint8_t>& jpeg) {
+  for (size_t i = 2; i + 3 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
+  }
+  return 0;
+}
+
+TEST(Jpeg, DamagedDataFailsCleanlyOrKeepsWhatWasDecoded) {
+  EncodeSpec s;
+  s.width = 64;
+  s.height = 128;
+  const std::vector<uint8_t> full = EncodeJpeg(s, Stripes(64, 128));
+  TJPEGImage whole;
+  whole.LoadFromBytes(full);
+
+  // Cut part-way: a picture whose top rows equal the complete decode, with a warning.
+  TJPEGImage cut;
+  ASSERT_NO_THROW(cut.LoadFromBytes({full.data(), full.size() * 6 / 10}));
+  EXPECT_EQ(cut.Warning(), "Premature end of JPEG file");
+  ASSERT_EQ(cut.Height(), 128);
+  for (int y = 0; y < 32; ++y) {
+    ASSERT_EQ(std::memcmp(cut.Bitmap()->ScanLine(y), whole.Bitmap()->ScanLine(y), 64 * 3), 0);
+  }
+
+  // Each of these fails with EInvalidGraphic and leaves the previous picture in place.
+  std::vector<uint8_t> huge = full;
+  for (size_t i = 2; i + 8 < huge.size(); ++i) {
+    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {  // SOF0: height and width, big-endian
+      huge[i + 5] = 0xEA, huge[i + 6] = 0x60, huge[i + 7] = 0xEA, huge[i + 8] = 0x60;
+      break;
+    }
+  }
+  const std::vector<uint8_t> notJpeg = {'B', 'M', 0, 0, 0, 0, 0, 0};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  } bad[] = {
+      {"60000 x 60000", huge, "JPEG image too large: Bitmap too large (60000 x 60000 pixels)"},
+      {"not a JPEG", notJpeg, "JPEG error: Not a JPEG file: starts with 0x42 0x4d"},
+      {"ends before the image", {full.begin(), full.begin() + 100}, nullptr},
+      {"ends right after the scan header",
+       {full.begin(), full.begin() + static_cast<ptrdiff_t>(ScanDataStart(full) + 4)},
+       "JPEG error: Premature end of JPEG file"},
+  };
+  TJPEGImage jpeg;
+  jpeg.LoadFromBytes(full);
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.name);
+    try {
+      jpeg.LoadFromBytes(c.bytes);
+      ADD_FAILURE() << "decoded";
+    } catch (const EInvalidGraphic& e) {
+      if (c.message) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+      }
+    }
+    EXPECT_EQ(jpeg.Height(), 128);
+    EXPECT_EQ(jpeg.Warning(), "");
+  }
+  TMemoryStream empty;
+  EXPECT_THROW(jpeg.LoadFromStream(empty), EInvalidGraphic);
+}
+
+TEST(Jpeg, AssignDrawSaveAndRegistration) {
+  EncodeSpec s;
+  const std::vector<uint8_t> bytes = EncodeJpeg(s, QuadrantSamples(64, 32, "rgb"));
+  TMemoryStream in(bytes);
+  TJPEGImage jpeg;
+  jpeg.LoadFromStream(in);
+
+  TBitmap bitmap(5, 5, TPixelFormat::pf8bit);
+  bitmap.Assign(&jpeg);
+  ASSERT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
+  ASSERT_EQ(bitmap.Width(), 64);
+  for (int y = 0; y < 32; ++y) {
+    ASSERT_EQ(std::memcmp(bitmap.ScanLine(y), jpeg.Bitmap()->ScanLine(y), 64 * 3), 0);
+  }
+  TJPEGImage copy;
+  copy.Assign(&jpeg);
+  EXPECT_EQ(copy.Width(), 64);
+  TBitmap other;
+  EXPECT_THROW(jpeg.Assign(&other), EConvertError);
+  EXPECT_THROW(jpeg.SetWidth(3), EInvalidGraphicOperation);
+
+  TBitmap canvas(32, 16, TPixelFormat::pf24bit);
+  canvas.Canvas().StretchDraw(canvas.Canvas().ClipRect(), jpeg);
+  EXPECT_TRUE(Near(canvas.PixelColor(4, 4), kQuadrants[0], 12));
+  EXPECT_TRUE(Near(canvas.PixelColor(28, 12), kQuadrants[3], 12));
+
+  TMemoryStream out;
+  jpeg.SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), bytes);
+
+  RegisterJPEGFormat();
+  RegisterJPEGFormat();
+  EXPECT_EQ(TPicture::GraphicFilter(typeid(TJPEGImage)),
+            "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg");
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("zazav_jpeg_test_" + std::to_string(getpid()) + ".JPEG"))
+                               .string();
+  TMemoryStream(bytes).SaveToFile(path);
+  TPicture picture;
+  picture.LoadFromFile(path);
+  std::filesystem::remove(path);
+  ASSERT_NE(dynamic_cast<TJPEGImage*>(picture.Graphic()), nullptr);
+  EXPECT_EQ(picture.Graphic()->Width(), 64);
+}
+
+}  // namespace
+}  // namespace zazav
