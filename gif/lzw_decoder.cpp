@@ -1,0 +1,237 @@
+#include "gif/lzw_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "colorreduce/dib.h"
+#include "gif/gif_writer.h"
+#include "platform/exceptions.h"
+
+namespace zazav {
+
+namespace {
+[[noreturn]] void CircularEntry() {
+  RaiseGIFError("Circular decoder table entry");
+}
+}  // namespace
+
+TLZWDecoder::TLZWDecoder(TStream& in, const TWarning& warning) : in_(in), warning_(warning) {}
+
+bool TLZWDecoder::Refill() {
+  if (dataEnded_) {
+    if (bitPos_ >= bitEnd_) Warn("Decoder bit buffer under-run");
+    return false;
+  }
+  if (streamExhausted_) return false;
+  // The last two bytes stay: a code that started there continues in the new sub-block.
+  buffer_[0] = buffer_[byteEnd_ - 2];
+  buffer_[1] = buffer_[byteEnd_ - 1];
+  uint8_t size = 0;
+  if (in_.Read(&size, 1) != 1) {
+    streamExhausted_ = true;
+    return false;
+  }
+  size_t count = size;
+  if (count == 0) {
+    dataEnded_ = true;
+    terminatorSeen_ = true;
+  } else {
+    const int64_t left = in_.Size() - in_.Position();
+    if (static_cast<int64_t>(count) > left) {
+      Warn("Premature end of data");
+      count = left > 0 ? static_cast<size_t>(left) : 0;
+    }
+    if (count > 0 && in_.Read(buffer_ + 2, count) != count) RaiseGIFError("Premature end of data");
+  }
+  byteEnd_ = static_cast<uint32_t>(count) + 2;
+  bitPos_ = bitPos_ - bitEnd_ + 16;
+  bitEnd_ = byteEnd_ * 8;
+  // Like the refill of a well-formed stream, the code is taken from what is there now, even when
+  // a short last sub-block leaves it incomplete.
+  return true;
+}
+
+void TLZWDecoder::ResetTable() {
+  // Entries above nextFree_ were never defined since the last reset.
+  const int top = std::min(nextFree_, 4096);
+  for (int c = clearCodeValue_; c < top; ++c) {
+    prefixes_[c] = 0;
+    suffixes_[c] = 0;
+    lengths_[c] = 0;
+  }
+  codeWidth_ = minCodeSize_ + 1;
+  widenAt_ = 2 * clearCodeValue_;
+  nextFree_ = clearCodeValue_ + 2;
+}
+
+void TLZWDecoder::SkipSubBlocks() {
+  uint8_t size = 0;
+  while (in_.Read(&size, 1) == 1 && size != 0) in_.Seek(size, TSeekOrigin::soCurrent);
+}
+
+size_t TLZWDecoder::WalkString(int code, size_t pushedBefore, uint8_t* out, size_t pos,
+                               size_t limit, uint8_t& first) {
+  if (code < clearCodeValue_) {
+    first = suffixes_[code];
+    if (pos < limit) out[pos] = first;
+    return 1;
+  }
+  const size_t known = lengths_[code];
+  if (known != 0) {
+    const uint8_t* source = out + offsets_[code];
+    first = source[0];
+    if (pos < limit) std::memcpy(out + pos, source, std::min(known, limit - pos));
+    return known;
+  }
+  // Walk the prefix chain onto the stack (last pixel first); damaged data can make the chain
+  // loop, which the stack's size catches.
+  size_t depth = pushedBefore;
+  int c = code;
+  while (c >= clearCodeValue_) {
+    if (depth >= kPixelStackSize) CircularEntry();
+    stack_[depth++] = suffixes_[c];
+    if (prefixes_[c] == c) CircularEntry();
+    c = prefixes_[c];
+  }
+  if (depth >= kPixelStackSize) CircularEntry();
+  first = suffixes_[c];
+  stack_[depth++] = first;
+  const size_t length = depth - pushedBefore;
+  if (pos < limit) {
+    const size_t n = std::min(length, limit - pos);
+    for (size_t i = 0; i < n; ++i) out[pos + i] = stack_[depth - 1 - i];
+  }
+  return length;
+}
+
+int64_t TLZWDecoder::DecodeNext(uint8_t* out, size_t pos, size_t limit) {
+  if (endCodeMet_) return -2;
+  int code;
+  if (freshStart_) {
+    // Every frame starts with a table reset, whether or not its data begins with a clear code.
+    freshStart_ = false;
+    code = clearCodeValue_;
+  } else {
+    code = ReadCode(codeWidth_);
+  }
+  if (code < 0) return -1;
+
+  if (code == clearCodeValue_) {
+    ResetTable();
+    do {
+      code = ReadCode(codeWidth_);
+    } while (code == clearCodeValue_);
+    if (code < 0) return -1;
+    // The first code after a clear is taken as the pixel itself, whatever its value.
+    firstCode_ = static_cast<uint8_t>(code);
+    prevCode_ = code;
+    prevOffset_ = pos;
+    prevLength_ = 1;
+    prevExact_ = code < clearCodeValue_;
+    if (pos < limit) out[pos] = static_cast<uint8_t>(code);
+    return 1;
+  }
+
+  if (code == endCodeValue_) {
+    endCodeMet_ = true;
+    if (!terminatorSeen_) SkipSubBlocks();
+    return -2;
+  }
+
+  const int incoming = code;
+  uint8_t first = 0;
+  size_t length;
+  bool exact;
+  if (code >= nextFree_) {
+    // The code being defined right now: the previous string plus its own first pixel.
+    length = WalkString(prevCode_, 1, out, pos, limit, first) + 1;
+    if (pos + length - 1 < limit) out[pos + length - 1] = firstCode_;
+    exact = prevExact_ && incoming == nextFree_ && firstCode_ == first;
+  } else {
+    length = WalkString(code, 0, out, pos, limit, first);
+    exact = code < clearCodeValue_ || lengths_[code] != 0;
+  }
+  if (nextFree_ <= 4095) {
+    prefixes_[nextFree_] = static_cast<uint16_t>(prevCode_);
+    suffixes_[nextFree_] = first;
+    // The new string is the previous one plus this one's first pixel, which is where they stand.
+    if (prevExact_) {
+      offsets_[nextFree_] = prevOffset_;
+      lengths_[nextFree_] = static_cast<uint16_t>(prevLength_ + 1);
+    } else {
+      lengths_[nextFree_] = 0;
+    }
+    ++nextFree_;
+    if (nextFree_ >= widenAt_ && widenAt_ <= 4095) {
+      widenAt_ *= 2;
+      ++codeWidth_;
+    }
+  }
+  firstCode_ = first;
+  prevCode_ = incoming;
+  prevOffset_ = pos;
+  prevLength_ = length;
+  prevExact_ = exact;
+  return static_cast<int64_t>(length);
+}
+
+void TLZWDecoder::Decode(uint8_t* pixels, int width, int height, bool interlaced) {
+  uint8_t codeSize = 0;
+  if (in_.Read(&codeSize, 1) != 1) return;
+  // 12-bit codes leave no room for a larger root alphabet; below 2 is not GIF data.
+  if (codeSize < 2 || codeSize > 11) RaiseGIFError("Invalid GIF data");
+  minCodeSize_ = codeSize;
+  clearCodeValue_ = 1 << minCodeSize_;
+  endCodeValue_ = clearCodeValue_ + 1;
+  for (int c = 0; c < clearCodeValue_; ++c) {
+    prefixes_[c] = 0;
+    suffixes_[c] = static_cast<uint8_t>(c);
+  }
+  nextFree_ = 4096;  // the first reset clears the whole table
+  ResetTable();
+
+  const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+  const size_t h = height > 0 ? static_cast<size_t>(height) : 0;
+  const size_t total = w * h;
+  // Strings are copied from earlier output, so an interlaced frame is decoded in stream order
+  // first and its rows put in place afterwards.
+  std::vector<uint8_t> streamOrder;
+  uint8_t* out = pixels;
+  if (interlaced && total > 0) {
+    try {
+      streamOrder.resize(total);
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory();
+    }
+    out = streamOrder.data();
+  }
+
+  size_t pos = 0;
+  bool overflow = false;
+  while (pos < total) {
+    const int64_t n = DecodeNext(out, pos, total);
+    if (n < 0) break;
+    pos += static_cast<size_t>(n);
+    if (pos > total) {
+      overflow = true;
+      pos = total;
+    }
+  }
+
+  if (out != pixels) {
+    TInterlaceRows rows(static_cast<int64_t>(h), true);
+    int64_t row = 0;
+    for (size_t done = 0; done < pos && rows.Next(row); done += w) {
+      std::memcpy(pixels + static_cast<size_t>(row) * w, out + done, std::min(w, pos - done));
+    }
+  }
+
+  // For well-formed data the next code is the end code, which brings the stream to the end of
+  // the block. Whatever else the data holds, the stream is left just after the terminator.
+  if (!overflow) DecodeNext(out, pos, pos);
+  if (!endCodeMet_ && !terminatorSeen_ && !streamExhausted_) SkipSubBlocks();
+}
+
+}  // namespace zazav

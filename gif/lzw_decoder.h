@@ -1,0 +1,100 @@
+// LZW decoder of GIF image data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/stream.h"
+
+namespace zazav {
+
+// Decodes one frame's Image Data (minimum code size byte, data sub-blocks, block terminator).
+//
+// Every string the decoder emits is written straight into the frame: a table entry whose string
+// is known to stand in the output already (the previous string plus the first pixel of the
+// current one) is copied from there; entries made by damaged data are walked through the
+// prefix table. Either way the pixels are those of the classic prefix/suffix walk with a pixel
+// stack of 8192 entries.
+class TLZWDecoder {
+ public:
+  using TWarning = std::function<void(const std::string& message)>;
+
+  TLZWDecoder(TStream& in, const TWarning& warning);
+  TLZWDecoder(const TLZWDecoder&) = delete;
+  TLZWDecoder& operator=(const TLZWDecoder&) = delete;
+
+  // Decodes into pixels (width × height bytes, rows top to bottom, already holding the fill
+  // value). Leaves the stream just after this block's terminator (or at its end).
+  void Decode(uint8_t* pixels, int width, int height, bool interlaced);
+
+  static constexpr int kPixelStackSize = 8192;
+
+ private:
+  int ReadCode(int width) {
+    if (bitPos_ + width >= bitEnd_ && !Refill()) return -1;
+    const uint32_t s = bitPos_ >> 3;
+    const uint32_t v = static_cast<uint32_t>(buffer_[s]) |
+                       (static_cast<uint32_t>(buffer_[s + 1]) << 8) |
+                       (static_cast<uint32_t>(buffer_[s + 2]) << 16);
+    const int code = static_cast<int>((v >> (bitPos_ & 7)) & ((1u << width) - 1));
+    bitPos_ += static_cast<uint32_t>(width);
+    return code;
+  }
+  bool Refill();
+  void Warn(const char* message) {
+    if (warning_) warning_(message);
+  }
+
+  void ResetTable();
+  // Reads and decodes the next string into out[pos, limit) (pixels beyond limit are dropped).
+  // Returns the string's length, -1 when the data ran out, -2 at the end code.
+  int64_t DecodeNext(uint8_t* out, size_t pos, size_t limit);
+  // Writes the string of code into out[pos, limit) through the prefix table; pushedBefore counts
+  // the pixels already on the stack for this string. Returns the string's length.
+  size_t WalkString(int code, size_t pushedBefore, uint8_t* out, size_t pos, size_t limit,
+                    uint8_t& first);
+  // Skips the rest of the data sub-blocks through the terminator.
+  void SkipSubBlocks();
+
+  TStream& in_;
+  const TWarning& warning_;
+
+  // Bit reader: two bytes carried from the previous sub-block, then up to 255 new ones.
+  uint8_t buffer_[262] = {};
+  uint32_t bitPos_ = 0;
+  uint32_t bitEnd_ = 0;
+  uint32_t byteEnd_ = 2;
+  bool dataEnded_ = false;
+  bool terminatorSeen_ = false;
+  bool streamExhausted_ = false;
+
+  int minCodeSize_ = 0;
+  int clearCodeValue_ = 0;
+  int endCodeValue_ = 0;
+  int codeWidth_ = 0;
+  int nextFree_ = 0;
+  int widenAt_ = 0;
+  bool freshStart_ = true;
+  bool endCodeMet_ = false;
+
+  // The previous string: its code, its first pixel, where it stands in the output and whether it
+  // equals its code's table string for good. Damaged data can give an entry a prefix that is not
+  // defined yet, so that its string changes later; such strings (and all built on them) are
+  // never copied.
+  int prevCode_ = 0;
+  uint8_t firstCode_ = 0;
+  size_t prevOffset_ = 0;
+  size_t prevLength_ = 0;
+  bool prevExact_ = false;
+
+  uint16_t prefixes_[4096] = {};
+  uint8_t suffixes_[4096] = {};
+  // For entries whose string stands in the output: its offset and length (0: walk the table).
+  uint16_t lengths_[4096] = {};
+  size_t offsets_[4096] = {};
+  uint8_t stack_[kPixelStackSize] = {};
+};
+
+}  // namespace zazav
