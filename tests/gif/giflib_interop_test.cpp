@@ -1,0 +1,196 @@
+// Interoperability of the image data coders with giflib, and the GIF test suite against giflib.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gif/gif_image.h"
+#include "gif/gif_subimage.h"
+#include "gif/gif_writer.h"
+#include "gif/image_data.h"
+#include "lzw_test_util.h"
+#include "platform/stream.h"
+
+namespace zazav {
+namespace {
+
+using testing::Encode;
+using testing::MakePixels;
+using testing::TPattern;
+
+struct TMemoryInput {
+  const std::vector<uint8_t>* bytes;
+  size_t pos = 0;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
+  auto* in = static_cast<TMemoryInput*>(gif->UserData);
+  const size_t n = std::min(static_cast<size_t>(count), in->bytes->size() - in->pos);
+  std::memcpy(buffer, in->bytes->data() + in->pos, n);
+  in->pos += n;
+  return static_cast<int>(n);
+}
+
+int WriteToMemory(GifFileType* gif, const GifByteType* buffer, int count) {
+  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+  out->insert(out->end(), buffer, buffer + count);
+  return count;
+}
+
+// giflib's frames (DGifSlurp: rows put in place for interlaced frames).
+struct TGiflibFrame {
+  int width, height;
+  std::vector<uint8_t> pixels;
+};
+std::vector<TGiflibFrame> GiflibDecode(const std::vector<uint8_t>& file) {
+  TMemoryInput in{&file};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&in, ReadFromMemory, &error);
+  EXPECT_NE(gif, nullptr) << GifErrorString(error);
+  std::vector<TGiflibFrame> frames;
+  if (gif == nullptr) return frames;
+  EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    const int w = image.ImageDesc.Width, h = image.ImageDesc.Height;
+    frames.push_back({w, h, std::vector<uint8_t>(image.RasterBits, image.RasterBits + w * h)});
+  }
+  DGifCloseFile(gif, &error);
+  return frames;
+}
+
+// The smallest GIF around one image data block: a global table of 2^bits grey entries.
+std::vector<uint8_t> WrapBlock(const std::vector<uint8_t>& block, int bits, int w, int h,
+                               bool interlaced) {
+  std::vector<uint8_t> f = {'G', 'I', 'F', '8', '9', 'a'};
+  auto u16 = [&](int v) {
+    f.push_back(static_cast<uint8_t>(v));
+    f.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  u16(w);
+  u16(h);
+  f.push_back(static_cast<uint8_t>(0x80 | (bits - 1)));
+  f.push_back(0);
+  f.push_back(0);
+  for (int i = 0; i < (1 << bits); ++i) f.insert(f.end(), 3, static_cast<uint8_t>(i));
+  f.push_back(0x2C);
+  u16(0);
+  u16(0);
+  u16(w);
+  u16(h);
+  f.push_back(interlaced ? 0x40 : 0);
+  f.insert(f.end(), block.begin(), block.end());
+  f.push_back(0x3B);
+  return f;
+}
+
+// A GIF written by giflib's encoder: one frame, rows handed over in storage order.
+std::vector<uint8_t> GiflibEncode(const std::vector<uint8_t>& pixels, int bits, int w, int h,
+                                  bool interlaced) {
+  std::vector<uint8_t> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, WriteToMemory, &error);
+  EXPECT_NE(gif, nullptr);
+  ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
+  EXPECT_EQ(EGifPutScreenDesc(gif, w, h, bits, 0, map), GIF_OK);
+  EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, w, h, interlaced, nullptr), GIF_OK);
+  TInterlaceRows rows(h, interlaced);
+  int64_t row = 0;
+  while (rows.Next(row)) {
+    auto* line = const_cast<GifPixelType*>(pixels.data() + static_cast<size_t>(row) * w);
+    EXPECT_EQ(EGifPutLine(gif, line, w), GIF_OK);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+TEST(GiflibInterop, OurImageDataDecodesWithGiflib) {
+  const struct {
+    TPattern pattern;
+    int w, h;
+  } shapes[] = {{TPattern::Random, 1, 1},     {TPattern::Random, 13, 7},
+                {TPattern::Random, 200, 200}, {TPattern::Runs, 130, 130},
+                {TPattern::Gradient, 99, 45}, {TPattern::Flat, 300, 300}};
+  uint32_t seed = 11;
+  for (TGIFEncoding e : {TGIFEncoding::enLZW, TGIFEncoding::enRunLength}) {
+    for (int bits = 1; bits <= 8; ++bits) {
+      for (const auto& s : shapes) {
+        for (bool interlaced : {false, true}) {
+          const auto pixels = MakePixels(s.pattern, s.w, s.h, 1 << bits, seed++);
+          const auto file =
+              WrapBlock(Encode(e, bits, s.w, s.h, interlaced, pixels), bits, s.w, s.h, interlaced);
+          const auto frames = GiflibDecode(file);
+          ASSERT_EQ(frames.size(), 1u);
+          ASSERT_EQ(frames[0].pixels, pixels) << "encoding " << int(e) << " bits " << bits << " "
+                                              << s.w << "x" << s.h << " interlaced " << interlaced;
+        }
+      }
+    }
+  }
+}
+
+TEST(GiflibInterop, GiflibImageDataDecodesWithOurs) {
+  uint32_t seed = 5;
+  for (int bits = 1; bits <= 8; ++bits) {
+    for (auto [w, h] : {std::pair{1, 1}, {17, 5}, {200, 200}, {130, 130}}) {
+      for (TPattern pattern : {TPattern::Random, TPattern::Runs}) {
+        for (bool interlaced : {false, true}) {
+          const auto pixels = MakePixels(pattern, w, h, 1 << bits, seed++);
+          const auto file = GiflibEncode(pixels, bits, w, h, interlaced);
+          // Header, global table and image descriptor come before the image data.
+          const size_t start = 13 + 3 * (size_t{1} << bits) + 10;
+          ASSERT_GT(file.size(), start);
+          ASSERT_EQ(file[start - 10], 0x2C);
+          std::vector<uint8_t> decoded(static_cast<size_t>(w) * h, 0);
+          TMemoryStream in(std::vector<uint8_t>(file.begin() + start, file.end()));
+          std::vector<std::string> warnings;
+          ReadImageDataBlock(in, decoded.data(), w, h, interlaced,
+                             [&](const std::string& m) { warnings.push_back(m); });
+          ASSERT_EQ(decoded, pixels) << "bits " << bits << " " << w << "x" << h;
+          EXPECT_TRUE(warnings.empty());
+          EXPECT_EQ(in.Position(), static_cast<int64_t>(file.size() - start - 1));  // trailer
+        }
+      }
+    }
+  }
+}
+
+TEST(GiflibInterop, TestSuiteFramesMatchGiflib) {
+  const std::filesystem::path dir =
+      std::filesystem::path(ZAZAV_CORPUS_DIR) / "gif-test-suite" / "gifs";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".gif") continue;
+    ++files;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::vector<uint8_t> bytes = ReadWholeFile(entry.path().string());
+    const auto want = GiflibDecode(bytes);
+    TGIFImage image;
+    std::vector<std::string> warnings;
+    image.WarningHandler = [&](TPersistent*, int, const std::string& m) { warnings.push_back(m); };
+    TMemoryStream stream(bytes);
+    ASSERT_NO_THROW(image.LoadFromStream(stream));
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    std::vector<const TGIFSubImage*> frames;
+    for (int i = 0; i < image.Frames().Count(); ++i) {
+      const TGIFSubImage* frame = image.Frames().FrameAt(i);
+      if (frame->PixelData() != nullptr) frames.push_back(frame);
+    }
+    ASSERT_EQ(frames.size(), want.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+      ASSERT_EQ(frames[i]->ImageWidth(), want[i].width);
+      ASSERT_EQ(frames[i]->ImageHeight(), want[i].height);
+      const uint8_t* p = frames[i]->PixelData();
+      EXPECT_EQ(std::vector<uint8_t>(p, p + want[i].pixels.size()), want[i].pixels)
+          << "frame " << i;
+    }
+  }
+  EXPECT_GT(files, 10);
+}
+
+}  // namespace
+}  // namespace zazav
