@@ -36,6 +36,8 @@ TPictureFileKind PictureFileKind(const std::string& fileName);
 // false, leaving slot untouched, for any other extension. A file that cannot be read or decoded
 // fails with the decoder's exception and also leaves slot untouched.
 bool LoadImageFile(const std::string& fileName, TBitmap& slot);
+// The same into a new bitmap; nullptr for any other extension.
+std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName);
 
 // The first frame of a GIF image drawn at its logical screen size (an empty bitmap for an image
 // without frames). This is how a GIF file becomes a picture of the banner.

@@ -1,0 +1,163 @@
+#include "cli/cli.h"
+
+#include <exception>
+#include <mutex>
+#include <new>
+#include <ostream>
+#include <set>
+
+#include "cli/arguments.h"
+#include "cli/atomic_file.h"
+#include "cli/gif_report.h"
+#include "gif/banner_composer.h"
+#include "gif/gif_image.h"
+#include "platform/exceptions.h"
+
+namespace zazav {
+
+namespace {
+
+constexpr const char* kProgram = "zazav-cli";
+
+// A picture that cannot be read: the message names the file and the reason.
+class EPictureError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err,
+            bool showProgress) {
+  std::vector<std::string> files;
+  for (const std::string& name : options.Pictures) {
+    if (PictureFileKind(name) == TPictureFileKind::pkNone) {
+      err << kProgram << ": skipping " << name << ": not a .bmp, .jpg, .jpeg or .gif file\n";
+    } else {
+      files.push_back(name);
+    }
+  }
+  if (files.empty()) throw EUsageError("no pictures to compose");
+  if (files.size() > static_cast<size_t>(kMaxBannerImages)) {
+    throw EUsageError("too many pictures: " + std::to_string(files.size()) +
+                      " (a banner holds at most " + std::to_string(kMaxBannerImages) + ")");
+  }
+
+  TBannerSettings settings;
+  settings.Width = options.Width;
+  settings.Height = options.Height;
+  settings.DelayTenths = options.DelayTenths;
+  settings.Threads = options.Threads;
+
+  // Pictures are loaded when their frame is made, so only a few are held at a time. GIF files
+  // are read one at a time.
+  std::mutex gifLoad;
+  std::mutex errLock;
+  std::set<int> warnedEmpty;
+  const TBannerPictureSource source = [&](int index) {
+    const std::string& name = files[static_cast<size_t>(index)];
+    std::shared_ptr<TBitmap> picture;
+    try {
+      std::unique_lock<std::mutex> lock(gifLoad, std::defer_lock);
+      if (PictureFileKind(name) == TPictureFileKind::pkGIF) lock.lock();
+      picture = LoadPictureFile(name);
+    } catch (const std::bad_alloc&) {
+      throw EPictureError("cannot read " + name + ": out of memory");
+    } catch (const std::exception& e) {
+      throw EPictureError("cannot read " + name + ": " + e.what());
+    }
+    std::lock_guard<std::mutex> lock(errLock);
+    if (picture->Empty() && warnedEmpty.insert(index).second) {
+      err << kProgram << ": warning: " << name
+          << " holds no picture; its frame repeats the previous one\n";
+    }
+    return picture;
+  };
+  const TBannerFrameEvent progress = [&](int index, int count, const TBitmap&) {
+    std::lock_guard<std::mutex> lock(errLock);
+    if (showProgress) err << "\rframe " << index + 1 << "/" << count << std::flush;
+  };
+
+  InstallTempFileCleanupOnSignals();
+  // The output is created first, so that a folder that cannot be written fails at once; it
+  // replaces the target only once complete.
+  TAtomicFileStream file(options.Output);
+  std::unique_ptr<TGIFImage> gif;
+  try {
+    gif = ComposeBanner(static_cast<int>(files.size()), source, settings, progress);
+  } catch (...) {
+    if (showProgress) err << "\n";
+    throw;
+  }
+  if (showProgress) err << "\n";
+  gif->SaveToStream(file);
+  const int64_t size = file.Position();
+  file.Commit();
+  out << options.Output << ": " << options.Width << " x " << options.Height << ", "
+      << gif->Frames().Count() << (gif->Frames().Count() == 1 ? " frame" : " frames") << ", "
+      << size << " bytes\n";
+  return 0;
+}
+
+// Reads a GIF file for info and frames; a failure names the file.
+TGIFReport ReadNamedGIF(const std::string& fileName, TGIFImage* gif) {
+  try {
+    return ReadGIFReport(fileName, gif);
+  } catch (const std::bad_alloc&) {
+    throw EPictureError("cannot read " + fileName + ": out of memory");
+  } catch (const std::exception& e) {
+    throw EPictureError("cannot read " + fileName + ": " + e.what());
+  }
+}
+
+int Info(const TInfoOptions& options, std::ostream& out) {
+  const TGIFReport report = ReadNamedGIF(options.File, nullptr);
+  out << (options.Json ? FormatReportJson(report) : FormatReportText(report));
+  return 0;
+}
+
+int Frames(const TFramesOptions& options, std::ostream& out, std::ostream& err) {
+  TGIFImage gif;
+  const TGIFReport report = ReadNamedGIF(options.File, &gif);
+  for (const std::string& w : report.Warnings) err << kProgram << ": warning: " << w << "\n";
+  const std::vector<std::string> written = WriteFrameBitmaps(gif, options.OutDir);
+  for (const std::string& path : written) out << path << "\n";
+  if (static_cast<int>(written.size()) < gif.Frames().Count()) {
+    err << kProgram << ": " << gif.Frames().Count() - static_cast<int>(written.size())
+        << " frame(s) without pixels were skipped\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool showProgress) {
+  try {
+    const TCliArguments parsed = ParseCliArguments(args);
+    switch (parsed.Command) {
+      case TCliCommand::ccHelp:
+        out << UsageText();
+        return 0;
+      case TCliCommand::ccCompose:
+        return Compose(parsed.Compose, out, err, showProgress);
+      case TCliCommand::ccInfo:
+        return Info(parsed.Info, out);
+      case TCliCommand::ccFrames:
+        return Frames(parsed.Frames, out, err);
+    }
+    return 0;
+  } catch (const EUsageError& e) {
+    err << kProgram << ": " << e.what() << "\n" << UsageText();
+    return 2;
+  } catch (const EPictureError& e) {
+    err << kProgram << ": " << e.what() << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    err << kProgram << ": out of memory\n";
+    return 1;
+  } catch (const std::exception& e) {
+    err << kProgram << ": " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace zazav

@@ -1,0 +1,18 @@
+// zazav-cli: the command line of zazav.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+int main(int argc, char** argv) {
+  // Every frame decodes, stretches and reduces pictures of megabytes: keep freed blocks for the
+  // next frame instead of returning them to the system and faulting fresh pages in again.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return zazav::RunCli(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
+}

@@ -1,0 +1,331 @@
+#include "gif/banner_composer.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "colorreduce/quantizer.h"
+#include "colorreduce/reduce.h"
+#include "gif/extensions.h"
+#include "gif/gif_image.h"
+#include "platform/canvas.h"
+#include "platform/exceptions.h"
+#if __has_include("platform/jpeg.h")
+#include "platform/jpeg.h"
+#define ZAZAV_HAVE_JPEG 1
+#endif
+
+namespace zazav {
+
+namespace {
+
+void CheckComposeArguments(int count, const TBannerSettings& s) {
+  if (count < 1) throw EInvalidGraphicOperation("No pictures to compose");
+  if (count > kMaxBannerImages) {
+    throw EInvalidGraphicOperation("Too many pictures: " + std::to_string(count) +
+                                   " (a banner holds at most " + std::to_string(kMaxBannerImages) +
+                                   ")");
+  }
+  auto side = [](int v) { return v >= kMinBannerSide && v <= kMaxBannerSide; };
+  if (!side(s.Width) || !side(s.Height)) {
+    throw EInvalidGraphicOperation("Invalid banner size " + std::to_string(s.Width) + " x " +
+                                   std::to_string(s.Height) + " (each side " +
+                                   std::to_string(kMinBannerSide) + " to " +
+                                   std::to_string(kMaxBannerSide) + ")");
+  }
+  if (s.DelayTenths < kMinBannerDelay || s.DelayTenths > kMaxBannerDelay) {
+    throw EInvalidGraphicOperation("Invalid frame delay " + std::to_string(s.DelayTenths) + " (" +
+                                   std::to_string(kMinBannerDelay) + " to " +
+                                   std::to_string(kMaxBannerDelay) + " tenths of a second)");
+  }
+  if (s.Threads < 0 || s.Threads > kMaxBannerThreads) {
+    throw EInvalidGraphicOperation("Invalid thread count " + std::to_string(s.Threads));
+  }
+}
+
+int ResolveThreads(int requested, int count) {
+  int threads = requested;
+  if (threads == 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(threads, 1, count);
+}
+
+// Sets the work bitmap to the banner size, width first as the settings are
+// read.
+void SizeWorkBitmap(TBitmap& work, const TBannerSettings& s) {
+  work.SetWidth(s.Width);
+  work.SetHeight(s.Height);
+}
+
+// Stretches picture over the whole work bitmap; aspect ratio is not kept and
+// nothing is cleared first. Returns false, leaving the work bitmap as it was,
+// when the picture cannot be drawn.
+bool DrawPicture(TBitmap& work, TBitmap* picture) {
+  if (picture == nullptr || picture->Empty()) return false;
+  TCanvas& canvas = work.Canvas();
+  canvas.StretchDraw(canvas.ClipRect(), *picture);
+  return true;
+}
+
+// The frame's own 256-colour palette and the work bitmap reduced onto it with
+// Floyd–Steinberg.
+std::unique_ptr<TBitmap> ReduceFrame(TBitmap& work) {
+  const std::vector<TBitmap*> list{&work};
+  const HPALETTE palette = BuildOptimizedPalette(list, 256, 8, false);
+  return ReduceBitmapColors(work, TPaletteReduction::prCustomPalette, TDitherKind::dkFloydSteinberg,
+                            0, palette);
+}
+
+using TFrameConsumer = std::function<void(int index, std::unique_ptr<TBitmap> reduced)>;
+
+// One work bitmap, the frames one after the other.
+void ComposeFramesInOrder(int count, const TBannerPictureSource& pictures,
+                          const TBannerSettings& settings, const TFrameConsumer& consume) {
+  TBitmap work;
+  for (int i = 0; i < count; ++i) {
+    SizeWorkBitmap(work, settings);
+    {
+      std::shared_ptr<TBitmap> picture = pictures(i);
+      DrawPicture(work, picture.get());
+    }  // the picture is released before the reduction: only one is held at a
+       // time
+    consume(i, ReduceFrame(work));
+  }
+}
+
+// Frames are independent until they are appended, so workers stretch and reduce
+// them each on a work bitmap of their own, and the calling thread appends the
+// results in frame order. The output is the same as in order: a frame whose
+// picture cannot be drawn repeats what the work bitmap would have held, the
+// last drawable picture before it (or black).
+void ComposeFramesInParallel(int count, int threads, const TBannerPictureSource& pictures,
+                             const TBannerSettings& settings, const TFrameConsumer& consume) {
+  struct Slot {
+    std::unique_ptr<TBitmap> reduced;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  std::vector<Slot> slots(static_cast<size_t>(count));
+  std::mutex mutex;
+  std::condition_variable changed;
+  int nextClaim = 0;
+  int nextAppend = 0;
+  bool stop = false;
+  // Frames finished ahead of the one being appended are held in memory: bound
+  // them.
+  const int window = 2 * threads;
+
+  auto makeFrame = [&](TBitmap& work, int index) {
+    SizeWorkBitmap(work, settings);
+    bool drawn = false;
+    for (int j = index; j >= 0 && !drawn; --j) {
+      std::shared_ptr<TBitmap> picture = pictures(j);
+      drawn = DrawPicture(work, picture.get());
+    }
+    if (!drawn) {
+      // No picture up to here could be drawn: the work bitmap is still the new,
+      // black one.
+      work.Canvas().BrushColor = clBlack;
+      work.Canvas().FillRect(work.Canvas().ClipRect());
+    }
+    return ReduceFrame(work);
+  };
+
+  auto worker = [&] {
+    TBitmap work;
+    for (;;) {
+      int index;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock,
+                     [&] { return stop || nextClaim >= count || nextClaim < nextAppend + window; });
+        if (stop || nextClaim >= count) return;
+        index = nextClaim++;
+      }
+      Slot result;
+      try {
+        result.reduced = makeFrame(work, index);
+      } catch (...) {
+        result.error = std::current_exception();
+      }
+      std::lock_guard lock(mutex);
+      slots[static_cast<size_t>(index)] = std::move(result);
+      slots[static_cast<size_t>(index)].done = true;
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> pool;
+  // Stops and joins the workers on every way out, an exception included.
+  struct TPoolGuard {
+    std::vector<std::thread>& pool;
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& stop;
+    ~TPoolGuard() {
+      {
+        std::lock_guard lock(mutex);
+        stop = true;
+      }
+      changed.notify_all();
+      for (std::thread& t : pool) {
+        if (t.joinable()) t.join();
+      }
+    }
+  } guard{pool, mutex, changed, stop};
+  for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
+
+  for (int i = 0; i < count; ++i) {
+    Slot slot;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return slots[static_cast<size_t>(i)].done; });
+      slot = std::move(slots[static_cast<size_t>(i)]);
+      nextAppend = i + 1;
+    }
+    changed.notify_all();
+    if (slot.error) std::rethrow_exception(slot.error);
+    consume(i, std::move(slot.reduced));
+  }
+}
+
+}  // namespace
+
+TPictureFileKind PictureFileKind(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = fileName.find_last_of('.');
+  if (dot == std::string::npos || dot < nameStart) return TPictureFileKind::pkNone;
+  std::string ext = fileName.substr(dot);
+  for (char& c : ext) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (ext == ".BMP") return TPictureFileKind::pkBitmap;
+  if (ext == ".JPG" || ext == ".JPEG") return TPictureFileKind::pkJPEG;
+  if (ext == ".GIF") return TPictureFileKind::pkGIF;
+  return TPictureFileKind::pkNone;
+}
+
+void GIFFirstFrameToBitmap(TGIFImage& gif, TBitmap& bitmap) {
+  if (gif.Empty() || gif.Frames().FrameAt(0)->FrameBitmap() != nullptr) {
+    bitmap.Assign(&gif);
+    return;
+  }
+  // Frame 0 as read from a file, drawn from its pixels and colour table: black screen, the frame
+  // in its place, every pixel opaque.
+  TGIFSubImage& frame = *gif.Frames().FrameAt(0);
+  const int width = gif.Width(), height = gif.Height();
+  CheckBitmapSize(width, height);
+  TBitmap screen(width, height, TPixelFormat::pf24bit);
+  if (!frame.IsEmpty() && !screen.Empty()) {
+    const TGIFColorMap& map = frame.EffectiveColorMap();
+    const int left = frame.ImageLeftPosition(), top = frame.ImageTopPosition();
+    const int right = std::min(width, left + frame.ImageWidth());
+    const int bottom = std::min(height, top + frame.ImageHeight());
+    for (int y = top; y < bottom && left < right; ++y) {
+      const uint8_t* source = frame.PixelRow(y - top);
+      uint8_t* out = screen.ScanLine(y) + 3 * left;
+      for (int x = left; x < right; ++x, out += 3) {
+        const uint8_t index = source[x - left];
+        if (index < map.Count()) {
+          const TGIFColor& c = map.Entry(index);
+          out[0] = c.Blue;
+          out[1] = c.Green;
+          out[2] = c.Red;
+        }
+      }
+    }
+  }
+  bitmap.Assign(&screen);
+}
+
+std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName) {
+  auto picture = std::make_unique<TBitmap>();
+  switch (PictureFileKind(fileName)) {
+    case TPictureFileKind::pkBitmap:
+      picture->LoadFromFile(fileName);
+      break;
+    case TPictureFileKind::pkJPEG: {
+#ifdef ZAZAV_HAVE_JPEG
+      TJPEGImage jpeg;
+      jpeg.LoadFromFile(fileName);
+      picture->Assign(&jpeg);
+#else
+      throw EInvalidGraphic("JPEG decoding is not available");
+#endif
+      break;
+    }
+    case TPictureFileKind::pkGIF: {
+      TGIFImage gif;
+      gif.LoadFromFile(fileName);
+      GIFFirstFrameToBitmap(gif, *picture);
+      break;
+    }
+    case TPictureFileKind::pkNone:
+      return nullptr;
+  }
+  return picture;
+}
+
+bool LoadImageFile(const std::string& fileName, TBitmap& slot) {
+  // The picture is decoded apart from the slot, so a failure leaves the slot as it was.
+  const std::unique_ptr<TBitmap> picture = LoadPictureFile(fileName);
+  if (picture == nullptr) return false;
+  slot.Assign(picture.get());
+  return true;
+}
+
+int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths) {
+  const int n = gif.AddFrame(reduced);
+  TGIFSubImage* frame = gif.Frames().FrameAt(n);
+  if (n == 0) {
+    auto loop = std::make_unique<TGIFAppExtNSLoop>(frame);
+    loop->LoopCount = 0;
+    frame->Extensions().Append(std::move(loop));
+  }
+  auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
+  control->SetDelayTime(static_cast<uint16_t>(delayTenths * 10));
+  frame->Extensions().Append(std::move(control));
+  return n;
+}
+
+std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& pictures,
+                                         const TBannerSettings& settings,
+                                         const TBannerFrameEvent& onFrame) {
+  CheckComposeArguments(count, settings);
+  auto gif = std::make_unique<TGIFImage>();
+  const TFrameConsumer consume = [&](int index, std::unique_ptr<TBitmap> reduced) {
+    if (onFrame) onFrame(index, count, *reduced);
+    const int n = AddBannerFrame(*gif, *reduced, settings.DelayTenths);
+    // The frame keeps its pixels and colour table; its copy of the reduced bitmap is a cache
+    // that a 999 x 999 banner pays 1 MB a frame for, and that is made again when drawn.
+    gif->Frames().FrameAt(n)->DropCachedBitmap();
+  };
+  const int threads = ResolveThreads(settings.Threads, count);
+  if (threads <= 1) {
+    ComposeFramesInOrder(count, pictures, settings, consume);
+  } else {
+    ComposeFramesInParallel(count, threads, pictures, settings, consume);
+  }
+  return gif;
+}
+
+std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pictures,
+                                         const TBannerSettings& settings,
+                                         const TBannerFrameEvent& onFrame) {
+  const TBannerPictureSource source = [&](int index) {
+    // Drawing only reads the picture; the non-owning handle never deletes it.
+    return std::shared_ptr<TBitmap>(std::shared_ptr<TBitmap>(),
+                                    const_cast<TBitmap*>(pictures[static_cast<size_t>(index)]));
+  };
+  return ComposeBanner(static_cast<int>(pictures.size()), source, settings, onFrame);
+}
+
+std::vector<uint8_t> BannerBytes(TGIFImage& gif) {
+  TMemoryStream stream;
+  gif.SaveToStream(stream);
+  return stream.TakeBytes();
+}
+
+}  // namespace zazav

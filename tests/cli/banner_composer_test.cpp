@@ -1,0 +1,270 @@
+#include "gif/banner_composer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "colorreduce/quantizer.h"
+#include "colorreduce/reduce.h"
+#include "gif/extensions.h"
+#include "gif/gif_image.h"
+#include "platform/exceptions.h"
+
+namespace zazav {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 24-bit picture with smooth gradients, hard edges and a seed-dependent pattern: far more than
+// 256 colours, so quantizing and dithering both matter.
+std::shared_ptr<TBitmap> Picture(int width, int height, int seed) {
+  auto bitmap = std::make_shared<TBitmap>(width, height, TPixelFormat::pf24bit);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bitmap->ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const bool band = ((x / (7 + seed)) + (y / 11)) % 3 == 0;
+      row[3 * x] = static_cast<uint8_t>((x * 255) / width ^ (seed * 37));
+      row[3 * x + 1] = static_cast<uint8_t>((y * 255) / height + seed * 13);
+      row[3 * x + 2] = static_cast<uint8_t>(band ? 250 - seed : (x * y + seed * 71) & 0xFF);
+    }
+  }
+  return bitmap;
+}
+
+TBannerPictureSource SourceOf(const std::vector<std::shared_ptr<TBitmap>>& pictures) {
+  return [pictures](int i) { return pictures[static_cast<size_t>(i)]; };
+}
+
+TBannerSettings Settings(int width, int height, int delay, int threads) {
+  TBannerSettings s;
+  s.Width = width;
+  s.Height = height;
+  s.DelayTenths = delay;
+  s.Threads = threads;
+  return s;
+}
+
+std::vector<uint8_t> FramePixels(TGIFImage& gif, int index) {
+  TGIFSubImage& frame = *gif.Frames().FrameAt(index);
+  return std::vector<uint8_t>(frame.PixelData(), frame.PixelData() + frame.PixelDataSize());
+}
+
+TEST(BannerComposer, OnePictureGivesOneLoopingFrameOfTheBannerSize) {
+  const std::vector<std::shared_ptr<TBitmap>> pictures = {Picture(300, 120, 1)};
+  auto gif = ComposeBanner(1, SourceOf(pictures), Settings(999, 90, 7, 1));
+  ASSERT_EQ(gif->Frames().Count(), 1);
+  EXPECT_EQ(gif->Width(), 999);
+  EXPECT_EQ(gif->Height(), 90);
+  TGIFSubImage& frame = *gif->Frames().FrameAt(0);
+  EXPECT_EQ(frame.ImageWidth(), 999);
+  EXPECT_EQ(frame.ImageHeight(), 90);
+  EXPECT_EQ(frame.LocalColorMap().Count(), 256);
+  ASSERT_EQ(frame.Extensions().Count(), 2);
+  const auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(frame.ExtensionAt(0));
+  ASSERT_NE(loop, nullptr);
+  EXPECT_EQ(loop->LoopCount, 0);
+  const auto* control = dynamic_cast<TGIFGraphicControlExtension*>(frame.ExtensionAt(1));
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->DelayTime(), 70);
+  EXPECT_EQ(control->DisposalMethod(), 0);
+  EXPECT_FALSE(control->TransparentColorFlag());
+  EXPECT_FALSE(control->UserInputFlag());
+
+  // In the file: the loop block, then the Graphic Control Extension, then the image.
+  const std::vector<uint8_t> bytes = BannerBytes(*gif);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::string blocks = std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19) +
+                             std::string("\x21\xF9\x04\x00\x46\x00\x00\x00\x2C", 9);
+  EXPECT_NE(text.find(blocks), std::string::npos);
+  EXPECT_EQ(text.substr(0, 6), "GIF89a");
+}
+
+TEST(BannerComposer, FortyPicturesGiveFortyFramesAndOnlyTheFirstLoops) {
+  std::vector<std::shared_ptr<TBitmap>> pictures;
+  for (int i = 0; i < kMaxBannerImages; ++i) pictures.push_back(Picture(40 + i, 30 + 2 * i, i));
+  auto gif = ComposeBanner(kMaxBannerImages, SourceOf(pictures), Settings(90, 90, 3, 2));
+  ASSERT_EQ(gif->Frames().Count(), kMaxBannerImages);
+  for (int i = 0; i < kMaxBannerImages; ++i) {
+    TGIFSubImage& frame = *gif->Frames().FrameAt(i);
+    ASSERT_EQ(frame.Extensions().Count(), i == 0 ? 2 : 1) << i;
+    const auto* control = dynamic_cast<TGIFGraphicControlExtension*>(
+        frame.ExtensionAt(frame.Extensions().Count() - 1));
+    ASSERT_NE(control, nullptr) << i;
+    EXPECT_EQ(control->DelayTime(), 30);
+    EXPECT_EQ(frame.LocalColorMap().Count(), 256);
+  }
+
+  // One more is refused before any work, as are no pictures and settings out of range.
+  pictures.push_back(Picture(40, 30, 99));
+  std::atomic<int> calls{0};
+  const TBannerPictureSource counting = [&](int i) {
+    ++calls;
+    return pictures[static_cast<size_t>(i)];
+  };
+  EXPECT_THROW(ComposeBanner(kMaxBannerImages + 1, counting, Settings(90, 90, 3, 1)),
+               EInvalidGraphicOperation);
+  EXPECT_THROW(ComposeBanner(0, counting, Settings(90, 90, 3, 1)), EInvalidGraphicOperation);
+  for (const TBannerSettings& bad :
+       {Settings(89, 90, 3, 1), Settings(90, 1000, 3, 1), Settings(90, 90, 0, 1),
+        Settings(90, 90, 100, 1), Settings(90, 90, 3, -1)}) {
+    EXPECT_THROW(ComposeBanner(1, counting, bad), EInvalidGraphicOperation);
+  }
+  EXPECT_EQ(calls.load(), 0);
+}
+
+// For 24-bit pictures of the banner size the stretch is an exact copy, so every frame is the
+// picture reduced onto its own octree palette with Floyd–Steinberg, whatever the thread count.
+TEST(BannerComposer, OutputIsFullyDeterminedAndIndependentOfThreads) {
+  std::vector<std::shared_ptr<TBitmap>> pictures;
+  for (int i = 0; i < 6; ++i) pictures.push_back(Picture(120, 95, i));
+  auto one = ComposeBanner(6, SourceOf(pictures), Settings(120, 95, 3, 1));
+  const std::vector<uint8_t> reference = BannerBytes(*one);
+  for (int threads : {1, 2, 3, 6, 0}) {
+    auto gif = ComposeBanner(6, SourceOf(pictures), Settings(120, 95, 3, threads));
+    EXPECT_EQ(BannerBytes(*gif), reference) << threads << " threads";
+  }
+  for (int i = 0; i < 6; ++i) {
+    TBitmap copy;
+    copy.Assign(pictures[static_cast<size_t>(i)].get());
+    TBitmap* list[] = {&copy};
+    const HPALETTE palette = BuildOptimizedPalette(list, 256, 8, false);
+    auto reduced = ReduceBitmapColors(copy, TPaletteReduction::prCustomPalette,
+                                      TDitherKind::dkFloydSteinberg, 0, palette);
+    std::vector<uint8_t> expected;
+    for (int y = 0; y < reduced->Height(); ++y) {
+      expected.insert(expected.end(), reduced->ScanLine(y), reduced->ScanLine(y) + 120);
+    }
+    EXPECT_EQ(FramePixels(*one, i), expected) << "frame " << i;
+    const TGIFColorMap& map = one->Frames().FrameAt(i)->LocalColorMap();
+    for (int k = 0; k < palette->Count(); ++k) {
+      EXPECT_EQ(map.Entry(k).Red, palette->Entry(k).peRed);
+      EXPECT_EQ(map.Entry(k).Blue, palette->Entry(k).peBlue);
+    }
+  }
+}
+
+// A picture that cannot be drawn leaves the work bitmap as it was: its frame repeats the previous
+// picture (black for the first), with one thread or several.
+TEST(BannerComposer, UndrawablePicturesRepeatThePreviousFrameWithAnyThreadCount) {
+  auto empty = std::make_shared<TBitmap>();
+  const std::vector<std::shared_ptr<TBitmap>> pictures = {
+      empty, Picture(90, 90, 1), empty, empty, Picture(150, 100, 2), nullptr, Picture(60, 90, 3)};
+  const int count = static_cast<int>(pictures.size());
+  auto one = ComposeBanner(count, SourceOf(pictures), Settings(90, 90, 3, 1));
+  for (int threads : {2, 4}) {
+    auto gif = ComposeBanner(count, SourceOf(pictures), Settings(90, 90, 3, threads));
+    EXPECT_EQ(BannerBytes(*gif), BannerBytes(*one)) << threads << " threads";
+  }
+  EXPECT_EQ(FramePixels(*one, 2), FramePixels(*one, 1));
+  EXPECT_EQ(FramePixels(*one, 3), FramePixels(*one, 1));
+  EXPECT_EQ(FramePixels(*one, 5), FramePixels(*one, 4));
+  EXPECT_NE(FramePixels(*one, 4), FramePixels(*one, 1));
+  const TGIFSubImage& first = *one->Frames().FrameAt(0);
+  const TGIFColor black = first.LocalColorMap().Entry(first.PixelData()[0]);
+  EXPECT_EQ(black.Red + black.Green + black.Blue, 0);
+}
+
+TEST(BannerComposer, FirstFailureInFrameOrderPassesOnAndFramesAreShownInOrder) {
+  for (int threads : {1, 2, 3}) {
+    std::vector<int> shown;
+    const TBannerPictureSource failing = [](int i) -> std::shared_ptr<TBitmap> {
+      if (i == 2 || i == 4) throw EInvalidGraphic("bad picture " + std::to_string(i));
+      return Picture(90, 90, i);
+    };
+    try {
+      ComposeBanner(6, failing, Settings(90, 90, 3, threads),
+                    [&](int index, int count, const TBitmap& reduced) {
+                      EXPECT_EQ(count, 6);
+                      EXPECT_EQ(reduced.PixelFormat(), TPixelFormat::pf8bit);
+                      shown.push_back(index);
+                    });
+      ADD_FAILURE() << "no failure with " << threads << " threads";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_STREQ(e.what(), "bad picture 2") << threads << " threads";
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1})) << threads << " threads";
+  }
+  // The frame callback can cancel.
+  const std::vector<std::shared_ptr<TBitmap>> pictures(5, Picture(90, 90, 7));
+  int shown = 0;
+  EXPECT_THROW(ComposeBanner(5, SourceOf(pictures), Settings(90, 90, 3, 2),
+                             [&](int index, int, const TBitmap&) {
+                               ++shown;
+                               if (index == 1) throw EAbort();
+                             }),
+               EAbort);
+  EXPECT_EQ(shown, 2);
+}
+
+class PictureFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zazav-pictures-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+TEST_F(PictureFiles, KindIsChosenByTheExtensionInAnyCase) {
+  struct Case {
+    const char* name;
+    TPictureFileKind kind;
+  } cases[] = {
+      {"a.bmp", TPictureFileKind::pkBitmap},       {"A.BMP", TPictureFileKind::pkBitmap},
+      {"photo.jpeg", TPictureFileKind::pkJPEG},    {"PHOTO.JPG", TPictureFileKind::pkJPEG},
+      {"x.JpEg", TPictureFileKind::pkJPEG},        {"a.Gif", TPictureFileKind::pkGIF},
+      {"dir.v2/b.gif", TPictureFileKind::pkGIF},   {"a.png", TPictureFileKind::pkNone},
+      {"a.ico", TPictureFileKind::pkNone},         {"gif", TPictureFileKind::pkNone},
+      {"dir.gif/noext", TPictureFileKind::pkNone}, {"a.gif.txt", TPictureFileKind::pkNone},
+      {"a.bmpx", TPictureFileKind::pkNone},        {"", TPictureFileKind::pkNone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PictureFileKind(c.name), c.kind) << c.name;
+}
+
+TEST_F(PictureFiles, AFileThatFailsToLoadLeavesTheSlotAsItWas) {
+  TBitmap slot;
+  Picture(91, 92, 1)->SaveToFile(Path("good.bmp"));
+  ASSERT_TRUE(LoadImageFile(Path("good.bmp"), slot));
+  EXPECT_EQ(slot.Width(), 91);
+  EXPECT_EQ(slot.Height(), 92);
+
+  std::ofstream(Path("bad.bmp")) << "BM not really";
+  std::ofstream(Path("bad.gif")) << "GIF89a";
+  std::ofstream(Path("bad.jpg")) << "\xFF\xD8 no more";
+  for (const char* name : {"bad.bmp", "bad.gif", "bad.jpg", "missing.jpeg"}) {
+    EXPECT_THROW(LoadImageFile(Path(name), slot), Exception) << name;
+    EXPECT_EQ(slot.Width(), 91) << name;
+  }
+  EXPECT_FALSE(LoadImageFile(Path("good.png"), slot));
+  EXPECT_EQ(slot.Width(), 91);
+}
+
+TEST_F(PictureFiles, AGIFContributesItsFirstFrameAtItsLogicalScreenSize) {
+  const std::vector<std::shared_ptr<TBitmap>> pictures = {Picture(90, 90, 1), Picture(90, 90, 2)};
+  auto gif = ComposeBanner(2, SourceOf(pictures), Settings(100, 95, 3, 1));
+  gif->SaveToFile(Path("two.GIF"));
+  TBitmap slot;
+  ASSERT_TRUE(LoadImageFile(Path("two.GIF"), slot));
+  ASSERT_EQ(slot.Width(), 100);
+  ASSERT_EQ(slot.Height(), 95);
+  TGIFSubImage& frame = *gif->Frames().FrameAt(0);
+  for (int y = 0; y < 95; y += 7) {
+    for (int x = 0; x < 100; x += 3) {
+      const TGIFColor& c = frame.LocalColorMap().Entry(frame.PixelAt(x, y));
+      ASSERT_EQ(slot.PixelColor(x, y), RGBColor(c.Red, c.Green, c.Blue)) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zazav

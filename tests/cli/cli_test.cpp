@@ -1,0 +1,238 @@
+#include "cli/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gif/banner_composer.h"
+#include "gif/gif_image.h"
+#include "platform/bitmap.h"
+#include "platform/stream.h"
+
+namespace zazav {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zazav-cli-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // A 24-bit picture written as a BMP file.
+  std::string WritePicture(const std::string& name, int width, int height, int seed) {
+    TBitmap bitmap(width, height, TPixelFormat::pf24bit);
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = bitmap.ScanLine(y);
+      for (int x = 0; x < width; ++x) {
+        row[3 * x] = static_cast<uint8_t>(x * 3 + seed * 40);
+        row[3 * x + 1] = static_cast<uint8_t>(y * 5 ^ seed);
+        row[3 * x + 2] = static_cast<uint8_t>((x + y) * seed);
+      }
+    }
+    bitmap.SaveToFile(Path(name));
+    return Path(name);
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    return RunCli(args, out_, err_, false);
+  }
+
+  fs::path dir_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(Cli, ComposeWritesExactlyWhatTheComponentSaves) {
+  const std::string a = WritePicture("a.bmp", 120, 100, 1);
+  const std::string b = WritePicture("B.BMP", 60, 150, 2);
+  ASSERT_EQ(Run({"compose", "--size", "100x90", "--delay", "12", "--threads", "2", "-o",
+                 Path("banner.gif"), a, b}),
+            0)
+      << err_.str();
+  EXPECT_NE(out_.str().find("2 frames"), std::string::npos) << out_.str();
+
+  TBannerSettings settings;
+  settings.Width = 100;
+  settings.Height = 90;
+  settings.DelayTenths = 12;
+  std::vector<std::unique_ptr<TBitmap>> pictures;
+  for (const std::string& name : {a, b}) pictures.push_back(LoadPictureFile(name));
+  auto gif = ComposeBanner({pictures[0].get(), pictures[1].get()}, settings);
+  EXPECT_EQ(FileBytes(Path("banner.gif")), BannerBytes(*gif));
+}
+
+TEST_F(Cli, UnreadablePictureFailsNamingItAndLeavesNoOutput) {
+  const std::string good = WritePicture("good.bmp", 90, 90, 1);
+  std::ofstream(Path("broken.jpg")) << "\xFF\xD8\xFF this is not a JPEG";
+  std::ofstream(Path("banner.gif")) << "previous banner";
+  for (const char* threads : {"1", "2"}) {
+    EXPECT_EQ(Run({"compose", "--threads", threads, "-o", Path("banner.gif"), good,
+                   Path("broken.jpg"), good}),
+              1);
+    EXPECT_NE(err_.str().find("broken.jpg"), std::string::npos) << err_.str();
+    EXPECT_EQ(FileBytes(Path("banner.gif")),
+              std::vector<uint8_t>(
+                  {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ', 'b', 'a', 'n', 'n', 'e', 'r'}));
+  }
+  EXPECT_EQ(Run({"compose", "-o", Path("new.gif"), Path("missing.bmp")}), 1);
+  EXPECT_NE(err_.str().find("missing.bmp"), std::string::npos) << err_.str();
+  // Nothing but the inputs and the untouched old banner: no temporary files, no new output.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"banner.gif", "broken.jpg", "good.bmp"}));
+}
+
+TEST_F(Cli, OtherExtensionsAreSkippedAndTheLimitIsForty) {
+  const std::string good = WritePicture("good.bmp", 90, 90, 1);
+  std::ofstream(Path("notes.txt")) << "x";
+  EXPECT_EQ(Run({"compose", "-o", Path("b.gif"), Path("notes.txt"), good, Path("pic.png")}), 0)
+      << err_.str();
+  EXPECT_NE(err_.str().find("skipping " + Path("notes.txt")), std::string::npos);
+  EXPECT_NE(err_.str().find("skipping " + Path("pic.png")), std::string::npos);
+  EXPECT_NE(out_.str().find("1 frame,"), std::string::npos) << out_.str();
+
+  EXPECT_EQ(Run({"compose", "-o", Path("c.gif"), Path("notes.txt")}), 2);
+  EXPECT_FALSE(fs::exists(Path("c.gif")));
+
+  std::vector<std::string> args = {"compose", "-o", Path("d.gif")};
+  for (int i = 0; i < 40; ++i) args.push_back(good);
+  args.push_back(Path("ignored.txt"));  // skipped: does not count
+  EXPECT_EQ(Run(args), 0) << err_.str();
+  EXPECT_NE(out_.str().find("40 frames"), std::string::npos);
+  args.push_back(good);
+  EXPECT_EQ(Run(args), 2);
+  EXPECT_NE(err_.str().find("at most 40"), std::string::npos) << err_.str();
+}
+
+TEST_F(Cli, UsageAndHelp) {
+  EXPECT_EQ(Run({}), 2);
+  EXPECT_NE(err_.str().find("usage:"), std::string::npos);
+  EXPECT_EQ(Run({"compose", "--size", "12x12", "-o", "x.gif", "a.bmp"}), 2);
+  EXPECT_NE(err_.str().find("--size"), std::string::npos);
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(out_.str().find("zazav-cli compose"), std::string::npos);
+  EXPECT_TRUE(err_.str().empty());
+}
+
+TEST_F(Cli, InfoDescribesTheBannerAsTextAndJson) {
+  const std::string a = WritePicture("a.bmp", 90, 90, 1);
+  ASSERT_EQ(Run({"compose", "--size", "90x90", "-o", Path("b.gif"), a, a}), 0) << err_.str();
+  ASSERT_EQ(Run({"info", Path("b.gif")}), 0) << err_.str();
+  const std::string text = out_.str();
+  EXPECT_NE(text.find("version: GIF89a"), std::string::npos) << text;
+  EXPECT_NE(text.find("logical screen: 90 x 90"), std::string::npos) << text;
+  EXPECT_NE(text.find("loop count: 0 (forever)"), std::string::npos) << text;
+  EXPECT_NE(text.find("frame 1: 90 x 90 at (0, 0), local colour table 256, not interlaced, "
+                      "delay 30/100 s, disposal 0 (none), no transparency"),
+            std::string::npos)
+      << text;
+
+  ASSERT_EQ(Run({"info", "--json", Path("b.gif")}), 0) << err_.str();
+  const std::string json = out_.str();
+  EXPECT_EQ(json.front(), '{');
+  EXPECT_NE(json.find(R"("version":"GIF89a")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("loopCount":0)"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("frames":[{"index":0,"left":0,"top":0,"width":90,"height":90,)"
+                      R"("localColorTableSize":256,"interlaced":false,"delay":30,)"
+                      R"("disposalMethod":0,"disposal":"none","userInput":false,)"
+                      R"("transparentColorIndex":null,"comments":[],)"
+                      R"js("extensions":["loop (NETSCAPE2.0)","graphic control"]})js"),
+            std::string::npos)
+      << json;
+}
+
+TEST_F(Cli, InfoReportsCommentsTransparencyAndEscapesStrings) {
+  // A file made by hand: global table of 2, one 2 x 1 frame with a comment and a
+  // transparent Graphic Control Extension.
+  const uint8_t bytes[] = {
+      'G',  'I',  'F',  '8',  '9', 'a', 2,   0,   1,    0,    0x80,
+      1,    0,                                                    // screen 2 x 1, global table of 2
+      0,    0,    0,    255,  255, 255,                           // black, white
+      0x21, 0xFE, 7,    's',  'a', 'y', ' ', '"', 0x01, '"',  0,  // comment with a quote, a control
+      0x21, 0xF9, 4,    0x09, 20,  0,   1,   0,                   // disposal 2, transparent index 1
+      0x2C, 0,    0,    0,    0,   2,   0,   1,   0,    0x40,     // 2 x 1, interlaced
+      2,    2,    0x44, 0x0A, 0,                                  // LZW data for 0, 1
+      0x3B};
+  std::ofstream(Path("hand.gif"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  ASSERT_EQ(Run({"info", "--json", Path("hand.gif")}), 0) << err_.str();
+  const std::string json = out_.str();
+  EXPECT_NE(json.find(R"("globalColorTableSize":2,"loopCount":null)"), std::string::npos) << json;
+  EXPECT_NE(
+      json.find(R"("interlaced":true,"delay":20,"disposalMethod":2,"disposal":"background")"
+                R"(,"userInput":false,"transparentColorIndex":1,)"
+                R"("comments":["say \"\u0001\""],"extensions":["comment","graphic control"])"),
+      std::string::npos)
+      << json;
+  ASSERT_EQ(Run({"info", Path("hand.gif")}), 0);
+  EXPECT_NE(out_.str().find("comment: \"say \\\"\\u0001\\\"\""), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("transparent index 1"), std::string::npos) << out_.str();
+}
+
+TEST_F(Cli, BadGIFsFailWithTheFileNamed) {
+  std::ofstream(Path("cut.gif"), std::ios::binary) << "GIF89a\x05\x00";
+  std::ofstream(Path("text.gif")) << "hello";
+  for (const char* name : {"cut.gif", "text.gif", "missing.gif"}) {
+    EXPECT_EQ(Run({"info", Path(name)}), 1) << name;
+    EXPECT_NE(err_.str().find(name), std::string::npos) << err_.str();
+    EXPECT_EQ(Run({"frames", Path(name), Path("out")}), 1) << name;
+  }
+}
+
+TEST_F(Cli, FramesAreWrittenAsEightBitBitmapsOfTheirOwnPixels) {
+  const std::string a = WritePicture("a.bmp", 95, 91, 1);
+  const std::string b = WritePicture("b.bmp", 95, 91, 2);
+  ASSERT_EQ(Run({"compose", "--size", "95x91", "-o", Path("b.gif"), a, b}), 0) << err_.str();
+  const std::string outDir = Path("deep/frames");
+  ASSERT_EQ(Run({"frames", Path("b.gif"), outDir}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), outDir + "/frame-000.bmp\n" + outDir + "/frame-001.bmp\n");
+
+  TGIFImage gif;
+  gif.LoadFromFile(Path("b.gif"));
+  for (int i = 0; i < 2; ++i) {
+    TBitmap bitmap;
+    bitmap.LoadFromFile(outDir + "/frame-00" + std::to_string(i) + ".bmp");
+    ASSERT_EQ(bitmap.PixelFormat(), TPixelFormat::pf8bit);
+    ASSERT_EQ(bitmap.Width(), 95);
+    ASSERT_EQ(bitmap.Height(), 91);
+    TGIFSubImage& frame = *gif.Frames().FrameAt(i);
+    const std::vector<TRGBQuad> table = bitmap.ColorTable();
+    for (int k = 0; k < 256; ++k) {
+      const TGIFColor& c = frame.LocalColorMap().Entry(k);
+      ASSERT_EQ(table[static_cast<size_t>(k)], (TRGBQuad{c.Blue, c.Green, c.Red, 0})) << k;
+    }
+    for (int y = 0; y < 91; ++y) {
+      ASSERT_TRUE(std::equal(frame.PixelRow(y), frame.PixelRow(y) + 95, bitmap.ScanLine(y)));
+    }
+  }
+  // A file in the way of the folder is a failure.
+  std::ofstream(Path("file")) << "x";
+  EXPECT_EQ(Run({"frames", Path("b.gif"), Path("file")}), 1);
+}
+
+}  // namespace
+}  // namespace zazav
