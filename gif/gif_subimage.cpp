@@ -310,20 +310,26 @@ void TGIFSubImage::Assign(const TPersistent* source) {
 
 void TGIFSubImage::CopyFrom(const TGIFSubImage& source) {
   ClearFrame();
-  if (source.IsEmpty()) return;
-  descriptor_ = source.descriptor_;
-  isTransparent_ = source.isTransparent_;
-  AllocatePixels();
-  std::memcpy(pixels_.get(), source.pixels_.get(),
-              static_cast<size_t>(std::min(pixelDataSize_, source.pixelDataSize_)));
-  localColorMap_->Assign(source.localColorMap_.get());
+  const bool hasImage = !source.IsEmpty();
+  if (hasImage) {
+    descriptor_ = source.descriptor_;
+    isTransparent_ = source.isTransparent_;
+    AllocatePixels();
+    std::memcpy(pixels_.get(), source.pixels_.get(),
+                static_cast<size_t>(std::min(pixelDataSize_, source.pixelDataSize_)));
+    localColorMap_->Assign(source.localColorMap_.get());
+  }
+  // The extensions of a frame without an image (such as blocks after the last image) are copied
+  // too, so that a copied image keeps them.
   if (!source.extensions_->Empty()) {
     TMemoryStream stream;
     source.extensions_->WriteTo(stream);
     stream.SetPosition(0);
     extensions_->ReadFrom(stream);
   }
-  if (source.cachedBitmap_ != nullptr) NewCachedBitmap().Assign(source.cachedBitmap_.get());
+  if (hasImage && source.cachedBitmap_ != nullptr) {
+    NewCachedBitmap().Assign(source.cachedBitmap_.get());
+  }
 }
 
 void RenderToBitmap(TBitmap& bitmap, TGraphic& graphic) {

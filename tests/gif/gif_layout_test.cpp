@@ -199,6 +199,9 @@ TEST(GIFLayout, TrailingExtensionsBecomeAnImagelessFrame) {
   EXPECT_TRUE(image.Frames().FrameAt(1)->IsEmpty());
   EXPECT_EQ(image.Frames().FrameAt(1)->Extensions().Count(), 1);
   EXPECT_EQ(Save(image), bytes);
+  TGIFImage copy;
+  copy.Assign(&image);
+  EXPECT_EQ(Save(copy), bytes);
 }
 
 TEST(GIFLayout, ZeroSizedFramesTakeTheScreenSize) {
