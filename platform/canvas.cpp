@@ -10,7 +10,9 @@
 
 namespace zazav {
 
-TRect TCanvas::ClipRect() const { return Rect(0, 0, bitmap_->Width(), bitmap_->Height()); }
+TRect TCanvas::ClipRect() const {
+  return Rect(0, 0, bitmap_->Width(), bitmap_->Height());
+}
 
 void TCanvas::FillRect(const TRect& rect) {
   const TRect r = IntersectRect(rect, ClipRect());
@@ -29,14 +31,20 @@ void TCanvas::Draw(int x, int y, TGraphic& graphic) {
   graphic.Draw(*this, Rect(x, y, x + graphic.Width(), y + graphic.Height()));
 }
 
-void TCanvas::StretchDraw(const TRect& rect, TGraphic& graphic) { graphic.Draw(*this, rect); }
+void TCanvas::StretchDraw(const TRect& rect, TGraphic& graphic) {
+  graphic.Draw(*this, rect);
+}
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& srcRect) {
   StretchBlit(*bitmap_, dest, *source.bitmap_, srcRect, CopyMode);
 }
 
-TColor TCanvas::Pixel(int x, int y) const { return bitmap_->PixelColor(x, y); }
-void TCanvas::SetPixel(int x, int y, TColor color) { bitmap_->SetPixelColor(x, y, color); }
+TColor TCanvas::Pixel(int x, int y) const {
+  return bitmap_->PixelColor(x, y);
+}
+void TCanvas::SetPixel(int x, int y, TColor color) {
+  bitmap_->SetPixelColor(x, y, color);
+}
 
 namespace {
 
@@ -174,9 +182,11 @@ void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, con
     uint8_t* o = out.data();
     for (int dx = dx0; dx < dx1; ++dx, o += 4) {
       int32_t b = 0, g = 0, r = 0;
-      for (int t = xt.start[static_cast<size_t>(dx)]; t < xt.start[static_cast<size_t>(dx) + 1]; ++t) {
+      for (int t = xt.start[static_cast<size_t>(dx)]; t < xt.start[static_cast<size_t>(dx) + 1];
+           ++t) {
         const int w = xt.weight[static_cast<size_t>(t)];
-        const int32_t* c = &column[static_cast<size_t>(xt.index[static_cast<size_t>(t)] - sxMin) * 3];
+        const int32_t* c =
+            &column[static_cast<size_t>(xt.index[static_cast<size_t>(t)] - sxMin) * 3];
         b += w * c[0];
         g += w * c[1];
         r += w * c[2];
@@ -196,6 +206,53 @@ void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, con
       }
     }
     dest.WriteRowBGRA(y, clip.Left, outWidth, out.data());
+  }
+}
+
+void MaskedStretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source,
+                       const TRect& srcRect, const TBitmap& mask) {
+  if (mask.PixelFormat() != TPixelFormat::pf1bit || mask.Width() != source.Width() ||
+      mask.Height() != source.Height()) {
+    throw EInvalidGraphicOperation("Mask must be a 1-bit bitmap of the source's size");
+  }
+  if (dest.Empty() || source.Empty() || dstRect.IsEmpty() || srcRect.IsEmpty()) return;
+  const TRect clip = IntersectRect(dstRect, Rect(0, 0, dest.Width(), dest.Height()));
+  if (clip.IsEmpty()) return;
+
+  // The stretched source for the clipped area, made exactly as StretchBlit makes it.
+  TBitmap stretched(clip.Width(), clip.Height(), TPixelFormat::pf32bit);
+  StretchBlit(stretched,
+              Rect(dstRect.Left - clip.Left, dstRect.Top - clip.Top, dstRect.Right - clip.Left,
+                   dstRect.Bottom - clip.Top),
+              source, srcRect);
+
+  // Nearest mask sample of a destination offset d on an axis: the source pixel under d's centre.
+  auto sample = [](int d, int srcOrigin, int srcLen, int dstLen, int limit) {
+    const int64_t s = srcOrigin + (2 * int64_t{d} + 1) * srcLen / (2 * int64_t{dstLen});
+    return static_cast<int>(std::clamp<int64_t>(s, 0, limit - 1));
+  };
+  std::vector<int> maskX(static_cast<size_t>(clip.Width()));
+  for (int x = clip.Left; x < clip.Right; ++x) {
+    maskX[static_cast<size_t>(x - clip.Left)] =
+        sample(x - dstRect.Left, srcRect.Left, srcRect.Width(), dstRect.Width(), mask.Width());
+  }
+  for (int y = clip.Top; y < clip.Bottom; ++y) {
+    const uint8_t* bits = mask.ScanLine(
+        sample(y - dstRect.Top, srcRect.Top, srcRect.Height(), dstRect.Height(), mask.Height()));
+    const uint8_t* row = stretched.ScanLine(y - clip.Top);
+    // Write each run of opaque pixels; kept pixels are never rewritten.
+    int x = 0;
+    const int width = clip.Width();
+    auto opaque = [&](int i) {
+      const int m = maskX[static_cast<size_t>(i)];
+      return ((bits[m >> 3] >> (7 - (m & 7))) & 1) == 0;
+    };
+    while (x < width) {
+      while (x < width && !opaque(x)) ++x;
+      const int start = x;
+      while (x < width && opaque(x)) ++x;
+      if (x > start) dest.WriteRowBGRA(y, clip.Left + start, x - start, row + 4 * start);
+    }
   }
 }
 

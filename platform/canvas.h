@@ -46,4 +46,12 @@ class TCanvas {
 void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, const TRect& srcRect,
                  TCopyMode mode = TCopyMode::cmSrcCopy);
 
+// StretchBlit through a mask: mask is a 1-bit bitmap of the source's size in which bit 1 marks a
+// transparent source pixel. The mask is stretched like the source by nearest neighbour (the
+// sample under each destination pixel's centre); where that sample is 1 the destination pixel
+// keeps its value, everywhere else it takes the stretched source exactly as StretchBlit gives it.
+// Fails with EInvalidGraphicOperation when mask is not a 1-bit bitmap of the source's size.
+void MaskedStretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source,
+                       const TRect& srcRect, const TBitmap& mask);
+
 }  // namespace zazav

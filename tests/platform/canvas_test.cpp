@@ -1,0 +1,102 @@
+// Masked stretching, and stretch results pinned for the optimised paths.
+#include "platform/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+
+namespace zazav {
+namespace {
+
+TBitmap& Fill(TBitmap& b, TColor (*colour)(int x, int y)) {
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) b.SetPixelColor(x, y, colour(x, y));
+  return b;
+}
+
+TColor Pattern(int x, int y) {
+  return RGBColor(x * 40 + 10, y * 50 + 5, (x * y * 17) & 255);
+}
+
+std::unique_ptr<TBitmap> MaskOf(int width, int height, const std::vector<std::string>& rows) {
+  auto mask = std::make_unique<TBitmap>(width, height, TPixelFormat::pf1bit);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#') {
+        mask->ScanLine(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      }
+    }
+  return mask;
+}
+
+TEST(Canvas, MaskedStretchKeepsMaskedPixelsAndStretchesTheRest) {
+  TBitmap source(4, 4, TPixelFormat::pf24bit);
+  Fill(source, Pattern);
+  const auto mask = MaskOf(4, 4, {"#...", ".#..", "..#.", "...#"});
+  const TColor kBackground = RGBColor(1, 2, 3);
+  struct Case {
+    const char* name;
+    TRect dst, src;
+    int destSize;
+    std::vector<std::string> kept;  // '#': the destination pixel keeps the background
+  } cases[] = {
+      {"same size", Rect(0, 0, 4, 4), Rect(0, 0, 4, 4), 4, {"#...", ".#..", "..#.", "...#"}},
+      // Each source pixel covers 2 × 2 destination pixels.
+      {"enlarged",
+       Rect(0, 0, 8, 8),
+       Rect(0, 0, 4, 4),
+       8,
+       {"##......", "##......", "..##....", "..##....", "....##..", "....##..", "......##",
+        "......##"}},
+      // Destination centres fall on source pixels 1 and 3 of each axis.
+      {"shrunk", Rect(0, 0, 2, 2), Rect(0, 0, 4, 4), 2, {"#.", ".#"}},
+      // A part of the source, placed partly outside the destination.
+      {"clipped part", Rect(-1, 1, 3, 3), Rect(1, 0, 3, 2), 3, {"...", "...", "#.."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap plain(c.destSize, c.destSize, TPixelFormat::pf24bit);
+    plain.Canvas().BrushColor = kBackground;
+    plain.Canvas().FillRect(plain.Canvas().ClipRect());
+    TBitmap masked(c.destSize, c.destSize, TPixelFormat::pf24bit);
+    masked.Canvas().BrushColor = kBackground;
+    masked.Canvas().FillRect(masked.Canvas().ClipRect());
+    StretchBlit(plain, c.dst, source, c.src);
+    MaskedStretchBlit(masked, c.dst, source, c.src, *mask);
+    for (int y = 0; y < c.destSize; ++y)
+      for (int x = 0; x < c.destSize; ++x) {
+        const bool kept = c.kept[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#';
+        EXPECT_EQ(masked.PixelColor(x, y), kept ? kBackground : plain.PixelColor(x, y))
+            << x << "," << y;
+      }
+  }
+}
+
+TEST(Canvas, MaskedStretchLeavesKeptIndicesAlone) {
+  // Entries 1 and 2 have the same colour: a kept pixel of index 2 must stay 2.
+  TBitmap dest(2, 1, TPixelFormat::pf8bit);
+  const TPaletteEntry entries[] = {{0, 0, 0, 0}, {9, 9, 9, 0}, {9, 9, 9, 0}, {200, 0, 0, 0}};
+  dest.SetPalette(CreatePaletteFromEntries(entries));
+  dest.ScanLine(0)[0] = 2;
+  dest.ScanLine(0)[1] = 2;
+  TBitmap source(2, 1, TPixelFormat::pf24bit);
+  source.SetPixelColor(0, 0, RGBColor(200, 0, 0));
+  source.SetPixelColor(1, 0, RGBColor(200, 0, 0));
+  MaskedStretchBlit(dest, Rect(0, 0, 2, 1), source, Rect(0, 0, 2, 1), *MaskOf(2, 1, {"#."}));
+  EXPECT_EQ(dest.ScanLine(0)[0], 2);
+  EXPECT_EQ(dest.ScanLine(0)[1], 3);
+
+  TBitmap wrongSize(3, 1, TPixelFormat::pf1bit);
+  TBitmap wrongFormat(2, 1, TPixelFormat::pf8bit);
+  EXPECT_THROW(MaskedStretchBlit(dest, Rect(0, 0, 2, 1), source, Rect(0, 0, 2, 1), wrongSize),
+               EInvalidGraphicOperation);
+  EXPECT_THROW(MaskedStretchBlit(dest, Rect(0, 0, 2, 1), source, Rect(0, 0, 2, 1), wrongFormat),
+               EInvalidGraphicOperation);
+}
+
+}  // namespace
+}  // namespace zazav
