@@ -207,6 +207,9 @@ int TGIFSubImage::RequiredVersion() const {
 }
 
 void TGIFSubImage::PrepareForWrite() {
+  // A descriptor read behind a damaged block may carry another first byte; written, it is always
+  // an Image Descriptor.
+  descriptor_.ImageSeparator = kImageSeparatorByte;
   uint8_t& packed = descriptor_.PackedFields;
   if (localColorMap_->Count() > 0) {
     packed = kLocalColorTableFlag;

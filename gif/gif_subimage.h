@@ -15,6 +15,8 @@ namespace zazav {
 class TGIFGraphicControlExtension;
 class TGIFExtension;
 
+inline constexpr uint8_t kImageSeparatorByte = 0x2C;
+
 // Image Descriptor packed byte.
 inline constexpr uint8_t kLocalColorTableFlag = 0x80;
 inline constexpr uint8_t kInterlaceFlag = 0x40;
@@ -29,7 +31,7 @@ inline constexpr int64_t kMaxFramePixels = 100'000'000;
 // The GIF89a Image Descriptor, 10 bytes on the stream.
 struct TGIFImageDescriptor {
   static constexpr int kSize = 10;
-  uint8_t ImageSeparator = 0x2C;
+  uint8_t ImageSeparator = kImageSeparatorByte;
   uint16_t ImageLeftPosition = 0;
   uint16_t ImageTopPosition = 0;
   uint16_t ImageWidth = 0;

@@ -173,6 +173,21 @@ TEST(GIFLayout, UnknownBlockWarnsTwiceAndKeepsEarlierFrames) {
             (std::vector<std::string>{"Unknown GIF block type", "Invalid Image trailer"}));
 }
 
+TEST(GIFLayout, DescriptorBehindABadIntroducerIsWrittenAsADescriptor) {
+  const Bytes comment{0x21, 0xFE, 0x00};
+  const Bytes bytes = Header(1, 1) + comment + Bytes{0x77, 0, 0, 0, 0, 1, 0, 1, 0, 0x80} +
+                      Bytes{0, 0, 0, 1, 1, 1} + OnePixelData() + Bytes{0x3B};
+  TGIFImage image;
+  WarningLog log;
+  log.Attach(image);
+  Load(image, bytes);
+  EXPECT_EQ(log.messages, std::vector<std::string>{"Invalid extension introducer"});
+  ASSERT_EQ(image.Frames().Count(), 1);
+  Bytes expected = bytes;
+  expected[13 + 3] = 0x2C;
+  EXPECT_EQ(Save(image), expected);
+}
+
 TEST(GIFLayout, InterlaceKeptOnlyWithoutALocalTable) {
   const Bytes withLocal = Header(1, 1) + Descriptor(1, 1, 0xC0) + Bytes{1, 2, 3, 4, 5, 6} +
                           OnePixelData() + Bytes{0x3B};
