@@ -5,6 +5,7 @@
 #include "gif/extensions.h"
 #include "gif/gif_image.h"
 #include "gif_model_helpers.h"
+#include "platform/canvas.h"
 #include "platform/exceptions.h"
 
 namespace zazav {
@@ -157,6 +158,39 @@ TEST(GIFFrame, TransparentBitmapGetsATransparentColour) {
   EXPECT_EQ(second.LocalColorMap().Count(), 256);
   EXPECT_FALSE(second.IsTransparent());
   EXPECT_TRUE(second.Extensions().Empty());
+}
+
+// A graphic that cannot be copied into a bitmap, only drawn.
+class PaintedGraphic : public TGraphic {
+ public:
+  int Width() const override { return 3; }
+  int Height() const override { return 2; }
+  void SetWidth(int) override {}
+  void SetHeight(int) override {}
+  bool Empty() const override { return false; }
+  void Draw(TCanvas& canvas, const TRect& rect) override {
+    canvas.BrushColor = RGBColor(255, 0, 0);
+    canvas.FillRect(rect);
+  }
+  void LoadFromStream(TStream&) override {}
+  void SaveToStream(TStream&) override {}
+};
+
+TEST(GIFFrame, OtherGraphicsGoThroughABitmap) {
+  TGIFImage image;
+  PaintedGraphic painted;
+  image.AddFrame(painted);  // copying fails, so it is drawn onto a 24-bit bitmap and reduced
+  TGIFSubImage& frame = *image.Frames().FrameAt(0);
+  EXPECT_EQ(frame.ImageWidth(), 3);
+  EXPECT_EQ(frame.LocalColorMap().ColorAt(frame.PixelAt(2, 1)), RGBColor(255, 0, 0));
+
+  TGIFImage gif;  // another GIF image: its frame 0 at the screen size
+  auto bitmapOwner = MakeIndexed8(4, 2, 5, [](int x, int y) { return (x + y) % 5; });
+  gif.AddFrame(*bitmapOwner);
+  image.AddFrame(gif);
+  TGIFSubImage& copied = *image.Frames().FrameAt(1);
+  EXPECT_EQ(copied.ImageWidth(), 4);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(copied.PixelAt(x, 1), (x + 1) % 5);
 }
 
 TEST(GIFFrame, PixelAccessAndResizing) {
