@@ -5,17 +5,19 @@
 #     thread: goal at least 10x the throughput.
 #  2. zazav-cli on two threads: byte-identical output, goal at most 0.6x the one-thread time.
 #  3. Peak memory (maximum resident set size) of each zazav-cli run: goal at most 200 MB.
-# Usage: bench/bench_compose.sh [BUILD_DIR]. Exits 1 when a goal is missed.
+# Usage: bench/bench_compose.sh [BUILD_DIR] (default: a Release tree in build-bench/). Exits 1
+# when a goal is missed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$root/build"}
+build=${1:-"$root/build-bench"}
 
 ZAZAV_EXTRA_PACKAGES="imagemagick time" bash "$root/scripts/setup.sh"
 # The package's own convert (another one may come first on the PATH).
 [[ -x /usr/bin/convert ]] || { echo "bench_compose: /usr/bin/convert is missing" >&2; exit 1; }
 lock=()
 command -v flock >/dev/null && lock=(flock /tmp/zazav-build.lock)
-[[ -f "$build/build.ninja" ]] || "${lock[@]}" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+[[ -f "$build/build.ninja" ]] || "${lock[@]}" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DZAZAV_TESTS=OFF -DZAZAV_BENCH=OFF >/dev/null
 "${lock[@]}" cmake --build "$build" --target zazav-cli make_samples >/dev/null
 
 work=$(mktemp -d)

@@ -88,7 +88,7 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     throw;
   }
   if (showProgress) err << "\n";
-  gif->SaveToStream(file);
+  SaveBanner(*gif, file, settings.Threads);
   const int64_t size = file.Position();
   file.Commit();
   out << options.Output << ": " << options.Width << " x " << options.Height << ", "

@@ -9,6 +9,7 @@
 #include "colorreduce/quantizer.h"
 #include "colorreduce/reduce.h"
 #include "gif/extensions.h"
+#include "gif/gif_header.h"
 #include "gif/gif_image.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
@@ -76,6 +77,24 @@ std::unique_ptr<TBitmap> ReduceFrame(TBitmap& work) {
   return ReduceBitmapColors(work, TPaletteReduction::prCustomPalette, TDitherKind::dkFloydSteinberg,
                             0, palette);
 }
+
+// Stops and joins a pool of workers on every way out, an exception included.
+struct TPoolGuard {
+  std::vector<std::thread>& pool;
+  std::mutex& mutex;
+  std::condition_variable& changed;
+  bool& stop;
+  ~TPoolGuard() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : pool) {
+      if (t.joinable()) t.join();
+    }
+  }
+};
 
 using TFrameConsumer = std::function<void(int index, std::unique_ptr<TBitmap> reduced)>;
 
@@ -157,23 +176,7 @@ void ComposeFramesInParallel(int count, int threads, const TBannerPictureSource&
   };
 
   std::vector<std::thread> pool;
-  // Stops and joins the workers on every way out, an exception included.
-  struct TPoolGuard {
-    std::vector<std::thread>& pool;
-    std::mutex& mutex;
-    std::condition_variable& changed;
-    bool& stop;
-    ~TPoolGuard() {
-      {
-        std::lock_guard lock(mutex);
-        stop = true;
-      }
-      changed.notify_all();
-      for (std::thread& t : pool) {
-        if (t.joinable()) t.join();
-      }
-    }
-  } guard{pool, mutex, changed, stop};
+  TPoolGuard guard{pool, mutex, changed, stop};
   for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
 
   for (int i = 0; i < count; ++i) {
@@ -320,6 +323,74 @@ std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pict
                                     const_cast<TBitmap*>(pictures[static_cast<size_t>(index)]));
   };
   return ComposeBanner(static_cast<int>(pictures.size()), source, settings, onFrame);
+}
+
+void SaveBanner(TGIFImage& gif, TStream& stream, int threads) {
+  const int count = gif.Frames().Count();
+  threads = count == 0 ? 1 : ResolveThreads(threads, count);
+  if (threads <= 1) {
+    gif.SaveToStream(stream);
+    return;
+  }
+  // The save writes the header, each frame's blocks in order, and the trailer. Encoding a frame
+  // only reads the image, so the frames are encoded side by side into memory and written out in
+  // order; at most a window of encoded frames waits in memory.
+  gif.ScreenHeader().WriteTo(stream);
+  struct Slot {
+    TMemoryStream bytes;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  std::vector<Slot> slots(static_cast<size_t>(count));
+  std::mutex mutex;
+  std::condition_variable changed;
+  int nextClaim = 0;
+  int nextWrite = 0;
+  bool stop = false;
+  const int window = 2 * threads;
+  auto worker = [&] {
+    for (;;) {
+      int index;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock,
+                     [&] { return stop || nextClaim >= count || nextClaim < nextWrite + window; });
+        if (stop || nextClaim >= count) return;
+        index = nextClaim++;
+      }
+      Slot& slot = slots[static_cast<size_t>(index)];
+      std::exception_ptr error;
+      try {
+        gif.Frames().FrameAt(index)->WriteTo(slot.bytes);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      std::lock_guard lock(mutex);
+      slot.error = error;
+      slot.done = true;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  TPoolGuard guard{pool, mutex, changed, stop};
+  for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
+  for (int i = 0; i < count; ++i) {
+    Slot& slot = slots[static_cast<size_t>(i)];
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return slot.done; });
+    }
+    if (slot.error) std::rethrow_exception(slot.error);
+    stream.WriteBuffer(slot.bytes.Memory(), static_cast<size_t>(slot.bytes.Size()));
+    slot.bytes.Clear();
+    {
+      std::lock_guard lock(mutex);
+      nextWrite = i + 1;
+    }
+    changed.notify_all();
+  }
+  TGIFTrailer trailer(&gif);
+  trailer.WriteTo(stream);
 }
 
 std::vector<uint8_t> BannerBytes(TGIFImage& gif) {

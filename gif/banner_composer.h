@@ -82,6 +82,11 @@ std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pict
 // delayTenths × 10 hundredths. Returns the new frame's index.
 int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths);
 
+// Writes gif to stream: exactly the bytes of gif.SaveToStream, with the frames' image data
+// encoded on up to threads worker threads (0: one per hardware thread; 1: SaveToStream itself).
+// The image must not change while it is written.
+void SaveBanner(TGIFImage& gif, TStream& stream, int threads);
+
 // The GIF file bytes of a composed banner (the image writes itself, as a save does).
 std::vector<uint8_t> BannerBytes(TGIFImage& gif);
 

@@ -148,6 +148,32 @@ TEST(BannerComposer, OutputIsFullyDeterminedAndIndependentOfThreads) {
   }
 }
 
+// The save on several threads writes exactly what the image's own save writes, for banners and
+// for GIF files of other shapes (global tables, interlacing, transparency, frames off screen).
+TEST(BannerComposer, SavingOnThreadsWritesTheSameBytesAsTheImage) {
+  std::vector<std::shared_ptr<TBitmap>> pictures;
+  for (int i = 0; i < 7; ++i) pictures.push_back(Picture(100, 90, i));
+  std::vector<std::unique_ptr<TGIFImage>> images;
+  images.push_back(ComposeBanner(7, SourceOf(pictures), Settings(100, 90, 3, 2)));
+  const fs::path suite = fs::path(ZAZAV_CORPUS_DIR) / "gif-test-suite" / "gifs";
+  for (const char* name :
+       {"animated_loop_interlaced.gif", "animated_transparent_loop.gif",
+        "animated_transparent_loop_frames_out_of_bounds.gif", "static_nontransparent.gif"}) {
+    auto gif = std::make_unique<TGIFImage>();
+    gif->LoadFromFile((suite / name).string());
+    images.push_back(std::move(gif));
+  }
+  for (auto& gif : images) {
+    TMemoryStream expected;
+    gif->SaveToStream(expected);
+    for (int threads : {1, 2, 3, 0}) {
+      TMemoryStream actual;
+      SaveBanner(*gif, actual, threads);
+      EXPECT_EQ(actual.Bytes(), expected.Bytes()) << threads << " threads";
+    }
+  }
+}
+
 // A picture that cannot be drawn leaves the work bitmap as it was: its frame repeats the previous
 // picture (black for the first), with one thread or several.
 TEST(BannerComposer, UndrawablePicturesRepeatThePreviousFrameWithAnyThreadCount) {
