@@ -50,8 +50,9 @@ void CountFramePixels(const TGIFSubImage& frame, int entryCount, TUsageTable& us
   if (n > frame.PixelDataSize()) return;
   int64_t counts[256] = {};
   for (int64_t k = 0; k < n; ++k) ++counts[p[k]];
-  for (int c = 0; c < entryCount; ++c) usage[static_cast<size_t>(c)].Count += static_cast<int32_t>(
-      std::min<int64_t>(counts[c], INT32_MAX - usage[static_cast<size_t>(c)].Count));
+  for (int c = 0; c < entryCount; ++c)
+    usage[static_cast<size_t>(c)].Count += static_cast<int32_t>(
+        std::min<int64_t>(counts[c], INT32_MAX - usage[static_cast<size_t>(c)].Count));
 }
 
 // Renumbers one frame's pixels and its transparent index. Pixel values outside the old table
@@ -135,7 +136,9 @@ TColor TGIFColorMap::ColorAt(int index) {
   return RGBColor(c.Red, c.Green, c.Blue);
 }
 
-int TGIFColorMap::IndexBits() const { return BitsForColorCount(count_); }
+int TGIFColorMap::IndexBits() const {
+  return BitsForColorCount(count_);
+}
 
 void TGIFColorMap::WriteTable(TStream& stream) const {
   if (count_ == 0) return;
@@ -309,7 +312,9 @@ TGIFLocalColorMap::~TGIFLocalColorMap() {
   EntriesChanged();
 }
 
-bool TGIFLocalColorMap::SortByUse() { return ReorderByUse(); }
+bool TGIFLocalColorMap::SortByUse() {
+  return ReorderByUse();
+}
 
 void TGIFLocalColorMap::ReportWarning(int severity, const std::string& message) {
   if (frame_ != nullptr && frame_->OwnerImage() != nullptr) {

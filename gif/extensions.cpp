@@ -16,7 +16,9 @@ std::unique_ptr<TGIFExtension> CreateKind(TGIFSubImage* frame) {
   return std::make_unique<T>(frame);
 }
 
-TGIFExtensionClass RefineSelf(TGIFExtensionClass self, TStream&) { return self; }
+TGIFExtensionClass RefineSelf(TGIFExtensionClass self, TStream&) {
+  return self;
+}
 
 // Restores a stream position when the scope ends.
 class TPositionGuard {
@@ -111,8 +113,7 @@ void TGIFGraphicControlExtension::SetTransparentColorIndex(uint8_t value) {
 }
 
 void TGIFGraphicControlExtension::SetDisposalMethod(int value) {
-  packedFields_ =
-      static_cast<uint8_t>((packedFields_ & ~kDisposalMask) | ((value & 7) << 2));
+  packedFields_ = static_cast<uint8_t>((packedFields_ & ~kDisposalMask) | ((value & 7) << 2));
 }
 
 void TGIFGraphicControlExtension::WriteBody(TStream& stream) {
@@ -182,9 +183,13 @@ void TGIFTextExtension::ReadBody(TStream& stream) {
 const TGIFExtensionClassInfo TGIFCommentExtension::ClassInfo = {
     "TGIFCommentExtension", &CreateKind<TGIFCommentExtension>, &RefineSelf};
 
-void TGIFCommentExtension::WriteBody(TStream& stream) { WriteTextBlocks(stream, Lines); }
+void TGIFCommentExtension::WriteBody(TStream& stream) {
+  WriteTextBlocks(stream, Lines);
+}
 
-void TGIFCommentExtension::ReadBody(TStream& stream) { ReadTextBlocks(stream, Lines); }
+void TGIFCommentExtension::ReadBody(TStream& stream) {
+  ReadTextBlocks(stream, Lines);
+}
 
 // ---- TGIFApplicationExtension ----
 
@@ -258,7 +263,9 @@ void TGIFApplicationExtension::ReadIdentifierBlock(TStream& stream, uint8_t bloc
   SkipExact(stream, static_cast<size_t>(blockSize - 11));
 }
 
-void TGIFApplicationExtension::WritePayload(TStream& stream) { WriteByte(stream, 0); }
+void TGIFApplicationExtension::WritePayload(TStream& stream) {
+  WriteByte(stream, 0);
+}
 
 void TGIFApplicationExtension::ReadPayload(TStream& stream) {
   uint8_t size = 0;
@@ -378,8 +385,7 @@ TGIFExtensionClass TExtensionList::FindKind(uint8_t label) const {
   return nullptr;
 }
 
-void TAppExtensionList::RegisterKind(const TGIFApplicationId& identifier,
-                                     TGIFExtensionClass kind) {
+void TAppExtensionList::RegisterKind(const TGIFApplicationId& identifier, TGIFExtensionClass kind) {
   records_.push_back({kind, identifier});
 }
 

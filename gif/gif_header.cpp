@@ -24,7 +24,9 @@ bool StartsWithGIF(const uint8_t* bytes) {
 TGIFHeader::TGIFHeader(TGIFImage* owner)
     : TGIFItem(owner), colorMap_(std::make_unique<TGIFGlobalColorMap>(this)) {}
 
-TGIFHeader::~TGIFHeader() { colorMap_.reset(); }
+TGIFHeader::~TGIFHeader() {
+  colorMap_.reset();
+}
 
 void TGIFHeader::Clear() {
   colorMap_->ClearEntries();
@@ -35,7 +37,9 @@ void TGIFHeader::Clear() {
   pixelAspectRatio_ = 0;
 }
 
-TColor TGIFHeader::BackgroundColor() { return colorMap_->ColorAt(backgroundColorIndex_); }
+TColor TGIFHeader::BackgroundColor() {
+  return colorMap_->ColorAt(backgroundColorIndex_);
+}
 
 int TGIFHeader::RequiredVersion() const {
   return colorMap_->Sorted() || pixelAspectRatio_ != 0 ? 2 : 1;
@@ -119,7 +123,9 @@ void TGIFHeader::ReadFrom(TStream& stream) {
 
 // ---- TGIFTrailer ----
 
-void TGIFTrailer::WriteTo(TStream& stream) { WriteByte(stream, kGIFTrailer); }
+void TGIFTrailer::WriteTo(TStream& stream) {
+  WriteByte(stream, kGIFTrailer);
+}
 
 void TGIFTrailer::ReadFrom(TStream& stream) {
   uint8_t b = 0;

@@ -11,8 +11,8 @@
 
 namespace zazav {
 
-TGIFDrawFlags GIFDefaultDrawFlags = dfOwnThread | dfSeeThrough | dfPlayFrames | dfRepeat |
-                                    dfDitherCube | dfDitherIfLowColor;
+TGIFDrawFlags GIFDefaultDrawFlags =
+    dfOwnThread | dfSeeThrough | dfPlayFrames | dfRepeat | dfDitherCube | dfDitherIfLowColor;
 TPaletteReduction GIFDefaultReduction = TPaletteReduction::prColorCube;
 int32_t GIFDefaultReductionBits = 8;
 TDitherKind GIFDefaultDither = TDitherKind::dkNearest;
@@ -27,7 +27,9 @@ void RegisterGIFFormat() {
   GIFAutoDitherDisplay = DisplayIsLowColor(kDisplayBitsPerPixel, 1);
 }
 
-void UnregisterGIFFormat() { TPicture::UnregisterGraphicClass(std::type_index(typeid(TGIFImage))); }
+void UnregisterGIFFormat() {
+  TPicture::UnregisterGraphicClass(std::type_index(typeid(TGIFImage)));
+}
 
 namespace {
 
@@ -280,14 +282,15 @@ TBitmap* TGIFImage::ScreenBitmap() {
   }
   TBitmap& bitmap = NewScreenBitmap();
   // Frame 0 in its place on the screen, scaled with the screen, opaque and untiled.
-  if (TBitmap* frameBitmap = frame->FrameBitmap(); frameBitmap != nullptr && Width() > 0 &&
-                                                   Height() > 0) {
+  if (TBitmap* frameBitmap = frame->FrameBitmap();
+      frameBitmap != nullptr && Width() > 0 && Height() > 0) {
     const TRect area = bitmap.Canvas().ClipRect();
     const TRect place = Rect(
         area.Left + MulDiv(frame->ImageLeftPosition(), area.Width(), Width()),
         area.Top + MulDiv(frame->ImageTopPosition(), area.Height(), Height()),
         area.Left + MulDiv(frame->ImageLeftPosition() + frame->ImageWidth(), area.Width(), Width()),
-        area.Top + MulDiv(frame->ImageTopPosition() + frame->ImageHeight(), area.Height(), Height()));
+        area.Top +
+            MulDiv(frame->ImageTopPosition() + frame->ImageHeight(), area.Height(), Height()));
     bitmap.Canvas().StretchDraw(place, *frameBitmap);
   }
   return &bitmap;

@@ -96,7 +96,9 @@ class TGIFImage : public TGraphic {
   // A graphic becomes a new frame (a frame of another image is copied); returns its index.
   // Anything else fails with "Object type not supported for operation".
   int AddFrame(const TPersistent* source);
-  int AddFrame(const TGraphic& source) { return AddFrame(static_cast<const TPersistent*>(&source)); }
+  int AddFrame(const TGraphic& source) {
+    return AddFrame(static_cast<const TPersistent*>(&source));
+  }
   // Adds this very frame, which must have been made for this image.
   int AddFrame(std::unique_ptr<TGIFSubImage> frame);
 

@@ -28,7 +28,9 @@ void TGIFItem::ReadFromFile(const std::string& fileName) {
 
 // ---- TGIFList ----
 
-TGIFList::~TGIFList() { ClearItems(); }
+TGIFList::~TGIFList() {
+  ClearItems();
+}
 
 void TGIFList::CheckIndex(int index) const {
   if (index < 0 || index >= Count()) {
@@ -121,10 +123,10 @@ void TGIFImageList::ReadFrom(TStream& stream) {
       const int64_t position = stream.Position();
       // Percentages of streams beyond 2 GiB are taken in KiB to stay within MulDiv's range.
       const int shift = size > INT32_MAX ? 10 : 0;
-      OwnerImage()->Progress(this, TProgressStage::psRunning,
-                             MulDiv(static_cast<int32_t>(position >> shift), 100,
-                                    static_cast<int32_t>(size >> shift)),
-                             false, TRect{}, "Loading...");
+      OwnerImage()->Progress(
+          this, TProgressStage::psRunning,
+          MulDiv(static_cast<int32_t>(position >> shift), 100, static_cast<int32_t>(size >> shift)),
+          false, TRect{}, "Loading...");
     }
     if (!nextBlock()) return;
   }

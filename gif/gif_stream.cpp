@@ -21,11 +21,14 @@ bool ReadByte(TStream& stream, uint8_t& value) {
 void SkipExact(TStream& stream, size_t count) {
   if (count == 0) return;
   const int64_t position = stream.Position();
-  if (stream.Size() - position < static_cast<int64_t>(count)) RaiseGIFError("Premature end of data");
+  if (stream.Size() - position < static_cast<int64_t>(count))
+    RaiseGIFError("Premature end of data");
   stream.Seek(static_cast<int64_t>(count), TSeekOrigin::soCurrent);
 }
 
-void WriteByte(TStream& stream, uint8_t value) { stream.WriteBuffer(&value, 1); }
+void WriteByte(TStream& stream, uint8_t value) {
+  stream.WriteBuffer(&value, 1);
+}
 
 void WriteU16(TStream& stream, uint16_t value) {
   const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
@@ -54,7 +57,8 @@ void ReadTextBlocks(TStream& stream, std::vector<std::string>& lines) {
   while (ReadByte(stream, size) && size != 0) {
     ReadExact(stream, buffer, size);
     const void* zero = std::memchr(buffer, 0, size);
-    const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - buffer) : size;
+    const size_t length =
+        zero ? static_cast<size_t>(static_cast<const char*>(zero) - buffer) : size;
     lines.emplace_back(buffer, length);
   }
 }

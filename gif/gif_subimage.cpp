@@ -47,7 +47,9 @@ TGIFSubImage::TGIFSubImage(TGIFImage* owner)
       localColorMap_(std::make_unique<TGIFLocalColorMap>(this)),
       extensions_(std::make_unique<TGIFExtensionList>(owner, this)) {}
 
-TGIFSubImage::~TGIFSubImage() { ReleaseAll(); }
+TGIFSubImage::~TGIFSubImage() {
+  ReleaseAll();
+}
 
 // Frees everything without touching the owner's logical screen.
 void TGIFSubImage::ReleaseAll() {
@@ -139,8 +141,9 @@ TRect TGIFSubImage::PlacementRect() const {
 }
 
 void TGIFSubImage::SetInterlaced(bool value) {
-  descriptor_.PackedFields = static_cast<uint8_t>(value ? descriptor_.PackedFields | kInterlaceFlag
-                                                        : descriptor_.PackedFields & ~kInterlaceFlag);
+  descriptor_.PackedFields =
+      static_cast<uint8_t>(value ? descriptor_.PackedFields | kInterlaceFlag
+                                 : descriptor_.PackedFields & ~kInterlaceFlag);
 }
 
 // ---- pixels ----
@@ -420,11 +423,10 @@ void TGIFSubImage::ReadImageData(TStream& stream) {
     const int fill = TransparentIndex();
     if (fill > 0) std::memset(pixels_.get(), fill, static_cast<size_t>(pixelDataSize_));
   }
-  ReadImageDataBlock(stream, pixels_.get(), pixels_ != nullptr ? ImageWidth() : 0,
-                     pixels_ != nullptr ? ImageHeight() : 0, IsInterlaced(),
-                     [this](const std::string& message) {
-                       ReportWarning(kGIFWarningSeverity, message);
-                     });
+  ReadImageDataBlock(
+      stream, pixels_.get(), pixels_ != nullptr ? ImageWidth() : 0,
+      pixels_ != nullptr ? ImageHeight() : 0, IsInterlaced(),
+      [this](const std::string& message) { ReportWarning(kGIFWarningSeverity, message); });
 }
 
 }  // namespace zazav

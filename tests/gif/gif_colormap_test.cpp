@@ -86,7 +86,8 @@ TEST(ColorMap, FindColorDirectionFollowsSorted) {
   // Decreasing counts: sorting moves nothing and only sets Sorted.
   CountedMap map({8, 7, 6, 5, 4, 3, 2, 1});
   CountedMap withDuplicate({});
-  for (int k = 0; k < 8; ++k) withDuplicate.AppendColor(k == 2 || k == 7 ? 0x123456 : TColor(k + 1));
+  for (int k = 0; k < 8; ++k)
+    withDuplicate.AppendColor(k == 2 || k == 7 ? 0x123456 : TColor(k + 1));
   map.Assign(&withDuplicate);
   EXPECT_EQ(map.FindColor(0xFF123456), 7);  // top byte ignored; searched from the last entry
   EXPECT_TRUE(map.SortByUse());

@@ -92,7 +92,8 @@ TEST(GIFFrame, TrueColorWithoutReductionOverflowsAt257Colours) {
   TGIFImage image;
   image.SetImportReduction(TPaletteReduction::prNone);
   TBitmap bitmap(300, 1, TPixelFormat::pf24bit);
-  for (int x = 0; x < 300; ++x) bitmap.SetPixelColor(x, 0, RGBColor(uint8_t(x), uint8_t(x >> 8), 7));
+  for (int x = 0; x < 300; ++x)
+    bitmap.SetPixelColor(x, 0, RGBColor(uint8_t(x), uint8_t(x >> 8), 7));
   std::vector<int> ends;
   image.OnProgress = [&](TPersistent*, TProgressStage stage, int percent, bool, const TRect&,
                          const std::string& message) {
@@ -207,8 +208,7 @@ TEST(GIFFrame, PixelAccessAndResizing) {
   EXPECT_TRUE(frame.IsEmpty());
   EXPECT_EQ(ErrorOf([&] { frame.EnsurePixels(); }), "Image is empty");
   // A size beyond the frame limit fails before anything is allocated or changed.
-  EXPECT_EQ(ErrorOf([&] { frame.SetPlacement(0, 0, 20000, 20000); }),
-            "Image dimensions too large");
+  EXPECT_EQ(ErrorOf([&] { frame.SetPlacement(0, 0, 20000, 20000); }), "Image dimensions too large");
   EXPECT_EQ(frame.ImageWidth(), 5);
 }
 

@@ -1,10 +1,11 @@
+#include "gif/gif_image.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <typeindex>
 
 #include "gif/extensions.h"
-#include "gif/gif_image.h"
 #include "gif_model_helpers.h"
 #include "platform/exceptions.h"
 
@@ -146,8 +147,8 @@ TEST(GIFImage, AssignCopiesFramesAndLendsHandlers) {
   source.SetSpeedPercent(50);
   source.SetDrawFlags(0x0123);
   std::vector<std::string> progress;
-  source.OnProgress = [&](TPersistent*, TProgressStage stage, int percent, bool,
-                          const TRect&, const std::string& message) {
+  source.OnProgress = [&](TPersistent*, TProgressStage stage, int percent, bool, const TRect&,
+                          const std::string& message) {
     progress.push_back(std::to_string(int(stage)) + ":" + std::to_string(percent) + ":" + message);
   };
   source.WarningHandler = [](TPersistent*, int, const std::string&) {};

@@ -85,8 +85,8 @@ TEST(GIFLayout, VersionAndPackedBytes) {
 TEST(GIFLayout, SavingNoFramesFailsBetweenProgressReports) {
   TGIFImage image;
   std::vector<std::string> progress;
-  image.OnProgress = [&](TPersistent*, TProgressStage stage, int percent, bool redraw,
-                         const TRect&, const std::string& message) {
+  image.OnProgress = [&](TPersistent*, TProgressStage stage, int percent, bool redraw, const TRect&,
+                         const std::string& message) {
     progress.push_back(std::to_string(int(stage)) + ":" + std::to_string(percent) + ":" +
                        std::to_string(redraw) + ":" + message);
   };
@@ -118,10 +118,9 @@ TEST(GIFLayout, BannerRoundTrip) {
   EXPECT_EQ(saving, (std::vector<int>{33, 67, 100}));
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
   EXPECT_EQ(Hex(bytes, 6, 7), "1E 00 14 00 77 00 00");  // depth 8 told by the frames
-  const Bytes frame0 = Bytes{0x21, 0xFF, 0x0B} + Str("NETSCAPE2.0") +
-                       Bytes{0x03, 0x01, 0x00, 0x00, 0x00} +
-                       Bytes{0x21, 0xF9, 0x04, 0x00, 0x1E, 0x00, 0x00, 0x00} +
-                       Descriptor(30, 20, 0x87);
+  const Bytes frame0 =
+      Bytes{0x21, 0xFF, 0x0B} + Str("NETSCAPE2.0") + Bytes{0x03, 0x01, 0x00, 0x00, 0x00} +
+      Bytes{0x21, 0xF9, 0x04, 0x00, 0x1E, 0x00, 0x00, 0x00} + Descriptor(30, 20, 0x87);
   EXPECT_EQ(Bytes(bytes.begin() + 13, bytes.begin() + 13 + long(frame0.size())), frame0);
 
   TGIFImage read;
@@ -147,8 +146,8 @@ TEST(GIFLayout, BannerRoundTrip) {
 }
 
 TEST(GIFLayout, ReaderToleratesPrefixesVersionsZerosAndMissingTrailer) {
-  const Bytes gif = Header(1, 1, 0, "12x") + Bytes{0, 0} + OnePixelFrame() + Bytes{0, 0} +
-                    OnePixelFrame();
+  const Bytes gif =
+      Header(1, 1, 0, "12x") + Bytes{0, 0} + OnePixelFrame() + Bytes{0, 0} + OnePixelFrame();
   for (const Bytes& bytes : {gif, Str("junk") + gif, gif + Bytes{0x3B}}) {
     TGIFImage image;
     WarningLog log;
@@ -191,9 +190,8 @@ TEST(GIFLayout, DescriptorBehindABadIntroducerIsWrittenAsADescriptor) {
 TEST(GIFLayout, InterlaceKeptOnlyWithoutALocalTable) {
   const Bytes withLocal = Header(1, 1) + Descriptor(1, 1, 0xC0) + Bytes{1, 2, 3, 4, 5, 6} +
                           OnePixelData() + Bytes{0x3B};
-  const Bytes withGlobal =
-      Header(1, 1, 0x80) + Bytes{1, 2, 3, 4, 5, 6} + Descriptor(1, 1, 0x40) + OnePixelData() +
-      Bytes{0x3B};
+  const Bytes withGlobal = Header(1, 1, 0x80) + Bytes{1, 2, 3, 4, 5, 6} + Descriptor(1, 1, 0x40) +
+                           OnePixelData() + Bytes{0x3B};
   TGIFImage image;
   Load(image, withLocal);
   EXPECT_TRUE(image.Frames().FrameAt(0)->IsInterlaced());
@@ -202,7 +200,8 @@ TEST(GIFLayout, InterlaceKeptOnlyWithoutALocalTable) {
   const Bytes written = Save(image);
   EXPECT_EQ(written[10], 0x80);  // global table of 2, resolution 0
   EXPECT_EQ(written[19 + 9], 0x40);
-  EXPECT_EQ(Bytes(written.begin() + 6, written.end()), Bytes(withGlobal.begin() + 6, withGlobal.end()));
+  EXPECT_EQ(Bytes(written.begin() + 6, written.end()),
+            Bytes(withGlobal.begin() + 6, withGlobal.end()));
 }
 
 TEST(GIFLayout, TrailingExtensionsBecomeAnImagelessFrame) {
@@ -239,10 +238,9 @@ TEST(GIFLayout, ZeroSizedFramesTakeTheScreenSize) {
 
 TEST(GIFLayout, OversizedFramesFailBeforeAllocation) {
   TGIFImage image;
-  EXPECT_EQ(ErrorOf([&] {
-              Load(image, Header(1, 1) + Descriptor(20000, 20000, 0) + OnePixelData());
-            }),
-            "Image dimensions too large");
+  EXPECT_EQ(
+      ErrorOf([&] { Load(image, Header(1, 1) + Descriptor(20000, 20000, 0) + OnePixelData()); }),
+      "Image dimensions too large");
   // Many frames that fit one by one still cannot exceed the image budget.
   Bytes many = Header(1, 1);
   for (int i = 0; i < 6; ++i) many = many + Descriptor(10000, 9000, 0) + Bytes{0x02, 0x00};
@@ -329,9 +327,9 @@ TEST(GIFExtensions, WrittenBytes) {
             (Bytes{0x21, 0xFF, 0x0B} + Str("NETSCAPE2.0") + Bytes{0x03, 0x01, 0x00, 0x00, 0x00}));
   loop.LoopCount = 2;
   loop.BufferingSize = 1000;
-  EXPECT_EQ(ExtensionBytes(loop), (Bytes{0x21, 0xFF, 0x0B} + Str("NETSCAPE2.0") +
-                                   Bytes{0x03, 0x01, 0x02, 0x00, 0x05, 0x02, 0xE8, 0x03, 0x00,
-                                         0x00, 0x00}));
+  EXPECT_EQ(ExtensionBytes(loop),
+            (Bytes{0x21, 0xFF, 0x0B} + Str("NETSCAPE2.0") +
+             Bytes{0x03, 0x01, 0x02, 0x00, 0x05, 0x02, 0xE8, 0x03, 0x00, 0x00, 0x00}));
   TGIFGraphicControlExtension gce(&frame);
   gce.SetDelayTime(30);
   EXPECT_EQ(ExtensionBytes(gce), (Bytes{0x21, 0xF9, 0x04, 0x00, 0x1E, 0x00, 0x00, 0x00}));
@@ -341,8 +339,8 @@ TEST(GIFExtensions, WrittenBytes) {
   TGIFTextExtension text(&frame);
   text.TextGridWidth = 0x0102;
   text.Lines = {"hi"};
-  EXPECT_EQ(ExtensionBytes(text), (Bytes{0x21, 0x01, 12, 0, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 2,
-                                         'h', 'i', 0}));
+  EXPECT_EQ(ExtensionBytes(text),
+            (Bytes{0x21, 0x01, 12, 0, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 2, 'h', 'i', 0}));
   EXPECT_EQ(gce.RequiredVersion(), 2);
 }
 
@@ -357,9 +355,12 @@ TEST(GIFExtensions, RoundTripOfEveryKind) {
       Bytes{0x21, 0xFF, 0x0B} + Str("XMP DataXMP") + Bytes{0x02, 1, 2, 0x01, 9, 0x00},
       Bytes{0x21, 0xFF, 0x0C} + Str("ABCDEFGH1.0!") + Bytes{0x01, 7, 0x00},
   };
-  const char* kinds[] = {"TGIFGraphicControlExtension", "TGIFTextExtension",
-                         "TGIFCommentExtension",        "TGIFAppExtNSLoop",
-                         "TGIFAppExtNSLoop",            "TGIFUnknownAppExtension",
+  const char* kinds[] = {"TGIFGraphicControlExtension",
+                         "TGIFTextExtension",
+                         "TGIFCommentExtension",
+                         "TGIFAppExtNSLoop",
+                         "TGIFAppExtNSLoop",
+                         "TGIFUnknownAppExtension",
                          "TGIFUnknownAppExtension"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     auto r = ReadExtensions(cases[i] + Bytes{0x3B});

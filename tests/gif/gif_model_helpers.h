@@ -20,7 +20,9 @@ inline Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-inline Bytes Str(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes Str(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 // Collects the warnings an image reports.
 struct WarningLog {
@@ -45,7 +47,9 @@ inline Bytes Descriptor(uint16_t w, uint16_t h, uint8_t packed) {
 }
 
 // Image data of a 1 × 1 frame whose pixel is 0, with minimum code size 2.
-inline Bytes OnePixelData() { return {0x02, 0x02, 0x44, 0x01, 0x00}; }
+inline Bytes OnePixelData() {
+  return {0x02, 0x02, 0x44, 0x01, 0x00};
+}
 
 // A 1 × 1 frame with a 2-colour local table.
 inline Bytes OnePixelFrame() {
