@@ -230,7 +230,7 @@ void DecodeRLE(std::span<const uint8_t> data, Coding coding, int width, int heig
           }
         }
         if (have < bytes) return;
-        pos += bytes + (bytes & 1);
+        pos += std::min(bytes + (bytes & 1), left());  // the padding byte may be missing at the end
         x += static_cast<int>(n);
         break;
       }
