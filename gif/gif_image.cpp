@@ -396,6 +396,11 @@ void TGIFImage::LoadFromStream(TStream& stream) {
   TProgressEnd progressEnd(*this, this, true, "Loading...");
   ResetImage();
   pixelsRead_ = 0;
+  loading_ = true;
+  struct TLoading {
+    TGIFImage& image;
+    ~TLoading() { image.loading_ = false; }
+  } loading{*this};
   const int64_t start = stream.Position();
   try {
     header_->ReadFrom(stream);

@@ -199,6 +199,7 @@ class TGIFImage : public TGraphic {
   bool inPaletteQuery_ = false;
   // Pixels of the frames read so far by LoadFromStream (bounded by kMaxImagePixels).
   int64_t pixelsRead_ = 0;
+  bool loading_ = false;
 };
 
 }  // namespace zazav

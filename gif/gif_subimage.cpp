@@ -390,7 +390,7 @@ void TGIFSubImage::ReadFrom(TStream& stream) {
   }
   const int64_t pixels = static_cast<int64_t>(ImageWidth()) * ImageHeight();
   if (pixels > kMaxFramePixels) RaiseGIFError("Image dimensions too large");
-  if (TGIFImage* image = OwnerImage()) {
+  if (TGIFImage* image = OwnerImage(); image != nullptr && image->loading_) {
     if (image->pixelsRead_ + pixels > kMaxImagePixels) RaiseGIFError("Image dimensions too large");
     image->pixelsRead_ += pixels;
   }
