@@ -128,6 +128,15 @@ TEST_F(Cli, OtherExtensionsAreSkippedAndTheLimitIsForty) {
   EXPECT_NE(err_.str().find("at most 40"), std::string::npos) << err_.str();
 }
 
+TEST_F(Cli, ProgressIsShownOnlyWhenAsked) {
+  const std::string a = WritePicture("a.bmp", 90, 90, 1);
+  ASSERT_EQ(RunCli({"compose", "-o", Path("p.gif"), a, a, a}, out_, err_, true), 0);
+  EXPECT_EQ(err_.str(), "\rframe 1/3\rframe 2/3\rframe 3/3\n");
+  err_.str("");
+  ASSERT_EQ(Run({"compose", "-o", Path("q.gif"), a, a, a}), 0);
+  EXPECT_EQ(err_.str(), "");
+}
+
 TEST_F(Cli, UsageAndHelp) {
   EXPECT_EQ(Run({}), 2);
   EXPECT_NE(err_.str().find("usage:"), std::string::npos);
