@@ -19,12 +19,15 @@ TDitherKind GIFDefaultDither = TDitherKind::dkNearest;
 TGIFEncoding GIFDefaultEncoding = TGIFEncoding::enLZW;
 TThreadPriority GIFDefaultPainterPriority = TThreadPriority::tpNormal;
 int32_t GIFDefaultSpeedPercent = 100;
+// Whether the display shows at most 256 colours (then frames are dithered onto the colour cube
+// by default). The library never looks at a display: it starts false, which is right for every
+// headless use and for true-colour displays, and registration leaves it alone. The GUI, once it
+// knows its display, sets it to DisplayIsLowColor(depth, planes) of that display.
 bool GIFAutoDitherDisplay = false;
 
 void RegisterGIFFormat() {
   TPicture::RegisterFileFormat("GIF", "GIF Image", std::type_index(typeid(TGIFImage)),
                                [] { return std::make_unique<TGIFImage>(); });
-  GIFAutoDitherDisplay = DisplayIsLowColor(kDisplayBitsPerPixel, 1);
 }
 
 void UnregisterGIFFormat() {
@@ -263,8 +266,7 @@ TBitmap& TGIFImage::NewScreenBitmap() {
     cachedBitmap_ = std::make_unique<TBitmap>();
     cachedBitmap_->OnChange = [this](TPersistent*) { Changed(); };
     cachedBitmap_->SetPalette(CopyPalette(GetPalette()));
-    cachedBitmap_->SetHeight(Height());
-    cachedBitmap_->SetWidth(Width());
+    cachedBitmap_->SetSize(Width(), Height());
   }
   return *cachedBitmap_;
 }
@@ -272,27 +274,23 @@ TBitmap& TGIFImage::NewScreenBitmap() {
 TBitmap* TGIFImage::ScreenBitmap() {
   if (Empty()) return nullptr;
   if (cachedBitmap_ != nullptr) return cachedBitmap_.get();
+  // Only frame 0 takes part; later frames never appear in this bitmap.
   TGIFSubImage* frame = frames_->FrameAt(0);
   if (frame->ImageWidth() == Width() && frame->ImageHeight() == Height()) {
+    TBitmap* frameBitmap = frame->FrameBitmap();
+    // A rendering cancelled by a progress handler leaves nothing cached, so the next call
+    // renders again.
+    if (frameBitmap == nullptr && !frame->IsEmpty()) return nullptr;
     auto bitmap = std::make_unique<TBitmap>();
-    bitmap->Assign(frame->FrameBitmap());
+    bitmap->Assign(frameBitmap);
     cachedBitmap_ = std::move(bitmap);
     cachedBitmap_->OnChange = [this](TPersistent*) { Changed(); };
     return cachedBitmap_.get();
   }
+  if (frame->FrameBitmap() == nullptr && !frame->IsEmpty()) return nullptr;
   TBitmap& bitmap = NewScreenBitmap();
-  // Frame 0 in its place on the screen, scaled with the screen, opaque and untiled.
-  if (TBitmap* frameBitmap = frame->FrameBitmap();
-      frameBitmap != nullptr && Width() > 0 && Height() > 0) {
-    const TRect area = bitmap.Canvas().ClipRect();
-    const TRect place = Rect(
-        area.Left + MulDiv(frame->ImageLeftPosition(), area.Width(), Width()),
-        area.Top + MulDiv(frame->ImageTopPosition(), area.Height(), Height()),
-        area.Left + MulDiv(frame->ImageLeftPosition() + frame->ImageWidth(), area.Width(), Width()),
-        area.Top +
-            MulDiv(frame->ImageTopPosition() + frame->ImageHeight(), area.Height(), Height()));
-    bitmap.Canvas().StretchDraw(place, *frameBitmap);
-  }
+  // Frame 0 in its place on the screen, scaled with the screen, untiled and opaque.
+  frame->DrawScaled(bitmap.Canvas(), bitmap.Canvas().ClipRect(), false, false);
   return &bitmap;
 }
 

@@ -244,11 +244,6 @@ bool TGIFSubImage::MaskAvailable() {
   return maskBitmap_ != nullptr;
 }
 
-TBitmap* TGIFSubImage::FrameBitmap() {
-  // Rendering the pixels into a bitmap (with the transparency mask) fills in here.
-  return cachedBitmap_.get();
-}
-
 HPALETTE TGIFSubImage::PaletteHandle() {
   if (cachedBitmap_ != nullptr && cachedBitmap_->Palette() != nullptr) {
     return cachedBitmap_->Palette();
@@ -339,8 +334,7 @@ void TGIFSubImage::CopyFrom(const TGIFSubImage& source) {
 }
 
 void RenderToBitmap(TBitmap& bitmap, TGraphic& graphic) {
-  bitmap.SetHeight(graphic.Height());
-  bitmap.SetWidth(graphic.Width());
+  bitmap.SetSize(graphic.Width(), graphic.Height());
   bitmap.SetPixelFormat(TPixelFormat::pf24bit);
   bitmap.Canvas().Draw(0, 0, graphic);
 }
