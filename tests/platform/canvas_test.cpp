@@ -98,5 +98,65 @@ TEST(Canvas, MaskedStretchLeavesKeptIndicesAlone) {
                EInvalidGraphicOperation);
 }
 
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+TEST(Canvas, StretchResultsArePinned) {
+  // Hashes of results of the reference implementation: the optimised paths must not change a
+  // single byte.
+  auto source = [](TPixelFormat format) {
+    auto b = std::make_unique<TBitmap>(97, 61, TPixelFormat::pf24bit);
+    uint32_t seed = 7;
+    for (int y = 0; y < 61; ++y) {
+      uint8_t* row = b->ScanLine(y);
+      for (int x = 0; x < 97 * 3; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        row[x] = static_cast<uint8_t>((x * 3 + y * 5) / 2 + (seed >> 28));
+      }
+    }
+    b->SetPixelFormat(format);
+    return b;
+  };
+  struct Case {
+    TPixelFormat srcFormat, dstFormat;
+    int dstWidth, dstHeight;
+    TRect dst, src;
+    TCopyMode mode;
+    uint64_t hash;
+  } cases[] = {
+      {TPixelFormat::pf24bit, TPixelFormat::pfDevice, 13, 13, Rect(0, 0, 13, 13),
+       Rect(0, 0, 97, 61), TCopyMode::cmSrcCopy, 0x92c71281e7d2c80full},
+      {TPixelFormat::pf24bit, TPixelFormat::pfDevice, 40, 30, Rect(0, 0, 40, 30),
+       Rect(0, 0, 97, 61), TCopyMode::cmSrcCopy, 0x66b80c3258630e77ull},
+      {TPixelFormat::pf24bit, TPixelFormat::pf24bit, 130, 130, Rect(0, 0, 130, 130),
+       Rect(0, 0, 97, 61), TCopyMode::cmSrcCopy, 0xdc6c8ceba62f5a78ull},
+      {TPixelFormat::pf24bit, TPixelFormat::pf32bit, 50, 90, Rect(0, 0, 50, 90), Rect(0, 0, 97, 61),
+       TCopyMode::cmSrcCopy, 0x05448495769bb5c7ull},
+      {TPixelFormat::pf24bit, TPixelFormat::pf24bit, 97, 61, Rect(0, 0, 97, 61), Rect(0, 0, 97, 61),
+       TCopyMode::cmSrcCopy, 0x435d31689c9a86a4ull},
+      {TPixelFormat::pf8bit, TPixelFormat::pf24bit, 33, 77, Rect(0, 0, 33, 77), Rect(0, 0, 97, 61),
+       TCopyMode::cmSrcCopy, 0xeac1f106683fa75bull},
+      {TPixelFormat::pf32bit, TPixelFormat::pfDevice, 45, 20, Rect(0, 0, 45, 20),
+       Rect(0, 0, 97, 61), TCopyMode::cmSrcCopy, 0x07eda6a9ec27dffaull},
+      {TPixelFormat::pf15bit, TPixelFormat::pf16bit, 60, 60, Rect(0, 0, 60, 60), Rect(0, 0, 97, 61),
+       TCopyMode::cmSrcCopy, 0x2f46a400b0b33225ull},
+      {TPixelFormat::pf24bit, TPixelFormat::pf24bit, 30, 30, Rect(-7, 5, 41, 29),
+       Rect(-3, 10, 80, 70), TCopyMode::cmSrcCopy, 0x6b4b78a8a67fd14aull},
+      {TPixelFormat::pf24bit, TPixelFormat::pf8bit, 30, 30, Rect(0, 0, 30, 30), Rect(20, 5, 60, 50),
+       TCopyMode::cmSrcInvert, 0xa7163189f1658784ull},
+  };
+  for (const Case& c : cases) {
+    auto src = source(c.srcFormat);
+    TBitmap dst(c.dstWidth, c.dstHeight, c.dstFormat);
+    dst.Canvas().BrushColor = RGBColor(10, 200, 30);
+    dst.Canvas().FillRect(dst.Canvas().ClipRect());
+    StretchBlit(dst, c.dst, *src, c.src, c.mode);
+    EXPECT_EQ(Fnv1a(dst.PixelBytes()), c.hash) << &c - cases;
+  }
+}
+
 }  // namespace
 }  // namespace zazav

@@ -1,0 +1,131 @@
+// Platform layer speed: BMP and JPEG decoding, and stretching a photo to banner sizes.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/bmp_codec.h"
+#include "platform/canvas.h"
+#include "platform/jpeg.h"
+
+namespace zazav {
+namespace {
+
+constexpr int kPhotoWidth = 2000;
+constexpr int kPhotoHeight = 1500;
+
+// A photo-like 24-bit picture: smooth gradients, a few soft shapes and sensor-like noise.
+const TBitmap& Photo() {
+  static const std::unique_ptr<TBitmap> photo = [] {
+    auto b = std::make_unique<TBitmap>(kPhotoWidth, kPhotoHeight, TPixelFormat::pf24bit);
+    uint32_t seed = 12345;
+    for (int y = 0; y < kPhotoHeight; ++y) {
+      uint8_t* row = b->ScanLine(y);
+      for (int x = 0; x < kPhotoWidth; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        const int noise = static_cast<int>((seed >> 24) % 17) - 8;
+        const int dx = x - 1200, dy = y - 600;
+        const bool disc = dx * dx + dy * dy < 350 * 350;
+        int r = x * 255 / kPhotoWidth, g = y * 255 / kPhotoHeight, bl = 128 + (x - y) / 16;
+        if (disc) r = 230, g = 180 - dy / 8, bl = 60;
+        row[3 * x] = static_cast<uint8_t>(std::clamp(bl + noise, 0, 255));
+        row[3 * x + 1] = static_cast<uint8_t>(std::clamp(g + noise, 0, 255));
+        row[3 * x + 2] = static_cast<uint8_t>(std::clamp(r + noise, 0, 255));
+      }
+    }
+    return b;
+  }();
+  return *photo;
+}
+
+std::vector<uint8_t> PhotoAsBmp(TPixelFormat format) {
+  TBitmap b;
+  b.Assign(&Photo());
+  b.SetPixelFormat(format);
+  return EncodeBMP(b);
+}
+
+std::vector<uint8_t> PhotoAsJpeg(int quality) {
+  const TBitmap& photo = Photo();
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = kPhotoWidth;
+  cinfo.image_height = kPhotoHeight;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(photo.ScanLine(static_cast<int>(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
+  return out;
+}
+
+void SetPixelRate(benchmark::State& state, int64_t pixelsPerIteration) {
+  state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(pixelsPerIteration) / 1e6,
+                                               benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_DecodeBmp(benchmark::State& state) {
+  const auto format = static_cast<TPixelFormat>(state.range(0));
+  const std::vector<uint8_t> file = PhotoAsBmp(format);
+  for (auto _ : state) {
+    TBitmap b;
+    b.LoadFromBytes(file);
+    benchmark::DoNotOptimize(b.ScanLine(0));
+  }
+  SetPixelRate(state, int64_t{kPhotoWidth} * kPhotoHeight);
+}
+BENCHMARK(BM_DecodeBmp)
+    ->ArgName("pf24bit")
+    ->Arg(static_cast<int>(TPixelFormat::pf24bit))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBmp)
+    ->ArgName("pf8bit")
+    ->Arg(static_cast<int>(TPixelFormat::pf8bit))
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DecodeJpegQuality90(benchmark::State& state) {
+  const std::vector<uint8_t> file = PhotoAsJpeg(90);
+  for (auto _ : state) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(file);
+    benchmark::DoNotOptimize(jpeg.Bitmap());
+  }
+  SetPixelRate(state, int64_t{kPhotoWidth} * kPhotoHeight);
+}
+BENCHMARK(BM_DecodeJpegQuality90)->Unit(benchmark::kMillisecond);
+
+// The composer's step: the photo stretched over a banner-sized bitmap (device format).
+void BM_StretchPhoto(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const TBitmap& photo = Photo();
+  TBitmap banner(side, side);
+  for (auto _ : state) {
+    banner.Canvas().StretchDraw(banner.Canvas().ClipRect(), const_cast<TBitmap&>(photo));
+    benchmark::DoNotOptimize(banner.ScanLine(0));
+  }
+  SetPixelRate(state, int64_t{kPhotoWidth} * kPhotoHeight);
+  state.counters["dst Mpx/s"] = benchmark::Counter(static_cast<double>(side) * side / 1e6,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_StretchPhoto)->ArgName("side")->Arg(130)->Arg(999)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zazav
