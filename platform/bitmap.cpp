@@ -72,7 +72,7 @@ void TBitmap::SetSize(int width, int height) {
   const int oldHeight = height_;
   Reallocate(width, height, format_);
   const int keepBytes = std::min(oldRowBytes, rowBytes_);
-  for (int y = 0; y < std::min(oldHeight, height); ++y) {
+  for (int y = 0; keepBytes > 0 && y < std::min(oldHeight, height); ++y) {
     std::memcpy(pixels_.data() + static_cast<size_t>(y) * rowBytes_,
                 old.data() + static_cast<size_t>(y) * oldRowBytes, static_cast<size_t>(keepBytes));
   }
