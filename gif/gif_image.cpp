@@ -276,7 +276,10 @@ TBitmap* TGIFImage::ScreenBitmap() {
   if (cachedBitmap_ != nullptr) return cachedBitmap_.get();
   // Only frame 0 takes part; later frames never appear in this bitmap.
   TGIFSubImage* frame = frames_->FrameAt(0);
-  if (frame->ImageWidth() == Width() && frame->ImageHeight() == Height()) {
+  // The frame's own bitmap serves when it covers the screen exactly; a frame of the screen's size
+  // placed elsewhere (partly or wholly off the screen) is drawn in its place like any other.
+  if (frame->ImageWidth() == Width() && frame->ImageHeight() == Height() &&
+      frame->ImageLeftPosition() == 0 && frame->ImageTopPosition() == 0) {
     TBitmap* frameBitmap = frame->FrameBitmap();
     // A rendering cancelled by a progress handler leaves nothing cached, so the next call
     // renders again.

@@ -57,15 +57,13 @@ extern TThreadPriority GIFDefaultPainterPriority;
 extern int32_t GIFDefaultSpeedPercent;
 extern bool GIFAutoDitherDisplay;
 
-// Bits per pixel of the display zazav draws on (true colour).
-inline constexpr int kDisplayBitsPerPixel = 24;
-// Whether a display of that depth and plane count shows at most 256 colours.
+// Whether a display of that depth and plane count shows at most 256 colours: the value the GUI
+// gives GIFAutoDitherDisplay for its display (the library alone keeps it false).
 constexpr bool DisplayIsLowColor(int bitsPerPixel, int planes) {
   return bitsPerPixel * planes <= 8;
 }
 
-// Registers "GIF" ("GIF Image") with the picture format registry and sets GIFAutoDitherDisplay
-// from the display. Safe to call more than once.
+// Registers "GIF" ("GIF Image") with the picture format registry. Safe to call more than once.
 void RegisterGIFFormat();
 void UnregisterGIFFormat();
 
@@ -155,7 +153,9 @@ class TGIFImage : public TGraphic {
   // --- drawing support ---
   // dfDitherCube set, and dfDitherIfLowColor clear or GIFAutoDitherDisplay set.
   bool UsesDither() const;
-  // Frame 0 at the logical screen size, cached; nullptr for an empty image.
+  // Frame 0 at the logical screen size, cached: a copy of its FrameBitmap when it fills the
+  // screen, else drawn scaled (opaque) into a screen-sized bitmap. nullptr for an empty image, or
+  // when a progress handler cancelled the rendering of frame 0.
   TBitmap* ScreenBitmap();
   // The cached screen bitmap, made empty at screen size when absent.
   TBitmap& NewScreenBitmap();

@@ -119,11 +119,24 @@ class TGIFSubImage : public TGIFItem {
   // Whether a transparency mask exists; renders the frame first when the mask is stale and the
   // frame is transparent.
   bool MaskAvailable();
-  // The frame as a bitmap: the cached one (imported or rendered), owned by the frame.
+  // The frame as a bitmap, owned by the frame: the cached one (imported or rendered), else the
+  // pixels rendered now ("Rendering..." progress) and cached, with the mask of a transparent
+  // frame built on the way. nullptr for an empty frame, or when a progress handler cancelled with
+  // EAbort (the next call renders again).
   TBitmap* FrameBitmap();
   // The palette the frame draws with (see the caches above); owned by whoever it comes from.
   HPALETTE PaletteHandle();
   void SetPaletteHandle(HPALETTE palette);
+
+  // --- painting ---
+  // The frame's rectangle scaled into rect, where rect stands for the whole logical screen.
+  TRect FrameRectIn(const TRect& rect) const;
+  // Draws the frame as part of the whole image shown in rect: placed with FrameRectIn, or tiled.
+  void DrawScaled(TCanvas& canvas, const TRect& rect, bool tile, bool transparent);
+  // Paints FrameBitmap stretched into rect, or unscaled at the frame's offset in every
+  // screen-sized cell of rect (tile); through the mask when transparent and a mask exists (pixels
+  // under mask bit 1 keep the canvas's colour).
+  void PaintTo(TCanvas& canvas, const TRect& rect, bool tile, bool transparent);
 
   // --- copying and import ---
   // A bitmap destination receives a copy of FrameBitmap.
@@ -154,6 +167,11 @@ class TGIFSubImage : public TGIFItem {
   void ImportIndexed8(TBitmap& bitmap);
   void ImportTrueColor(TBitmap& bitmap);
   void ConvertProgress(int row);
+  // Rendering of the pixels: 8-bit indices with the frame's palette, or Floyd–Steinberg onto the
+  // 216-colour cube. Both build the mask when it is stale and the frame is transparent.
+  std::unique_ptr<TBitmap> RenderPlain();
+  std::unique_ptr<TBitmap> RenderDithered();
+  void RenderProgress(TProgressStage stage, int percent);
   void ReleaseAll();
 
   TGIFImageDescriptor descriptor_;
