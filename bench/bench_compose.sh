@@ -18,7 +18,10 @@ lock=()
 command -v flock >/dev/null && lock=(flock /tmp/zazav-build.lock)
 [[ -f "$build/build.ninja" ]] || "${lock[@]}" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZAZAV_TESTS=OFF -DZAZAV_BENCH=OFF >/dev/null
-"${lock[@]}" cmake --build "$build" --target zazav-cli make_samples >/dev/null
+"${lock[@]}" cmake --build "$build" --target zazav-cli make_samples >"$build/bench-build.log" || {
+  cat "$build/bench-build.log" >&2
+  exit 1
+}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,23 +41,29 @@ measure() {
   WALL=$(awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }' \
     <<<"$elapsed")
   RSS_MB=$(awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$work/time.txt")
+  CPU=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$work/time.txt")
 }
 
-best_of() {  # best_of N VAR_PREFIX command...: the shortest of N runs, the largest peak memory
-  local n=$1 prefix=$2 best="" rss=0
+# best_of N VAR_PREFIX command...: the shortest of N runs (and its CPU time), the largest peak
+# memory of them all.
+best_of() {
+  local n=$1 prefix=$2 best="" cpu="" rss=0
   shift 2
   for ((i = 0; i < n; i++)); do
     measure "$@"
     if [[ -z "$best" ]] || awk -v a="$WALL" -v b="$best" 'BEGIN { exit !(a < b) }'; then
       best=$WALL
+      cpu=$CPU
     fi
     rss=$(awk -v a="$RSS_MB" -v b="$rss" 'BEGIN { print (a > b) ? a : b }')
   done
   printf -v "${prefix}_WALL" '%s' "$best"
+  printf -v "${prefix}_CPU" '%s' "$cpu"
   printf -v "${prefix}_RSS" '%s' "$rss"
 }
 
 cli="$build/cli/zazav-cli"
+LOAD=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "zazav-cli, 1 thread ..."
 best_of 3 ONE "$cli" compose --size 999x999 --delay 3 --threads 1 -o "$work/one.gif" "${photos[@]}"
 echo "zazav-cli, 2 threads ..."
@@ -72,6 +81,7 @@ done
 SCRIPT
 measure bash "$work/im.sh" "$work/im" "${photos[@]}"
 IM_WALL=$WALL
+IM_CPU=$CPU
 
 status=0
 check() {  # check NAME VALUE OP LIMIT
@@ -86,11 +96,14 @@ speedup=$(awk -v a="$IM_WALL" -v b="$ONE_WALL" 'BEGIN { printf "%.1f", a / b }')
 ratio=$(awk -v a="$TWO_WALL" -v b="$ONE_WALL" 'BEGIN { printf "%.2f", a / b }')
 echo
 echo "40 frames 1600x1200 -> 999x999 on $(nproc) cores:"
-echo "  zazav-cli 1 thread:  ${ONE_WALL} s, peak ${ONE_RSS} MB"
-echo "  zazav-cli 2 threads: ${TWO_WALL} s, peak ${TWO_RSS} MB"
-echo "  ImageMagick convert: ${IM_WALL} s ($(/usr/bin/convert -version | head -1 | cut -d' ' -f2-3))"
+echo "  zazav-cli 1 thread:  ${ONE_WALL} s (CPU ${ONE_CPU} s), peak ${ONE_RSS} MB"
+echo "  zazav-cli 2 threads: ${TWO_WALL} s (CPU ${TWO_CPU} s), peak ${TWO_RSS} MB"
+echo "  ImageMagick convert: ${IM_WALL} s (CPU ${IM_CPU} s;" \
+  "$(/usr/bin/convert -version | head -1 | cut -d' ' -f2-3))"
+echo "  load average before the runs: $LOAD (other work on the machine slows every figure)"
 echo "  banner size: $(stat -c %s "$work/one.gif") bytes"
 check "throughput vs ImageMagick (x)" "$speedup" ">=" 10
+echo "  (CPU time ratio: $(awk -v a="$IM_CPU" -v b="$ONE_CPU" 'BEGIN { printf "%.1f", a / b }')x)"
 check "2-thread time / 1-thread time" "$ratio" "<=" 0.6
 check "peak memory, 1 thread (MB)" "$ONE_RSS" "<=" 200
 check "peak memory, 2 threads (MB)" "$TWO_RSS" "<=" 200
