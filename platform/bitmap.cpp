@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/bmp_codec.h"
@@ -12,15 +13,21 @@ namespace zazav {
 
 int StorageBitsPerPixel(TPixelFormat format) {
   switch (format) {
-    case TPixelFormat::pf1bit: return 1;
-    case TPixelFormat::pf4bit: return 4;
-    case TPixelFormat::pf8bit: return 8;
+    case TPixelFormat::pf1bit:
+      return 1;
+    case TPixelFormat::pf4bit:
+      return 4;
+    case TPixelFormat::pf8bit:
+      return 8;
     case TPixelFormat::pf15bit:
-    case TPixelFormat::pf16bit: return 16;
-    case TPixelFormat::pf24bit: return 24;
+    case TPixelFormat::pf16bit:
+      return 16;
+    case TPixelFormat::pf24bit:
+      return 24;
     case TPixelFormat::pf32bit:
     case TPixelFormat::pfDevice:
-    case TPixelFormat::pfCustom: return 32;
+    case TPixelFormat::pfCustom:
+      return 32;
   }
   return 32;
 }
@@ -119,8 +126,12 @@ void TBitmap::SetColorTable(std::span<const TRGBQuad> table) {
 
 namespace {
 
-inline uint8_t Expand5(unsigned v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
-inline uint8_t Expand6(unsigned v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+inline uint8_t Expand5(unsigned v) {
+  return static_cast<uint8_t>((v << 3) | (v >> 2));
+}
+inline uint8_t Expand6(unsigned v) {
+  return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
 
 // Nearest-entry search with a small direct-mapped cache; exact (same answer as the palette's).
 class NearestCache {
@@ -150,43 +161,75 @@ void TBitmap::ReadRowBGRA(int row, int x, int count, uint8_t* out) const {
   if (x < 0 || count < 0 || x + count > width_) {
     throw EInvalidGraphicOperation("Pixel range out of bitmap");
   }
-  auto fromIndex = [&](unsigned index, uint8_t* o) {
-    if (palette_ && static_cast<int>(index) < palette_->Count()) {
-      const TPaletteEntry& e = palette_->Entry(static_cast<int>(index));
-      o[0] = e.peBlue, o[1] = e.peGreen, o[2] = e.peRed;
-    } else {
-      o[0] = o[1] = o[2] = 0;
+  // Indexed formats go through a 256-entry quad table (black beyond the palette).
+  // (Short reads, such as single pixels, look entries up directly.)
+  std::array<uint32_t, 256> quads;
+  if (IsIndexedFormat(format_)) {
+    const int n = std::min(PaletteEntryCount(palette_), 256);
+    if (count <= 16) {
+      for (int c = x; c < x + count; ++c, out += 4) {
+        const unsigned index = format_ == TPixelFormat::pf1bit
+                                   ? (line[c >> 3] >> (7 - (c & 7))) & 1u
+                               : format_ == TPixelFormat::pf4bit
+                                   ? ((c & 1) ? (line[c >> 1] & 0x0Fu) : (line[c >> 1] >> 4))
+                                   : line[c];
+        if (static_cast<int>(index) < n) {
+          const TPaletteEntry& e = palette_->Entry(static_cast<int>(index));
+          out[0] = e.peBlue, out[1] = e.peGreen, out[2] = e.peRed;
+        } else {
+          out[0] = out[1] = out[2] = 0;
+        }
+        out[3] = 0;
+      }
+      return;
     }
-    o[3] = 0;
-  };
-  for (int i = 0; i < count; ++i, out += 4) {
-    const int c = x + i;
-    switch (format_) {
-      case TPixelFormat::pf1bit: fromIndex((line[c >> 3] >> (7 - (c & 7))) & 1u, out); break;
-      case TPixelFormat::pf4bit:
-        fromIndex((c & 1) ? (line[c >> 1] & 0x0Fu) : (line[c >> 1] >> 4), out);
-        break;
-      case TPixelFormat::pf8bit: fromIndex(line[c], out); break;
-      case TPixelFormat::pf15bit: {
+    std::fill(quads.begin() + n, quads.end(), 0u);
+    for (int i = 0; i < n; ++i) {
+      const TPaletteEntry& e = palette_->Entry(i);
+      quads[static_cast<size_t>(i)] = e.peBlue | (e.peGreen << 8) | (e.peRed << 16);
+    }
+  }
+  static_assert(std::endian::native == std::endian::little);
+  auto putQuad = [&](uint32_t q, uint8_t* o) { std::memcpy(o, &q, 4); };
+  const int end = x + count;
+  switch (format_) {
+    case TPixelFormat::pf1bit:
+      for (int c = x; c < end; ++c, out += 4)
+        putQuad(quads[(line[c >> 3] >> (7 - (c & 7))) & 1u], out);
+      break;
+    case TPixelFormat::pf4bit:
+      for (int c = x; c < end; ++c, out += 4) {
+        putQuad(quads[(c & 1) ? (line[c >> 1] & 0x0Fu) : (line[c >> 1] >> 4)], out);
+      }
+      break;
+    case TPixelFormat::pf8bit:
+      for (int c = x; c < end; ++c, out += 4) putQuad(quads[line[c]], out);
+      break;
+    case TPixelFormat::pf15bit:
+      for (int c = x; c < end; ++c, out += 4) {
         const unsigned w = line[2 * c] | (line[2 * c + 1] << 8);
         out[0] = Expand5(w & 31), out[1] = Expand5((w >> 5) & 31), out[2] = Expand5((w >> 10) & 31);
         out[3] = 0;
-        break;
       }
-      case TPixelFormat::pf16bit: {
+      break;
+    case TPixelFormat::pf16bit:
+      for (int c = x; c < end; ++c, out += 4) {
         const unsigned w = line[2 * c] | (line[2 * c + 1] << 8);
         out[0] = Expand5(w & 31), out[1] = Expand6((w >> 5) & 63), out[2] = Expand5((w >> 11) & 31);
         out[3] = 0;
-        break;
       }
-      case TPixelFormat::pf24bit:
+      break;
+    case TPixelFormat::pf24bit:
+      for (int c = x; c < end; ++c, out += 4) {
         out[0] = line[3 * c], out[1] = line[3 * c + 1], out[2] = line[3 * c + 2], out[3] = 0;
-        break;
-      default:
+      }
+      break;
+    default:
+      for (int c = x; c < end; ++c, out += 4) {
         std::memcpy(out, line + 4 * c, 4);
         out[3] = 0;
-        break;
-    }
+      }
+      break;
   }
 }
 
@@ -213,8 +256,8 @@ void TBitmap::WriteRowBGRA(int row, int x, int count, const uint8_t* in) {
     const bool is565 = format_ == TPixelFormat::pf16bit;
     for (int i = 0; i < count; ++i, in += 4) {
       const unsigned b = in[0] >> 3, r = in[2] >> 3;
-      const unsigned w = is565 ? ((r << 11) | ((in[1] >> 2u) << 5) | b)
-                               : ((r << 10) | ((in[1] >> 3u) << 5) | b);
+      const unsigned w =
+          is565 ? ((r << 11) | ((in[1] >> 2u) << 5) | b) : ((r << 10) | ((in[1] >> 3u) << 5) | b);
       line[2 * (x + i)] = static_cast<uint8_t>(w);
       line[2 * (x + i) + 1] = static_cast<uint8_t>(w >> 8);
     }
@@ -237,7 +280,9 @@ void TBitmap::WriteRowBGRA(int row, int x, int count, const uint8_t* in) {
           line[c >> 1] = static_cast<uint8_t>((line[c >> 1] & 0x0Fu) | ((index & 0x0Fu) << 4));
         }
         break;
-      default: line[c] = static_cast<uint8_t>(index); break;
+      default:
+        line[c] = static_cast<uint8_t>(index);
+        break;
     }
   }
 }
@@ -263,8 +308,10 @@ HPALETTE TBitmap::ReductionPalette(TPixelFormat format) const {
       const TPaletteEntry bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
       return CreatePaletteFromEntries(bw);
     }
-    case TPixelFormat::pf4bit: return CreateVGAPalette();
-    default: return CreateHalftonePalette();
+    case TPixelFormat::pf4bit:
+      return CreateVGAPalette();
+    default:
+      return CreateHalftonePalette();
   }
 }
 
@@ -279,8 +326,8 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   } else {
     HPALETTE target = IsIndexedFormat(format) ? ReductionPalette(format) : nullptr;
     // Indices survive unchanged when the old colour table fits the new depth.
-    const bool keepIndices = IsIndexedFormat(oldFormat) && IsIndexedFormat(format) &&
-                             target == palette_;
+    const bool keepIndices =
+        IsIndexedFormat(oldFormat) && IsIndexedFormat(format) && target == palette_;
     std::vector<uint8_t> old = std::move(pixels_);
     const int oldRowBytes = rowBytes_;
     const HPALETTE oldPalette = palette_;
@@ -318,7 +365,8 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
       }
     }
   }
-  handleType_ = format == TPixelFormat::pfDevice ? TBitmapHandleType::bmDDB : TBitmapHandleType::bmDIB;
+  handleType_ =
+      format == TPixelFormat::pfDevice ? TBitmapHandleType::bmDDB : TBitmapHandleType::bmDIB;
   Changed();
 }
 
@@ -392,7 +440,9 @@ void TBitmap::Assign(const TPersistent* source) {
   TGraphic::Assign(source);
 }
 
-void TBitmap::AssignTo(TPersistent* dest) const { TGraphic::AssignTo(dest); }
+void TBitmap::AssignTo(TPersistent* dest) const {
+  TGraphic::AssignTo(dest);
+}
 
 void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
   if (Empty()) return;

@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -105,15 +106,19 @@ AxisTaps BuildTaps(int srcOrigin, int srcLen, int srcLimit, int dstLen) {
   return t;
 }
 
-// Source rows expanded to BGRA, remembered for the next destination rows.
-class RowCache {
+// Source rows as the stretch reads them: 24- and 32-bit rows straight from the bitmap (3 or 4
+// bytes per pixel), other formats expanded to BGRA once and remembered for the next rows.
+class RowSource {
  public:
-  RowCache(const TBitmap& source, int x0, int count) : source_(source), x0_(x0), count_(count) {
-    direct_ = StorageBitsPerPixel(source.PixelFormat()) == 32;
+  RowSource(const TBitmap& source, int x0, int count) : source_(source), x0_(x0), count_(count) {
+    const int bits = StorageBitsPerPixel(source.PixelFormat());
+    direct_ = bits == 24 || bits == 32;
+    stride_ = bits == 24 ? 3 : 4;
     for (auto& e : entries_) e.row = -1;
   }
+  int Stride() const { return stride_; }
   const uint8_t* Row(int y) {
-    if (direct_) return source_.ScanLine(y) + 4 * x0_;
+    if (direct_) return source_.ScanLine(y) + static_cast<size_t>(stride_) * x0_;
     Entry& e = entries_[static_cast<size_t>(y) % entries_.size()];
     if (e.row != y) {
       e.data.resize(static_cast<size_t>(count_) * 4);
@@ -131,8 +136,18 @@ class RowCache {
   const TBitmap& source_;
   int x0_, count_;
   bool direct_;
+  int stride_;
   std::array<Entry, 64> entries_;
 };
+
+// The vertical pass over flat rows of samples (every channel byte, the unused fourth byte of
+// 32-bit pixels included): out = w · in, or out += w · in.
+void AssignWeighted(int32_t* __restrict out, const uint8_t* __restrict in, int32_t w, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = w * in[i];
+}
+void AddWeighted(int32_t* __restrict out, const uint8_t* __restrict in, int32_t w, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] += w * in[i];
+}
 
 }  // namespace
 
@@ -154,47 +169,54 @@ void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, con
     sxMax = std::max(sxMax, xt.index[static_cast<size_t>(i)]);
   }
   const int span = sxMax - sxMin + 1;
-  RowCache rows(source, sxMin, span);
+  RowSource rows(source, sxMin, span);
+  const int stride = rows.Stride();
+  const size_t samples = static_cast<size_t>(span) * static_cast<size_t>(stride);
+
+  // Horizontal taps as offsets into the column sums.
+  std::vector<int32_t> xOffset(xt.index.size());
+  for (size_t i = 0; i < xt.index.size(); ++i) xOffset[i] = (xt.index[i] - sxMin) * stride;
 
   const int outWidth = clip.Width();
-  std::vector<int32_t> column(static_cast<size_t>(span) * 3);
+  std::vector<int32_t> column(samples);
   std::vector<uint8_t> out(static_cast<size_t>(outWidth) * 4);
   std::vector<uint8_t> under(mode == TCopyMode::cmSrcCopy ? 0 : out.size());
 
   for (int y = clip.Top; y < clip.Bottom; ++y) {
     const size_t dy = static_cast<size_t>(y - dstRect.Top);
-    const int ty0 = yt.start[dy], ty1 = yt.start[dy + 1];
-    // Vertical pass into 8.8 fixed point per source column.
-    std::fill(column.begin(), column.end(), 0);
-    for (int t = ty0; t < ty1; ++t) {
-      const uint8_t* src = rows.Row(yt.index[static_cast<size_t>(t)]);
+    // Vertical pass into 8.8 fixed point per source sample.
+    bool first = true;
+    for (int t = yt.start[dy]; t < yt.start[dy + 1]; ++t) {
       const int w = yt.weight[static_cast<size_t>(t)];
       if (w == 0) continue;
-      int32_t* c = column.data();
-      for (int x = 0; x < span; ++x, src += 4, c += 3) {
-        c[0] += w * src[0];
-        c[1] += w * src[1];
-        c[2] += w * src[2];
+      const uint8_t* src = rows.Row(yt.index[static_cast<size_t>(t)]);
+      if (first) {
+        AssignWeighted(column.data(), src, w, samples);
+      } else {
+        AddWeighted(column.data(), src, w, samples);
       }
+      first = false;
     }
-    for (auto& v : column) v = (v + 32) >> 6;
+    if (first) std::fill(column.begin(), column.end(), 0);
+    for (int32_t& v : column) v = (v + 32) >> 6;
     // Horizontal pass.
     uint8_t* o = out.data();
     for (int dx = dx0; dx < dx1; ++dx, o += 4) {
       int32_t b = 0, g = 0, r = 0;
-      for (int t = xt.start[static_cast<size_t>(dx)]; t < xt.start[static_cast<size_t>(dx) + 1];
-           ++t) {
+      const int t1 = xt.start[static_cast<size_t>(dx) + 1];
+      for (int t = xt.start[static_cast<size_t>(dx)]; t < t1; ++t) {
         const int w = xt.weight[static_cast<size_t>(t)];
-        const int32_t* c =
-            &column[static_cast<size_t>(xt.index[static_cast<size_t>(t)] - sxMin) * 3];
+        const int32_t* c = column.data() + xOffset[static_cast<size_t>(t)];
         b += w * c[0];
         g += w * c[1];
         r += w * c[2];
       }
+      // Weights are non-negative and sum to kWeightOne on each axis, so every result already lies
+      // in 0..255.
       constexpr int shift = kWeightBits + 8;
-      o[0] = static_cast<uint8_t>(std::clamp((b + (1 << (shift - 1))) >> shift, 0, 255));
-      o[1] = static_cast<uint8_t>(std::clamp((g + (1 << (shift - 1))) >> shift, 0, 255));
-      o[2] = static_cast<uint8_t>(std::clamp((r + (1 << (shift - 1))) >> shift, 0, 255));
+      o[0] = static_cast<uint8_t>((b + (1 << (shift - 1))) >> shift);
+      o[1] = static_cast<uint8_t>((g + (1 << (shift - 1))) >> shift);
+      o[2] = static_cast<uint8_t>((r + (1 << (shift - 1))) >> shift);
       o[3] = 0;
     }
     if (mode != TCopyMode::cmSrcCopy) {

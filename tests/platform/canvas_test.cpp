@@ -158,5 +158,21 @@ TEST(Canvas, StretchResultsArePinned) {
   }
 }
 
+TEST(Canvas, WholeRowReadsMatchSinglePixelReads) {
+  // Long reads of indexed rows use a colour table; single pixels look entries up directly.
+  for (TPixelFormat format : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit}) {
+    TBitmap b(41, 2, TPixelFormat::pf24bit);
+    Fill(b, Pattern);
+    b.SetPixelFormat(format);
+    std::vector<uint8_t> row(41 * 4);
+    b.ReadRowBGRA(1, 0, 41, row.data());
+    for (int x = 0; x < 41; ++x) {
+      const uint8_t* q = &row[static_cast<size_t>(x) * 4];
+      EXPECT_EQ(RGBColor(q[2], q[1], q[0]), b.PixelColor(x, 1)) << x;
+      EXPECT_EQ(q[3], 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zazav
