@@ -211,36 +211,8 @@ TPictureFileKind PictureFileKind(const std::string& fileName) {
 }
 
 void GIFFirstFrameToBitmap(TGIFImage& gif, TBitmap& bitmap) {
-  if (gif.Empty() || gif.Frames().FrameAt(0)->FrameBitmap() != nullptr) {
-    bitmap.Assign(&gif);
-    return;
-  }
-  // Frame 0 as read from a file, drawn from its pixels and colour table: black screen, the frame
-  // in its place, every pixel opaque.
-  TGIFSubImage& frame = *gif.Frames().FrameAt(0);
-  const int width = gif.Width(), height = gif.Height();
-  CheckBitmapSize(width, height);
-  TBitmap screen(width, height, TPixelFormat::pf24bit);
-  if (!frame.IsEmpty() && !screen.Empty()) {
-    const TGIFColorMap& map = frame.EffectiveColorMap();
-    const int left = frame.ImageLeftPosition(), top = frame.ImageTopPosition();
-    const int right = std::min(width, left + frame.ImageWidth());
-    const int bottom = std::min(height, top + frame.ImageHeight());
-    for (int y = top; y < bottom && left < right; ++y) {
-      const uint8_t* source = frame.PixelRow(y - top);
-      uint8_t* out = screen.ScanLine(y) + 3 * left;
-      for (int x = left; x < right; ++x, out += 3) {
-        const uint8_t index = source[x - left];
-        if (index < map.Count()) {
-          const TGIFColor& c = map.Entry(index);
-          out[0] = c.Blue;
-          out[1] = c.Green;
-          out[2] = c.Red;
-        }
-      }
-    }
-  }
-  bitmap.Assign(&screen);
+  // The image's own conversion: frame 0 rendered and drawn in its place on the logical screen.
+  bitmap.Assign(&gif);
 }
 
 std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName) {
