@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zazav {
 
@@ -36,6 +41,12 @@ void RowLoop(Ditherer& ditherer, Lookup& lookup, const uint8_t* source, uint8_t*
   }
 }
 
+template <class Lookup>
+void RowLoop(TFloydSteinbergDitherer& ditherer, Lookup& lookup, const uint8_t* source,
+             uint8_t* dest) {
+  ditherer.Row(lookup, source, dest);
+}
+
 template <class Ditherer>
 void DispatchRow(Ditherer& ditherer, const uint8_t* source, uint8_t* dest) {
   TColorLookup& lookup = ditherer.ColorSource();
@@ -67,7 +78,7 @@ struct NearestStepper {
   template <class Lookup>
   uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
                uint8_t& outGreen, uint8_t& outBlue) {
-    const uint8_t index = lookup.NearestIndex(red, green, blue, outRed, outGreen, outBlue);
+    const uint8_t index = lookup.Nearest(red, green, blue, outRed, outGreen, outBlue);
     engine.AdvanceColumn();
     return index;
   }
@@ -99,14 +110,14 @@ void TDitherEngine::DitherRow(const uint8_t* source, uint8_t* dest) {
 
 TErrorRows::TErrorRows(int rows, int width, int margin)
     : entries_(std::max(width, 0) + 2 * margin), margin_(margin) {
-  storage_.assign(static_cast<size_t>(rows) * static_cast<size_t>(entries_) * 3, 0);
+  storage_.assign(static_cast<size_t>(rows) * static_cast<size_t>(entries_) * kStride, 0);
   for (int row = 0; row < rows; ++row) {
-    rows_.push_back(storage_.data() + static_cast<size_t>(row) * entries_ * 3);
+    rows_.push_back(storage_.data() + static_cast<size_t>(row) * entries_ * kStride);
   }
 }
 
 void TErrorRows::Rotate() {
-  std::memset(rows_.front(), 0, static_cast<size_t>(entries_) * 3 * sizeof(int32_t));
+  std::memset(rows_.front(), 0, static_cast<size_t>(entries_) * kStride * sizeof(int32_t));
   std::rotate(rows_.begin(), rows_.begin() + 1, rows_.end());
 }
 
@@ -125,7 +136,7 @@ uint8_t TFloydSteinbergDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green
   const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
   const int32_t error[3] = {r - outRed, g - outGreen, b - outBlue};
   // The entry behind is complete: 1 from two columns behind, 5 from one behind, 3 from here.
-  int32_t* behind = entry - 3 * scanStep_;
+  int32_t* behind = entry - TErrorRows::kStride * scanStep_;
   for (int c = 0; c < 3; ++c) {
     behind[c] = carryBelowBehind_[c] + 3 * error[c];
     carryBelowBehind_[c] = carryBelow_[c] + 5 * error[c];
@@ -134,6 +145,99 @@ uint8_t TFloydSteinbergDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green
   }
   cursor_ += scanStep_;
   return index;
+}
+
+template <class Lookup>
+void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t* dest) {
+  const int step = scanStep_;
+  const int column = currentColumn_;
+  if (column < 0 || column >= rowLength_) return;
+  const int count = step > 0 ? rowLength_ - column : column + 1;
+  int32_t* entry = nextRowErrors_.At(0, cursor_);
+  const int entryStep = TErrorRows::kStride * step;
+  const int pixelStep = 3 * step;
+  const uint8_t* pixel = source + 3 * column;
+  uint8_t* out = dest + column;
+#if defined(__SSE2__)
+  // The three channels side by side in the lanes red, green, blue, 0 of one register each.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bias = _mm_setr_epi32(8, 8, 8, 0);
+  const __m128i fifteen = _mm_set1_epi32(15);
+  __m128i ahead = _mm_loadu_si128(reinterpret_cast<const __m128i*>(carryAhead_));
+  __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(carryBelow_));
+  __m128i behind = _mm_loadu_si128(reinterpret_cast<const __m128i*>(carryBelowBehind_));
+  for (int i = 0; i < count; ++i) {
+    const __m128i source32 = _mm_unpacklo_epi16(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel[2] | pixel[1] << 8 | pixel[0] << 16), zero),
+        zero);
+    // (gathered + 8) ÷ 16, truncating toward zero.
+    const __m128i gathered = _mm_add_epi32(
+        _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entry)), ahead), bias);
+    const __m128i quotient = _mm_srai_epi32(
+        _mm_add_epi32(gathered, _mm_and_si128(_mm_srai_epi32(gathered, 31), fifteen)), 4);
+    // Saturating packs clamp to 0–255.
+    const __m128i corrected8 =
+        _mm_packus_epi16(_mm_packs_epi32(_mm_add_epi32(source32, quotient), zero), zero);
+    __m128i chosen;  // red, green, blue of the chosen entry in the low three bytes
+    if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) {
+      const __m128i packed = lookup.NearestPacked(corrected8);
+      *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) >> 24);
+      chosen = _mm_and_si128(packed, _mm_cvtsi32_si128(0xFFFFFF));
+    } else {
+      const auto corrected = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected8));
+      uint8_t outR, outG, outB;
+      *out = lookup.Nearest(static_cast<uint8_t>(corrected), static_cast<uint8_t>(corrected >> 8),
+                            static_cast<uint8_t>(corrected >> 16), outR, outG, outB);
+      chosen = _mm_cvtsi32_si128(outR | outG << 8 | outB << 16);
+    }
+    // Corrected and chosen values are 0–255: their difference fits 16 bits; widen it signed.
+    const __m128i difference =
+        _mm_sub_epi16(_mm_unpacklo_epi8(corrected8, zero), _mm_unpacklo_epi8(chosen, zero));
+    const __m128i error = _mm_srai_epi32(_mm_unpacklo_epi16(difference, difference), 16);
+    const __m128i twice = _mm_add_epi32(error, error);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(entry - entryStep),
+                     _mm_add_epi32(behind, _mm_add_epi32(twice, error)));           // + 3e
+    behind = _mm_add_epi32(below, _mm_add_epi32(_mm_slli_epi32(error, 2), error));  // + 5e
+    below = error;
+    ahead = _mm_sub_epi32(_mm_slli_epi32(error, 3), error);  // 7e
+    entry += entryStep;
+    pixel += pixelStep;
+    out += step;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(carryAhead_), ahead);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(carryBelow_), below);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(carryBelowBehind_), behind);
+#else
+  int32_t aheadR = carryAhead_[0], aheadG = carryAhead_[1], aheadB = carryAhead_[2];
+  int32_t belowR = carryBelow_[0], belowG = carryBelow_[1], belowB = carryBelow_[2];
+  int32_t behindR = carryBelowBehind_[0], behindG = carryBelowBehind_[1],
+          behindB = carryBelowBehind_[2];
+  for (int i = 0; i < count; ++i) {
+    const uint8_t r = Corrected<16>(pixel[2], entry[0] + aheadR);
+    const uint8_t g = Corrected<16>(pixel[1], entry[1] + aheadG);
+    const uint8_t b = Corrected<16>(pixel[0], entry[2] + aheadB);
+    uint8_t outR, outG, outB;
+    *out = lookup.Nearest(r, g, b, outR, outG, outB);
+    const int32_t errorR = r - outR, errorG = g - outG, errorB = b - outB;
+    int32_t* behind = entry - entryStep;
+    behind[0] = behindR + 3 * errorR;
+    behind[1] = behindG + 3 * errorG;
+    behind[2] = behindB + 3 * errorB;
+    behindR = belowR + 5 * errorR;
+    behindG = belowG + 5 * errorG;
+    behindB = belowB + 5 * errorB;
+    belowR = errorR, belowG = errorG, belowB = errorB;
+    aheadR = 7 * errorR, aheadG = 7 * errorG, aheadB = 7 * errorB;
+    entry += entryStep;
+    pixel += pixelStep;
+    out += step;
+  }
+  carryAhead_[0] = aheadR, carryAhead_[1] = aheadG, carryAhead_[2] = aheadB;
+  carryBelow_[0] = belowR, carryBelow_[1] = belowG, carryBelow_[2] = belowB;
+  carryBelowBehind_[0] = behindR, carryBelowBehind_[1] = behindG, carryBelowBehind_[2] = behindB;
+#endif
+  cursor_ += count * step;
+  currentColumn_ += count * step;
 }
 
 uint8_t TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue,
@@ -199,7 +303,7 @@ TStuckiDitherer::TStuckiDitherer(int width, TColorLookup& lookup) : T5by3Dithere
 }
 
 void TStuckiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t e[3]) {
-  const int s = 3 * scanStep_, s2 = 3 * twoSteps_;
+  const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_;
   Add(row0 + s, 8, e), Add(row0 + s2, 4, e);
   Add(row1 - s2, 2, e), Add(row1 - s, 4, e), Add(row1, 8, e), Add(row1 + s, 4, e);
   Add(row1 + s2, 2, e);
@@ -212,7 +316,7 @@ TSierraDitherer::TSierraDitherer(int width, TColorLookup& lookup) : T5by3Dithere
 }
 
 void TSierraDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t e[3]) {
-  const int s = 3 * scanStep_, s2 = 3 * twoSteps_;
+  const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_;
   Add(row0 + s, 5, e), Add(row0 + s2, 3, e);
   Add(row1 - s2, 2, e), Add(row1 - s, 4, e), Add(row1, 5, e), Add(row1 + s, 4, e);
   Add(row1 + s2, 2, e);
@@ -224,7 +328,7 @@ TJaJuNiDitherer::TJaJuNiDitherer(int width, TColorLookup& lookup) : T5by3Dithere
 }
 
 void TJaJuNiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t e[3]) {
-  const int s = 3 * scanStep_, s2 = 3 * twoSteps_;
+  const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_;
   Add(row0 + s, 7, e), Add(row0 + s2, 5, e);
   Add(row1 - s2, 3, e), Add(row1 - s, 5, e), Add(row1, 7, e), Add(row1 + s, 5, e);
   Add(row1 + s2, 3, e);
@@ -250,7 +354,8 @@ uint8_t TSteveArcheDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, ui
     int32_t* row1 = rows_.At(1, cursor_);
     int32_t* row2 = rows_.At(2, cursor_);
     int32_t* row3 = rows_.At(3, cursor_);
-    const int s = 3 * scanStep_, s2 = 3 * twoSteps_, s3 = 3 * threeSteps_;
+    const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_,
+              s3 = TErrorRows::kStride * threeSteps_;
     Add(row0 + s2, 32, e);
     Add(row1 - s3, 12, e), Add(row1 - s, 26, e), Add(row1 + s, 30, e), Add(row1 + s3, 16, e);
     Add(row2 - s2, 12, e), Add(row2, 26, e), Add(row2 + s2, 12, e);
@@ -293,7 +398,7 @@ uint8_t TBurkesDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_
   const int32_t e[3] = {r - outRed, g - outGreen, b - outBlue};
   if (e[0] | e[1] | e[2]) {
     int32_t* row1 = rows_.At(1, cursor_);
-    const int s = 3 * scanStep_, s2 = 3 * twoSteps_;
+    const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_;
     Add(row0 + s, 8, e), Add(row0 + s2, 4, e);
     Add(row1 - s2, 2, e), Add(row1 - s, 4, e), Add(row1, 8, e), Add(row1 + s, 4, e);
     Add(row1 + s2, 2, e);

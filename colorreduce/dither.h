@@ -57,7 +57,7 @@ class TDitherEngine {
   template <class Lookup>
   uint8_t LookupStep(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
                      uint8_t& outGreen, uint8_t& outBlue) {
-    const uint8_t index = lookup.NearestIndex(red, green, blue, outRed, outGreen, outBlue);
+    const uint8_t index = lookup.Nearest(red, green, blue, outRed, outGreen, outBlue);
     currentColumn_ += scanStep_;
     return index;
   }
@@ -72,13 +72,16 @@ class TDitherEngine {
 
 // Rows of error sums for the diffusing kinds: one row per image row the kernel reaches, each with
 // `margin` spare entries on either side; each entry holds red, green and blue sums (scaled by the
-// kernel sum). Rows are recycled by rotation.
+// kernel sum) and one unused slot. Rows are recycled by rotation.
 class TErrorRows {
  public:
+  // Ints per entry: red, green, blue and one unused, so that an entry is one 16-byte block.
+  static constexpr int kStride = 4;
+
   TErrorRows(int rows, int width, int margin);
   // Entry of column `column` in row `row` (0 = the current row).
   int32_t* At(int row, int column) {
-    return rows_[static_cast<size_t>(row)] + 3 * (column + margin_);
+    return rows_[static_cast<size_t>(row)] + kStride * (column + margin_);
   }
   // Clears row 0 and moves it to the end; the old row 1 becomes row 0.
   void Rotate();
@@ -102,13 +105,17 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   template <class Lookup>
   uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
                uint8_t& outGreen, uint8_t& outBlue);
+  // DitherRow with the carries kept in registers; the same results as Step column by column.
+  template <class Lookup>
+  void Row(Lookup& lookup, const uint8_t* source, uint8_t* dest);
 
  private:
   TErrorRows nextRowErrors_;
   int cursor_ = 0;  // column of the entry in use; lags CurrentColumn after skipped pixels
-  int32_t carryAhead_[3] = {};
-  int32_t carryBelow_[3] = {};
-  int32_t carryBelowBehind_[3] = {};
+  // Per channel red, green, blue (and an unused fourth, so each is one 16-byte block).
+  int32_t carryAhead_[4] = {};
+  int32_t carryBelow_[4] = {};
+  int32_t carryBelowBehind_[4] = {};
 };
 
 // Kernels of five columns and three rows.

@@ -1,9 +1,14 @@
 #include "colorreduce/lookup.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace zazav {
+
+namespace {
+
+constexpr int kCoarseCountBits = 9;  // coarse cell info: offset << 9 | count (1–256)
+
+}  // namespace
 
 TSlowColorLookup::TSlowColorLookup(const HPALETTE& palette)
     : TColorLookup(TLookupKind::lkSlow, PaletteEntryCount(palette)) {
@@ -19,59 +24,99 @@ TSlowColorLookup::TSlowColorLookup(const HPALETTE& palette)
   // An entry that repeats an earlier colour can never be chosen: the earlier one wins every tie.
   for (int i = 0; i < colorCount_; ++i) {
     const TPaletteEntry& e = entryCopy_[static_cast<size_t>(i)];
-    bool repeated = false;
-    for (size_t u = 0; u < uniqueIndex_.size() && !repeated; ++u) {
-      repeated =
-          uniqueRed_[u] == e.peRed && uniqueGreen_[u] == e.peGreen && uniqueBlue_[u] == e.peBlue;
+    const uint32_t colour = e.peRed | e.peGreen << 8 | e.peBlue << 16;
+    if (std::none_of(unique_.begin(), unique_.end(),
+                     [&](uint32_t u) { return (u & 0xFFFFFF) == colour; })) {
+      unique_.push_back(colour | static_cast<uint32_t>(i) << 24);
     }
-    if (repeated) continue;
-    uniqueRed_.push_back(e.peRed);
-    uniqueGreen_.push_back(e.peGreen);
-    uniqueBlue_.push_back(e.peBlue);
-    uniqueIndex_.push_back(static_cast<uint8_t>(i));
   }
-  cells_.assign(size_t{1} << (3 * (8 - kCellBits)), 0);
-  scratch_.resize(uniqueRed_.size());
-  // Offset 0 would read as "not built": start the pool with one unused slot.
-  candidates_.reserve(4096);
-  candidates_.push_back(0);
+  fineCells_.assign(size_t{1} << (3 * (8 - kFineBits)), 0);
+  coarseCells_.assign(size_t{1} << (3 * (8 - kCoarseBits)), 0);
+  scratch_.resize(unique_.size());
+  list_.reserve(unique_.size());
+  // Info 0 reads as "not built". The coarse pool starts with one unused slot; group infos hold a
+  // count of at least one, so they are never 0. The whole palette's groups come first.
+  coarsePool_.reserve(16384);
+  coarsePool_.push_back(0);
+  groups_.reserve(8192);
+  allGroups_ = StoreGroups(unique_);
 }
 
-uint32_t TSlowColorLookup::BuildCell(uint32_t cell) {
-  constexpr int kSide = 1 << kCellBits;
-  constexpr int kAxisBits = 8 - kCellBits;
-  const int red0 = static_cast<int>(cell >> (2 * kAxisBits)) << kCellBits;
-  const int green0 = static_cast<int>((cell >> kAxisBits) & (kCellsPerAxis - 1)) << kCellBits;
-  const int blue0 = static_cast<int>(cell & (kCellsPerAxis - 1)) << kCellBits;
-  const int n = static_cast<int>(uniqueRed_.size());
-  // For each entry the squared distance from the cell's nearest and farthest points; the entry
-  // that is best for some colour in the cell is never farther than the smallest "farthest".
-  auto axis = [](int v, int lo, int& near, int& far) {
-    const int hi = lo + kSide - 1;
-    near = v < lo ? lo - v : (v > hi ? v - hi : 0);
-    far = std::max(v - lo, hi - v);
-  };
-  int bound = INT_MAX;
-  int32_t* nearest = scratch_.data();
-  for (int i = 0; i < n; ++i) {
-    int nr, fr, ng, fg, nb, fb;
-    axis(uniqueRed_[static_cast<size_t>(i)], red0, nr, fr);
-    axis(uniqueGreen_[static_cast<size_t>(i)], green0, ng, fg);
-    axis(uniqueBlue_[static_cast<size_t>(i)], blue0, nb, fb);
-    nearest[i] = nr * nr + ng * ng + nb * nb;
+uint32_t TSlowColorLookup::StoreGroups(const std::vector<uint32_t>& list) {
+  const auto first = static_cast<uint32_t>(groups_.size());
+  const size_t count = (list.size() + 3) / 4;
+  for (size_t g = 0; g < count; ++g) {
+    TGroup group;
+    for (size_t k = 0; k < 4; ++k) {
+      // The last group is padded with the list's last entry.
+      const uint32_t c = list[std::min(4 * g + k, list.size() - 1)];
+      group.redGreen[2 * k] = static_cast<int16_t>(c & 0xFF);
+      group.redGreen[2 * k + 1] = static_cast<int16_t>((c >> 8) & 0xFF);
+      group.blueZero[2 * k] = static_cast<int16_t>((c >> 16) & 0xFF);
+      group.blueZero[2 * k + 1] = 0;
+      group.packed[k] = c;
+    }
+    groups_.push_back(group);
+  }
+  return first << kGroupBits | static_cast<uint32_t>(count);
+}
+
+void TSlowColorLookup::Filter(const uint32_t* from, int count, int red0, int green0, int blue0,
+                              int side, std::vector<uint32_t>& out) {
+  // For each entry the squared distance from the cell's nearest and farthest points. Whatever
+  // entry is nearest to a colour of the cell is no farther from the cell than the smallest
+  // "farthest" distance, so the others can be dropped.
+  const int red1 = red0 + side - 1, green1 = green0 + side - 1, blue1 = blue0 + side - 1;
+  int32_t* nearDistance = scratch_.data();
+  int bound = INT32_MAX;
+  for (int i = 0; i < count; ++i) {
+    const int r = static_cast<int>(from[i] & 0xFF);
+    const int g = static_cast<int>((from[i] >> 8) & 0xFF);
+    const int b = static_cast<int>((from[i] >> 16) & 0xFF);
+    const int nr = std::max(red0 - r, 0) + std::max(r - red1, 0);
+    const int ng = std::max(green0 - g, 0) + std::max(g - green1, 0);
+    const int nb = std::max(blue0 - b, 0) + std::max(b - blue1, 0);
+    const int fr = std::max(r - red0, red1 - r);
+    const int fg = std::max(g - green0, green1 - g);
+    const int fb = std::max(b - blue0, blue1 - b);
+    nearDistance[i] = nr * nr + ng * ng + nb * nb;
     bound = std::min(bound, fr * fr + fg * fg + fb * fb);
   }
-  const size_t offset = candidates_.size();
-  for (int i = 0; i < n; ++i) {
-    if (nearest[i] > bound) continue;
-    candidates_.push_back(static_cast<uint32_t>(uniqueRed_[static_cast<size_t>(i)]) |
-                          static_cast<uint32_t>(uniqueGreen_[static_cast<size_t>(i)]) << 8 |
-                          static_cast<uint32_t>(uniqueBlue_[static_cast<size_t>(i)]) << 16 |
-                          static_cast<uint32_t>(uniqueIndex_[static_cast<size_t>(i)]) << 24);
+  for (int i = 0; i < count; ++i) {
+    if (nearDistance[i] <= bound) out.push_back(from[i]);  // index order is kept
   }
-  const auto count = static_cast<uint32_t>(candidates_.size() - offset);
-  const uint32_t info = static_cast<uint32_t>(offset) << kCountBits | count;
-  cells_[cell] = info;
+}
+
+uint32_t TSlowColorLookup::CoarseCell(uint32_t red, uint32_t green, uint32_t blue) {
+  const uint32_t cell = CellOf<kCoarseBits>(red, green, blue);
+  uint32_t info = coarseCells_[cell];
+  if (info == 0) {
+    constexpr uint32_t kMask = ~((1u << kCoarseBits) - 1);
+    const size_t offset = coarsePool_.size();
+    Filter(unique_.data(), static_cast<int>(unique_.size()), static_cast<int>(red & kMask),
+           static_cast<int>(green & kMask), static_cast<int>(blue & kMask), 1 << kCoarseBits,
+           coarsePool_);
+    info = static_cast<uint32_t>(offset) << kCoarseCountBits |
+           static_cast<uint32_t>(coarsePool_.size() - offset);
+    coarseCells_[cell] = info;
+  }
+  return info;
+}
+
+uint32_t TSlowColorLookup::BuildFineCell(uint32_t red, uint32_t green, uint32_t blue) {
+  uint32_t info = allGroups_;  // once too much is stored, the whole palette serves
+  if (groups_.size() < kGroupLimit) {
+    // Whatever can be nearest within the fine cell can be nearest within the coarse one around
+    // it.
+    const uint32_t coarse = CoarseCell(red, green, blue);
+    constexpr uint32_t kMask = ~((1u << kFineBits) - 1);
+    list_.clear();
+    Filter(coarsePool_.data() + (coarse >> kCoarseCountBits),
+           static_cast<int>(coarse & ((1u << kCoarseCountBits) - 1)), static_cast<int>(red & kMask),
+           static_cast<int>(green & kMask), static_cast<int>(blue & kMask), 1 << kFineBits, list_);
+    info = StoreGroups(list_);
+  }
+  fineCells_[CellOf<kFineBits>(red, green, blue)] = info;
   return info;
 }
 

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/palette.h"
 
 namespace zazav {
@@ -27,6 +31,12 @@ class TColorLookup {
   // Index of the entry chosen for (red, green, blue); out values receive that entry's colour.
   virtual uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
                                uint8_t& outGreen, uint8_t& outBlue) = 0;
+  // The same, called on the concrete class in pixel loops: each kind hides this with an inline
+  // version of its own.
+  uint8_t Nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
+                  uint8_t& outBlue) {
+    return NearestIndex(red, green, blue, outRed, outGreen, outBlue);
+  }
 
  protected:
   TColorLookup(TLookupKind kind, int colorCount) : colorCount_(colorCount), kind_(kind) {}
@@ -40,7 +50,11 @@ class TColorLookup {
 // entries, over every entry the palette reports (at most the first 256) -- the same answer as
 // GetNearestPaletteIndex. The search is exact but fast: colour space is cut into cells of 8×8×8,
 // and each cell, when first met, gets the list of the only entries that can be nearest to some
-// colour inside it (those not farther from the cell than the best entry's farthest corner).
+// colour inside it: those not farther from the cell than the best entry's farthest corner. A
+// cell's list is taken from the list of the 16×16×16 cell around it, made the same way from the
+// whole palette. Lists keep index order and are stored in groups of four, the last group padded
+// by repeating the list's last entry (a repeat never wins a tie), so that a group is compared
+// in one go.
 class TSlowColorLookup final : public TColorLookup {
  public:
   explicit TSlowColorLookup(const HPALETTE& palette);
@@ -50,28 +64,63 @@ class TSlowColorLookup final : public TColorLookup {
     return Nearest(red, green, blue, outRed, outGreen, outBlue);
   }
 
-  inline uint8_t Nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                         uint8_t& outGreen, uint8_t& outBlue);
+  [[gnu::always_inline]] inline uint8_t Nearest(uint8_t red, uint8_t green, uint8_t blue,
+                                                uint8_t& outRed, uint8_t& outGreen,
+                                                uint8_t& outBlue);
+
+#if defined(__SSE2__)
+  // The same search for loops that keep colours in vector lanes: `corrected` holds red, green and
+  // blue in its low three bytes and zero above. Returns the chosen entry packed as red, green,
+  // blue, index (low byte first) in the low lane.
+  [[gnu::always_inline]] inline __m128i NearestPacked(__m128i corrected);
+#endif
 
   // The palette's entries as copied at construction (red, green, blue, flags).
-  const std::vector<TPaletteEntry>& EntryCopy() const { return entryCopy_; }
+  const std::vector<TPaletteEntry>& EntryCopy() const {
+    return entryCopy_;
+  }
 
  private:
-  static constexpr int kCellBits = 3;  // cells of 8 levels per channel
-  static constexpr int kCellsPerAxis = 256 >> kCellBits;
-  static constexpr int kCountBits = 9;  // cell info: offset << 9 | candidate count (1–256)
+  static constexpr int kFineBits = 3;    // fine cells: 8 levels per channel
+  static constexpr int kCoarseBits = 4;  // coarse cells: 16 levels per channel
+  static constexpr int kGroupBits = 7;   // fine cell info: first group << 7 | groups (1–64)
+  // Past this many stored groups (12 MB) new fine cells share the whole palette's groups.
+  static constexpr size_t kGroupLimit = size_t{1} << 18;
 
-  uint32_t BuildCell(uint32_t cell);
+  // Four candidates: red and green interleaved, blue with zeros (16-bit lanes, for pairwise
+  // multiply-adds), and each packed as red | green << 8 | blue << 16 | index << 24.
+  struct alignas(16) TGroup {
+    int16_t redGreen[8];
+    int16_t blueZero[8];
+    uint32_t packed[4];
+  };
+
+  // Cells are numbered red-major by the top (8 − bits) bits of each channel.
+  template <int Bits>
+  static uint32_t CellOf(uint32_t red, uint32_t green, uint32_t blue) {
+    return (red >> Bits) << (2 * (8 - Bits)) | (green >> Bits) << (8 - Bits) | (blue >> Bits);
+  }
+
+  uint32_t BuildFineCell(uint32_t red, uint32_t green, uint32_t blue);
+  uint32_t CoarseCell(uint32_t red, uint32_t green, uint32_t blue);
+  // Appends to `out` the entries of `from` that may be nearest to a colour of the cube of `side`
+  // levels starting at (red0, green0, blue0), in their order.
+  void Filter(const uint32_t* from, int count, int red0, int green0, int blue0, int side,
+              std::vector<uint32_t>& out);
+  // Stores a packed list as groups; returns first group << 7 | number of groups.
+  uint32_t StoreGroups(const std::vector<uint32_t>& list);
 
   std::vector<TPaletteEntry> entryCopy_;
-  // Distinct colours of the palette, each with the lowest index that holds it, in index order.
-  std::vector<int32_t> uniqueRed_, uniqueGreen_, uniqueBlue_;
-  std::vector<uint8_t> uniqueIndex_;
-  // Per cell: 0 until built, else offset into candidates_ and count.
-  std::vector<uint32_t> cells_;
-  // Candidates packed as red | green << 8 | blue << 16 | index << 24.
-  std::vector<uint32_t> candidates_;
+  // Distinct colours of the palette, each with the lowest index that holds it, in index order,
+  // packed. Their groups come first in groups_.
+  std::vector<uint32_t> unique_;
+  uint32_t allGroups_ = 0;
+  std::vector<uint32_t> fineCells_;    // group info; 0 until built
+  std::vector<uint32_t> coarseCells_;  // offset << 9 | count in coarsePool_; 0 until built
+  std::vector<uint32_t> coarsePool_;
+  std::vector<TGroup> groups_;
   std::vector<int32_t> scratch_;
+  std::vector<uint32_t> list_;
 };
 
 // The 6×6×6 colour cube of ColorCubePalette, by arithmetic: per channel level = (v + 3) ÷ 51.
@@ -134,36 +183,103 @@ inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blu
     outRed = red, outGreen = green, outBlue = blue;
     return 0;
   }
-  const uint32_t cell = (static_cast<uint32_t>(red >> kCellBits) << (2 * (8 - kCellBits))) |
-                        (static_cast<uint32_t>(green >> kCellBits) << (8 - kCellBits)) |
-                        static_cast<uint32_t>(blue >> kCellBits);
-  uint32_t info = cells_[cell];
-  if (info == 0) info = BuildCell(cell);
-  const uint32_t* candidate = candidates_.data() + (info >> kCountBits);
-  const uint32_t* const end = candidate + (info & ((1u << kCountBits) - 1));
-  uint32_t best = *candidate;
-  int bestDistance;
-  {
-    const int dr = static_cast<int>(best & 0xFF) - red;
-    const int dg = static_cast<int>((best >> 8) & 0xFF) - green;
-    const int db = static_cast<int>((best >> 16) & 0xFF) - blue;
-    bestDistance = dr * dr + dg * dg + db * db;
+  uint32_t info = fineCells_[CellOf<kFineBits>(red, green, blue)];
+  if (info == 0) info = BuildFineCell(red, green, blue);
+  const TGroup* group = groups_.data() + (info >> kGroupBits);
+  const int count = static_cast<int>(info & ((1u << kGroupBits) - 1));
+  // Key = squared distance << 8 | position in the list: the smallest key is the nearest
+  // candidate, and among equally near ones the first, which has the lowest palette index.
+#if defined(__SSE2__)
+  const __m128i queryRedGreen = _mm_set1_epi32(red | green << 16);
+  const __m128i queryBlue = _mm_set1_epi32(blue);
+  __m128i position = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i four = _mm_set1_epi32(4);
+  __m128i best = _mm_set1_epi32(INT32_MAX);
+  for (int i = 0; i < count; ++i) {
+    const __m128i dRG = _mm_sub_epi16(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(group[i].redGreen)), queryRedGreen);
+    const __m128i dB = _mm_sub_epi16(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(group[i].blueZero)), queryBlue);
+    const __m128i distance = _mm_add_epi32(_mm_madd_epi16(dRG, dRG), _mm_madd_epi16(dB, dB));
+    const __m128i key = _mm_or_si128(_mm_slli_epi32(distance, 8), position);
+    const __m128i less = _mm_cmplt_epi32(key, best);
+    best = _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, best));
+    position = _mm_add_epi32(position, four);
   }
-  for (++candidate; candidate != end; ++candidate) {
-    const uint32_t c = *candidate;
+  __m128i other = _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2));
+  __m128i less = _mm_cmplt_epi32(other, best);
+  best = _mm_or_si128(_mm_and_si128(less, other), _mm_andnot_si128(less, best));
+  other = _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1));
+  less = _mm_cmplt_epi32(other, best);
+  best = _mm_or_si128(_mm_and_si128(less, other), _mm_andnot_si128(less, best));
+  const uint32_t at = static_cast<uint32_t>(_mm_cvtsi128_si32(best)) & 0xFF;
+#else
+  int bestKey = INT32_MAX;
+  for (int i = 0; i < 4 * count; ++i) {
+    const uint32_t c = group[i / 4].packed[i % 4];
     const int dr = static_cast<int>(c & 0xFF) - red;
     const int dg = static_cast<int>((c >> 8) & 0xFF) - green;
     const int db = static_cast<int>((c >> 16) & 0xFF) - blue;
-    const int d = dr * dr + dg * dg + db * db;
-    if (d < bestDistance) {  // strict: among equals the earlier (lower index) one stays
-      bestDistance = d;
-      best = c;
-    }
+    const int key = (dr * dr + dg * dg + db * db) << 8 | i;
+    bestKey = key < bestKey ? key : bestKey;
   }
-  outRed = static_cast<uint8_t>(best);
-  outGreen = static_cast<uint8_t>(best >> 8);
-  outBlue = static_cast<uint8_t>(best >> 16);
-  return static_cast<uint8_t>(best >> 24);
+  const auto at = static_cast<uint32_t>(bestKey) & 0xFF;
+#endif
+  const uint32_t chosen = group[at >> 2].packed[at & 3];
+  outRed = static_cast<uint8_t>(chosen);
+  outGreen = static_cast<uint8_t>(chosen >> 8);
+  outBlue = static_cast<uint8_t>(chosen >> 16);
+  return static_cast<uint8_t>(chosen >> 24);
 }
+
+#if defined(__SSE2__)
+inline __m128i TSlowColorLookup::NearestPacked(__m128i corrected) {
+  const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected));
+  if (colorCount_ == 0) return corrected;
+  const uint32_t cell = ((colour >> 3) & 0x1F) << 10 | ((colour >> 11) & 0x1F) << 5 |
+                        ((colour >> 19) & 0x1F);  // = CellOf<3>
+  static_assert(kFineBits == 3);
+  uint32_t info = fineCells_[cell];
+  if (info == 0) info = BuildFineCell(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
+  const TGroup* group = groups_.data() + (info >> kGroupBits);
+  const int count = static_cast<int>(info & ((1u << kGroupBits) - 1));
+  const TGroup& first = group[0];
+  const __m128i wide = _mm_unpacklo_epi8(corrected, _mm_setzero_si128());  // r, g, b, 0 (16-bit)
+  const __m128i queryRedGreen = _mm_shuffle_epi32(wide, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128i queryBlue = _mm_shuffle_epi32(wide, _MM_SHUFFLE(1, 1, 1, 1));
+  // Per lane the best key (squared distance << 8 | position) and its candidate.
+  auto keysOf = [&](const TGroup& g, __m128i position) {
+    const __m128i dRG =
+        _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(g.redGreen)), queryRedGreen);
+    const __m128i dB =
+        _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(g.blueZero)), queryBlue);
+    return _mm_or_si128(
+        _mm_slli_epi32(_mm_add_epi32(_mm_madd_epi16(dRG, dRG), _mm_madd_epi16(dB, dB)), 8),
+        position);
+  };
+  __m128i position = _mm_setr_epi32(0, 1, 2, 3);
+  __m128i best = keysOf(first, position);
+  __m128i bestPacked = _mm_load_si128(reinterpret_cast<const __m128i*>(first.packed));
+  for (int i = 1; i < count; ++i) {
+    position = _mm_add_epi32(position, _mm_set1_epi32(4));
+    const __m128i key = keysOf(group[i], position);
+    const __m128i less = _mm_cmplt_epi32(key, best);
+    best = _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, best));
+    const __m128i packed = _mm_load_si128(reinterpret_cast<const __m128i*>(group[i].packed));
+    bestPacked = _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, bestPacked));
+  }
+  // The smallest key in every lane, then the one lane holding it (keys differ by position).
+  __m128i minimum = best;
+  __m128i other = _mm_shuffle_epi32(minimum, _MM_SHUFFLE(1, 0, 3, 2));
+  __m128i less = _mm_cmplt_epi32(other, minimum);
+  minimum = _mm_or_si128(_mm_and_si128(less, other), _mm_andnot_si128(less, minimum));
+  other = _mm_shuffle_epi32(minimum, _MM_SHUFFLE(2, 3, 0, 1));
+  less = _mm_cmplt_epi32(other, minimum);
+  minimum = _mm_or_si128(_mm_and_si128(less, other), _mm_andnot_si128(less, minimum));
+  __m128i chosen = _mm_and_si128(_mm_cmpeq_epi32(best, minimum), bestPacked);
+  chosen = _mm_or_si128(chosen, _mm_shuffle_epi32(chosen, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm_or_si128(chosen, _mm_shuffle_epi32(chosen, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+#endif
 
 }  // namespace zazav

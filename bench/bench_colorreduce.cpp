@@ -1,0 +1,168 @@
+// Colour reduction of banner frames: the exact fast nearest-entry lookup against a plain scan of
+// the palette inside a Floyd–Steinberg reduction, octree palette building, and the whole
+// palette + reduction step of one 999 × 999 frame. Single thread.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "colorreduce/quantizer.h"
+#include "colorreduce/reduce.h"
+
+namespace zazav {
+namespace {
+
+constexpr int kSide = 999;
+
+// A photo-like frame: smooth gradients, sensor-like noise and a few hard-edged shapes.
+std::unique_ptr<TBitmap> PhotoFrame(uint32_t seed) {
+  auto bitmap = std::make_unique<TBitmap>(kSide, kSide, TPixelFormat::pf24bit);
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, 6.0);
+  auto clamp = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); };
+  const double cx = kSide * 0.6, cy = kSide * 0.4, radius = kSide * 0.22;
+  for (int y = 0; y < kSide; ++y) {
+    uint8_t* row = bitmap->ScanLine(y);
+    for (int x = 0; x < kSide; ++x) {
+      const double u = double(x) / kSide, v = double(y) / kSide;
+      double r = 40 + 170 * u + 30 * std::sin(7 * v);
+      double g = 60 + 120 * v + 40 * std::cos(5 * u + 3 * v);
+      double b = 200 - 150 * u * v;
+      if (std::hypot(x - cx, y - cy) < radius) {  // a red ball with shading
+        const double shade = 1.0 - std::hypot(x - cx + 40, y - cy + 40) / (1.6 * radius);
+        r = 90 + 160 * shade, g = 20 + 40 * shade, b = 30 + 30 * shade;
+      } else if (x > kSide / 8 && x < kSide / 3 && y > kSide / 2) {  // a dark box
+        r = 30 + 20 * v, g = 35 + 10 * u, b = 25;
+      } else if ((x / 60 + y / 60) % 7 == 0) {  // bright tiles
+        r = 235, g = 225 - 40 * u, b = 140;
+      }
+      row[3 * x + 2] = clamp(r + noise(random));
+      row[3 * x + 1] = clamp(g + noise(random));
+      row[3 * x] = clamp(b + noise(random));
+    }
+  }
+  return bitmap;
+}
+
+HPALETTE FramePalette(TBitmap& frame) {
+  TBitmap* list[] = {&frame};
+  return BuildOptimizedPalette(list, 256, 8, false);
+}
+
+// The nearest-entry search as a plain scan: one platform search over the whole palette per pixel.
+class PlainScanLookup final : public TColorLookup {
+ public:
+  explicit PlainScanLookup(const HPALETTE& palette) : TColorLookup(palette), palette_(palette) {
+    colorCount_ = PaletteEntryCount(palette);
+  }
+  uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
+                       uint8_t& outBlue) override {
+    const int index = GetNearestPaletteIndex(palette_, RGBColor(red, green, blue));
+    const TPaletteEntry& e = palette_->Entry(index);
+    outRed = e.peRed, outGreen = e.peGreen, outBlue = e.peBlue;
+    return static_cast<uint8_t>(index);
+  }
+
+ private:
+  HPALETTE palette_;
+};
+
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y) {
+    if (!std::equal(a.ScanLine(y), a.ScanLine(y) + a.Width(), b.ScanLine(y))) return false;
+  }
+  return true;
+}
+
+// CPU time of the calling thread: the machine may be shared, and the ratio should not depend on
+// what else runs.
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Seconds(const std::function<void()>& work) {
+  const double start = ThreadSeconds();
+  work();
+  return ThreadSeconds() - start;
+}
+
+// Both lookups inside a full Floyd–Steinberg reduction of several frames, each onto its own
+// octree palette; reports both times, the speed-up and whether every index agreed.
+void BM_FastLookupVsPlainScan(benchmark::State& state) {
+  constexpr int kFrames = 3;
+  std::vector<std::unique_ptr<TBitmap>> frames;
+  std::vector<HPALETTE> palettes;
+  for (int i = 0; i < kFrames; ++i) {
+    frames.push_back(PhotoFrame(100 + i));
+    palettes.push_back(FramePalette(*frames.back()));
+  }
+  double plain = 0, fast = 0;
+  bool identical = true;
+  for (auto _ : state) {
+    for (int i = 0; i < kFrames; ++i) {
+      std::unique_ptr<TBitmap> slow, quick;
+      plain += Seconds([&] {
+        PlainScanLookup lookup(palettes[i]);
+        slow =
+            ReduceBitmapWithLookup(*frames[i], lookup, TDitherKind::dkFloydSteinberg, palettes[i]);
+      });
+      fast += Seconds([&] {
+        TSlowColorLookup lookup(palettes[i]);
+        quick =
+            ReduceBitmapWithLookup(*frames[i], lookup, TDitherKind::dkFloydSteinberg, palettes[i]);
+      });
+      identical = identical && SamePixels(*slow, *quick);
+    }
+  }
+  const double runs = double(state.iterations()) * kFrames;
+  state.counters["plain_ms"] = 1000 * plain / runs;
+  state.counters["fast_ms"] = 1000 * fast / runs;
+  state.counters["speedup"] = plain / fast;
+  state.counters["identical"] = identical ? 1 : 0;
+  if (!identical) state.SkipWithError("fast lookup and plain scan disagree");
+}
+BENCHMARK(BM_FastLookupVsPlainScan)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_OctreePalette(benchmark::State& state) {
+  auto frame = PhotoFrame(7);
+  for (auto _ : state) benchmark::DoNotOptimize(FramePalette(*frame));
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+  state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations()) * kSide * kSide / 1e6,
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OctreePalette)->Unit(benchmark::kMillisecond);
+
+void BM_FloydSteinbergReduce(benchmark::State& state) {
+  auto frame = PhotoFrame(7);
+  const HPALETTE palette = FramePalette(*frame);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReduceBitmapColors(*frame, TPaletteReduction::prCustomPalette,
+                                                TDitherKind::dkFloydSteinberg, 0, palette));
+  }
+  state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations()) * kSide * kSide / 1e6,
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FloydSteinbergReduce)->Unit(benchmark::kMillisecond);
+
+// What the banner composer does per frame: its palette, then the reduction onto it.
+void BM_PaletteAndReduceFrame(benchmark::State& state) {
+  auto frame = PhotoFrame(7);
+  for (auto _ : state) {
+    const HPALETTE palette = FramePalette(*frame);
+    benchmark::DoNotOptimize(ReduceBitmapColors(*frame, TPaletteReduction::prCustomPalette,
+                                                TDitherKind::dkFloydSteinberg, 0, palette));
+  }
+  state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations()) * kSide * kSide / 1e6,
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PaletteAndReduceFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zazav
