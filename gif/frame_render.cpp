@@ -188,13 +188,13 @@ std::unique_ptr<TBitmap> TGIFSubImage::RenderDithered() {
   maskStale_ = false;
   const int transparent = TransparentIndex();
   std::unique_ptr<TMaskBits> mask;
-  // Transparent pixels keep the cube entry of the transparent colour; it shows only where the
-  // frame is drawn without its mask.
-  uint8_t fill = 0;
-  if (maskWanted) {
-    mask = std::make_unique<TMaskBits>(width, height);
-    fill = CubeIndex(ColorOf(map, transparent));
-  }
+  if (maskWanted) mask = std::make_unique<TMaskBits>(width, height);
+  // Transparent pixels are never dithered and spread no error: they keep the cube entry of the
+  // transparent colour, which shows only where the frame is drawn without its mask. This holds
+  // for every rendering of a transparent frame, whether or not it also builds the mask, so that
+  // a frame rendered again looks the same.
+  const bool skipTransparent = isTransparent_ && transparent >= 0;
+  const uint8_t fill = skipTransparent ? CubeIndex(ColorOf(map, transparent)) : 0;
   bool found = false;
   {
     TDIBWriter writer(*bitmap, TPixelFormat::pf8bit, width, height, PaletteHandle());
@@ -209,8 +209,8 @@ std::unique_ptr<TBitmap> TGIFSubImage::RenderDithered() {
       uint8_t* maskRow = nullptr;
       int maskByte = 0;
       int bit = 0;
+      if (skipTransparent) std::memset(out, fill, static_cast<size_t>(width));
       if (maskWanted) {
-        std::memset(out, fill, static_cast<size_t>(width));
         maskRow = mask->Row(row);
         if (ditherer.ScanStep() > 0) {
           bit = 128;
@@ -223,9 +223,11 @@ std::unique_ptr<TBitmap> TGIFSubImage::RenderDithered() {
       for (int column = ditherer.CurrentColumn(); column >= 0 && column < ditherer.RowLength();
            column = ditherer.CurrentColumn()) {
         const int c = source[column];
-        if (maskWanted && c == transparent) {
-          maskRow[maskByte] = static_cast<uint8_t>(maskRow[maskByte] | bit);
-          found = true;
+        if (skipTransparent && c == transparent) {
+          if (maskWanted) {
+            maskRow[maskByte] = static_cast<uint8_t>(maskRow[maskByte] | bit);
+            found = true;
+          }
           ditherer.AdvanceColumn();
         } else {
           const TGIFColor color = ColorOf(map, c);

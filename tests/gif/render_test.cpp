@@ -243,13 +243,20 @@ TEST(FrameRender, DitheredUniformCubeColourAndTransparentFill) {
                           [](int x, int y) { return x == 2 * y + 3 ? 1 : 0; },
                           1},
                          true);
-  const TBitmap& bitmap = *Frame0(*image).FrameBitmap();
-  EXPECT_EQ(PaletteEntryCount(bitmap.Palette()), 256);
-  EXPECT_EQ(bitmap.PixelColor(0, 0), cubeColour);
-  for (int y = 0; y < 5; ++y) {
-    for (int x = 0; x < 37; ++x) {
-      EXPECT_EQ(bitmap.ScanLine(y)[x], x == 2 * y + 3 ? 144 : 51) << x << "," << y;
+  TGIFSubImage& frame = Frame0(*image);
+  for (int pass = 0; pass < 2; ++pass) {
+    // The second pass renders again with the mask already made: the same picture.
+    SCOPED_TRACE(pass);
+    if (pass == 1) frame.DropCachedBitmap();
+    const TBitmap& bitmap = *frame.FrameBitmap();
+    EXPECT_EQ(PaletteEntryCount(bitmap.Palette()), 256);
+    EXPECT_EQ(bitmap.PixelColor(0, 0), cubeColour);
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        ASSERT_EQ(bitmap.ScanLine(y)[x], x == 2 * y + 3 ? 144 : 51) << x << "," << y;
+      }
     }
+    EXPECT_EQ(frame.MaskBitmap()->ScanLine(1)[0], 0x04);
   }
 }
 
