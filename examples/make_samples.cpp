@@ -89,8 +89,7 @@ void WriteSamples(const std::string& dir) {
     auto gif = ComposeBanner({first.get(), second.get()}, settings);
     gif->SaveToFile(dir + "/03-orbit.gif");
   }
-  // A portrait JPEG with an upper-case extension: stretched to the banner's
-  // shape.
+  // A portrait JPEG with an upper-case extension: stretched to the banner's shape.
   WriteJPEG(dir + "/04-dunes.JPEG", 150, 200, 44, 85);
   // An 8-bit BMP on the 216-colour cube.
   {

@@ -52,16 +52,14 @@ int ResolveThreads(int requested, int count) {
   return std::clamp(threads, 1, count);
 }
 
-// Sets the work bitmap to the banner size, width first as the settings are
-// read.
+// Sets the work bitmap to the banner size, width first as the settings are read.
 void SizeWorkBitmap(TBitmap& work, const TBannerSettings& s) {
   work.SetWidth(s.Width);
   work.SetHeight(s.Height);
 }
 
-// Stretches picture over the whole work bitmap; aspect ratio is not kept and
-// nothing is cleared first. Returns false, leaving the work bitmap as it was,
-// when the picture cannot be drawn.
+// Stretches picture over the whole work bitmap; aspect ratio is not kept and nothing is cleared
+// first. Returns false, leaving the work bitmap as it was, when the picture cannot be drawn.
 bool DrawPicture(TBitmap& work, TBitmap* picture) {
   if (picture == nullptr || picture->Empty()) return false;
   TCanvas& canvas = work.Canvas();
@@ -69,8 +67,7 @@ bool DrawPicture(TBitmap& work, TBitmap* picture) {
   return true;
 }
 
-// The frame's own 256-colour palette and the work bitmap reduced onto it with
-// Floyd–Steinberg.
+// The frame's own 256-colour palette and the work bitmap reduced onto it with Floyd–Steinberg.
 std::unique_ptr<TBitmap> ReduceFrame(TBitmap& work) {
   const std::vector<TBitmap*> list{&work};
   const HPALETTE palette = BuildOptimizedPalette(list, 256, 8, false);
@@ -105,19 +102,18 @@ void ComposeFramesInOrder(int count, const TBannerPictureSource& pictures,
   for (int i = 0; i < count; ++i) {
     SizeWorkBitmap(work, settings);
     {
+      // The picture is released before the reduction: only one is held at a time.
       std::shared_ptr<TBitmap> picture = pictures(i);
       DrawPicture(work, picture.get());
-    }  // the picture is released before the reduction: only one is held at a
-       // time
+    }
     consume(i, ReduceFrame(work));
   }
 }
 
-// Frames are independent until they are appended, so workers stretch and reduce
-// them each on a work bitmap of their own, and the calling thread appends the
-// results in frame order. The output is the same as in order: a frame whose
-// picture cannot be drawn repeats what the work bitmap would have held, the
-// last drawable picture before it (or black).
+// Frames are independent until they are appended, so workers stretch and reduce them each on a work
+// bitmap of their own, and the calling thread appends the results in frame order. The output is the
+// same as in order: a frame whose picture cannot be drawn repeats what the work bitmap would have
+// held, the last drawable picture before it (or black).
 void ComposeFramesInParallel(int count, int threads, const TBannerPictureSource& pictures,
                              const TBannerSettings& settings, const TFrameConsumer& consume) {
   struct Slot {
@@ -131,8 +127,7 @@ void ComposeFramesInParallel(int count, int threads, const TBannerPictureSource&
   int nextClaim = 0;
   int nextAppend = 0;
   bool stop = false;
-  // Frames finished ahead of the one being appended are held in memory: bound
-  // them.
+  // Frames finished ahead of the one being appended are held in memory: bound them.
   const int window = 2 * threads;
 
   auto makeFrame = [&](TBitmap& work, int index) {
@@ -143,7 +138,7 @@ void ComposeFramesInParallel(int count, int threads, const TBannerPictureSource&
       drawn = DrawPicture(work, picture.get());
     }
     if (!drawn) {
-      // No picture up to here could be drawn: the work bitmap is still the new,
+      // No picture up to this one can be drawn: in order, the work bitmap would still be the new,
       // black one.
       work.Canvas().BrushColor = clBlack;
       work.Canvas().FillRect(work.Canvas().ClipRect());
@@ -273,8 +268,8 @@ std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& 
   const TFrameConsumer consume = [&](int index, std::unique_ptr<TBitmap> reduced) {
     if (onFrame) onFrame(index, count, *reduced);
     const int n = AddBannerFrame(*gif, *reduced, settings.DelayTenths);
-    // The frame keeps its pixels and colour table; its copy of the reduced bitmap is a cache
-    // that a 999 x 999 banner pays 1 MB a frame for, and that is made again when drawn.
+    // The frame keeps its pixels and colour table; its copy of the reduced bitmap is a cache that a
+    // 999 x 999 banner pays 1 MB a frame for, and that is made again when drawn.
     gif->Frames().FrameAt(n)->DropCachedBitmap();
   };
   const int threads = ResolveThreads(settings.Threads, count);
