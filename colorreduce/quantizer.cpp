@@ -118,19 +118,7 @@ void TColorQuantizer::PointShortcutsAt(int32_t node) {
   }
 }
 
-void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
-  if (lastLeaf_ >= 0) {
-    TOctreeNode& leaf = nodes_[static_cast<size_t>(lastLeaf_)];
-    const uint8_t mask = LevelMask(leaf.Level);
-    if ((((red ^ leaf.PrefixRed) | (green ^ leaf.PrefixGreen) | (blue ^ leaf.PrefixBlue)) & mask) ==
-        0) {
-      ++leaf.HitCount;
-      leaf.SumRed += red;
-      leaf.SumGreen += green;
-      leaf.SumBlue += blue;
-      return;
-    }
-  }
+int32_t TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
   int32_t index = shortcut_[static_cast<size_t>(ShortcutIndex(red, green, blue))];
   if (index < 0) index = root_ = NewNode(0, red, green, blue);
   for (;;) {
@@ -140,8 +128,7 @@ void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
       node->SumRed += red;
       node->SumGreen += green;
       node->SumBlue += blue;
-      lastLeaf_ = index;
-      return;
+      return index;
     }
     const int shift = 7 - node->Level;
     const int child =
@@ -184,7 +171,6 @@ bool TColorQuantizer::MergeOneNode() {
   node.SumBlue = blue;
   leafTotal_ -= children - 1;
   if (level < shortcutLevel_) PointShortcutsAt(index);
-  lastLeaf_ = -1;
   return true;
 }
 
@@ -201,12 +187,48 @@ bool TColorQuantizer::AddBitmap(TDIBReader& reader) {
   if (reader.Format() != TPixelFormat::pf24bit || bitmap.PixelFormat() != TPixelFormat::pf24bit) {
     RaiseGIFError("Unsupported PixelFormat");
   }
+  // Neighbouring pixels mostly reach the same leaf: while they do, their counts gather here and
+  // reach the leaf before the tree changes.
+  int32_t leaf = -1;
+  uint32_t leafPrefix = 0, leafMask = 0;
+  int64_t hits = 0, red = 0, green = 0, blue = 0;
+  auto flush = [&] {
+    if (leaf < 0 || hits == 0) return;
+    TOctreeNode& node = nodes_[static_cast<size_t>(leaf)];
+    node.HitCount += hits;
+    node.SumRed += red;
+    node.SumGreen += green;
+    node.SumBlue += blue;
+    hits = red = green = blue = 0;
+  };
   const int height = bitmap.Height();
   for (int y = 0; y < height; ++y) {
     const uint8_t* p = reader.RowAt(y);
     const int width = bitmap.Width();
-    for (int x = 0; x < width; ++x, p += 3) AddColor(p[2], p[1], p[0]);
+    for (int x = 0; x < width; ++x, p += 3) {
+      const uint32_t colour = p[2] | p[1] << 8 | p[0] << 16;
+      if (leaf >= 0 && ((colour ^ leafPrefix) & leafMask) == 0) {
+        ++hits;
+        red += p[2];
+        green += p[1];
+        blue += p[0];
+        continue;
+      }
+      flush();
+      leaf = InsertColor(p[2], p[1], p[0]);
+      if (leafTotal_ > colorLimit_) {
+        while (leafTotal_ > colorLimit_ && MergeOneNode()) {
+        }
+        leaf = -1;  // the leaf may be gone
+        continue;
+      }
+      const TOctreeNode& node = nodes_[static_cast<size_t>(leaf)];
+      const uint32_t mask = LevelMask(node.Level);
+      leafMask = mask | mask << 8 | mask << 16;
+      leafPrefix = node.PrefixRed | node.PrefixGreen << 8 | node.PrefixBlue << 16;
+    }
   }
+  flush();
   return true;
 }
 

@@ -58,7 +58,8 @@ class TColorQuantizer {
  private:
   static constexpr int kShortcutMaxLevel = 4;
 
-  void InsertColor(uint8_t red, uint8_t green, uint8_t blue);
+  // Adds one colour down the tree; returns the leaf it reached.
+  int32_t InsertColor(uint8_t red, uint8_t green, uint8_t blue);
   bool MergeOneNode();
   int32_t NewNode(int level, uint8_t red, uint8_t green, uint8_t blue);
   void FreeNode(int32_t node);
@@ -81,8 +82,6 @@ class TColorQuantizer {
   // walk starts there instead of at the root. Results do not depend on it.
   int shortcutLevel_;
   std::vector<int32_t> shortcut_;
-  // The leaf the previous colour reached; valid until the next fold.
-  int32_t lastLeaf_ = -1;
 };
 
 // A new palette with `colors` entries (256 with system colours) fitted to the reader's image:
