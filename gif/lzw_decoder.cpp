@@ -177,6 +177,128 @@ int64_t TLZWDecoder::DecodeNext(uint8_t* out, size_t pos, size_t limit) {
   return static_cast<int64_t>(length);
 }
 
+namespace {
+// Copies count bytes from earlier output (source + count <= target) in 8-byte steps.
+inline void CopyString(uint8_t* target, const uint8_t* source, size_t count) {
+  for (size_t i = 0; i < count; i += 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, source + i, 8);
+    std::memcpy(target + i, &chunk, 8);
+  }
+}
+}  // namespace
+
+size_t TLZWDecoder::DecodeStrings(uint8_t* out, size_t total, bool& overflow) {
+  size_t pos = 0;
+  // The common codes are handled here with the state in locals; the rest goes through
+  // DecodeNext with the state written back.
+  uint32_t bitPos = bitPos_;
+  uint32_t width = static_cast<uint32_t>(codeWidth_);
+  uint32_t mask = (1u << width) - 1;
+  uint32_t nextFree = static_cast<uint32_t>(nextFree_);
+  uint32_t widenAt = static_cast<uint32_t>(widenAt_);
+  uint32_t prevCode = static_cast<uint32_t>(prevCode_);
+  uint8_t firstCode = firstCode_;
+  size_t prevOffset = prevOffset_;
+  size_t prevLength = prevLength_;
+  bool prevExact = prevExact_;
+  const uint32_t clearCode = static_cast<uint32_t>(clearCodeValue_);
+  const uint32_t endCode = clearCode + 1;
+  const auto save = [&] {
+    bitPos_ = bitPos;
+    codeWidth_ = static_cast<int>(width);
+    nextFree_ = static_cast<int>(nextFree);
+    widenAt_ = static_cast<int>(widenAt);
+    prevCode_ = static_cast<int>(prevCode);
+    firstCode_ = firstCode;
+    prevOffset_ = prevOffset;
+    prevLength_ = prevLength;
+    prevExact_ = prevExact;
+  };
+  const auto load = [&] {
+    bitPos = bitPos_;
+    width = static_cast<uint32_t>(codeWidth_);
+    mask = (1u << width) - 1;
+    nextFree = static_cast<uint32_t>(nextFree_);
+    widenAt = static_cast<uint32_t>(widenAt_);
+    prevCode = static_cast<uint32_t>(prevCode_);
+    firstCode = firstCode_;
+    prevOffset = prevOffset_;
+    prevLength = prevLength_;
+    prevExact = prevExact_;
+  };
+
+  while (pos < total) {
+    if (!freshStart_ && !endCodeMet_ && bitPos + width < bitEnd_) {
+      uint32_t bits;
+      std::memcpy(&bits, buffer_ + (bitPos >> 3), 4);
+      const uint32_t code = (bits >> (bitPos & 7)) & mask;
+      uint8_t first;
+      size_t length;
+      bool exact;
+      if (code < clearCode) {
+        first = static_cast<uint8_t>(code);
+        out[pos] = first;
+        length = 1;
+        exact = true;
+      } else if (code > endCode && code < nextFree && lengths_[code] != 0 &&
+                 pos + lengths_[code] + 8 <= total) {
+        length = lengths_[code];
+        const uint8_t* source = out + offsets_[code];
+        first = source[0];
+        CopyString(out + pos, source, length);
+        exact = true;
+      } else if (code == nextFree && prevExact && pos + prevLength + 9 <= total) {
+        // The code being defined now: the previous string and its first pixel.
+        const uint8_t* source = out + prevOffset;
+        first = source[0];
+        CopyString(out + pos, source, prevLength);
+        out[pos + prevLength] = firstCode;
+        length = prevLength + 1;
+        exact = firstCode == first;
+      } else {
+        goto slow;
+      }
+      bitPos += width;
+      if (nextFree <= 4095) {
+        prefixes_[nextFree] = static_cast<uint16_t>(prevCode);
+        suffixes_[nextFree] = first;
+        if (prevExact) {
+          offsets_[nextFree] = prevOffset;
+          lengths_[nextFree] = static_cast<uint16_t>(prevLength + 1);
+        } else {
+          lengths_[nextFree] = 0;
+        }
+        ++nextFree;
+        if (nextFree >= widenAt && widenAt <= 4095) {
+          widenAt *= 2;
+          ++width;
+          mask = (1u << width) - 1;
+        }
+      }
+      firstCode = first;
+      prevCode = code;
+      prevOffset = pos;
+      prevLength = length;
+      prevExact = exact;
+      pos += length;
+      continue;
+    }
+  slow:
+    save();
+    const int64_t n = DecodeNext(out, pos, total);
+    load();
+    if (n < 0) break;
+    pos += static_cast<size_t>(n);
+    if (pos > total) {
+      overflow = true;
+      pos = total;
+    }
+  }
+  save();
+  return pos;
+}
+
 void TLZWDecoder::Decode(uint8_t* pixels, int width, int height, bool interlaced) {
   uint8_t codeSize = 0;
   if (in_.Read(&codeSize, 1) != 1) return;
@@ -208,16 +330,12 @@ void TLZWDecoder::Decode(uint8_t* pixels, int width, int height, bool interlaced
     out = streamOrder.data();
   }
 
-  size_t pos = 0;
   bool overflow = false;
-  while (pos < total) {
-    const int64_t n = DecodeNext(out, pos, total);
-    if (n < 0) break;
-    pos += static_cast<size_t>(n);
-    if (pos > total) {
-      overflow = true;
-      pos = total;
-    }
+  const uint8_t fill = total > 0 ? pixels[total - 1] : 0;
+  const size_t pos = DecodeStrings(out, total, overflow);
+  // Bytes after the last string that the 8-byte copies may have touched get the fill value back.
+  if (out == pixels) {
+    for (size_t i = pos; i < total && i < pos + 8; ++i) pixels[i] = fill;
   }
 
   if (out != pixels) {

@@ -57,6 +57,11 @@ class TLZWDecoder {
                     uint8_t& first);
   // Skips the rest of the data sub-blocks through the terminator.
   void SkipSubBlocks();
+  // Decodes strings into out until total pixels are there or the data ends; strings that the
+  // table holds in the output are copied 8 bytes at a time, which may write up to 7 bytes past a
+  // string's end (later strings overwrite them). Returns the pixels decoded; overflow tells that
+  // the last string did not fit.
+  size_t DecodeStrings(uint8_t* out, size_t total, bool& overflow);
 
   TStream& in_;
   const TWarning& warning_;
@@ -89,12 +94,13 @@ class TLZWDecoder {
   size_t prevLength_ = 0;
   bool prevExact_ = false;
 
-  uint16_t prefixes_[4096] = {};
-  uint8_t suffixes_[4096] = {};
+  // Set up by the first table reset (left uninitialised until then).
+  uint16_t prefixes_[4096];
+  uint8_t suffixes_[4096];
   // For entries whose string stands in the output: its offset and length (0: walk the table).
-  uint16_t lengths_[4096] = {};
-  size_t offsets_[4096] = {};
-  uint8_t stack_[kPixelStackSize] = {};
+  uint16_t lengths_[4096];
+  size_t offsets_[4096];
+  uint8_t stack_[kPixelStackSize];
 };
 
 }  // namespace zazav

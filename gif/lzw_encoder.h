@@ -2,6 +2,7 @@
 // compressor with its hashed string table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -9,6 +10,18 @@
 #include "platform/stream.h"
 
 namespace zazav {
+
+namespace lzw_detail {
+// (((prefix << 8) ^ (prefix << 4)) without its low byte) mod 8009, for every 12-bit prefix.
+constexpr std::array<uint16_t, 4096> MakePrefixSlotBases() {
+  std::array<uint16_t, 4096> bases{};
+  for (uint32_t prefix = 0; prefix < 4096; ++prefix) {
+    bases[prefix] = static_cast<uint16_t>((((prefix << 8) ^ (prefix << 4)) & ~0xFFu) % 8009);
+  }
+  return bases;
+}
+inline constexpr std::array<uint16_t, 4096> kPrefixSlotBase = MakePrefixSlotBases();
+}  // namespace lzw_detail
 
 // Open-addressing string table of the LZW compressor: 8009 slots of 32 bits. An occupied slot
 // holds key << 12 | code (key = prefix code × 256 + pixel, 20 bits; code 12 bits); a slot whose
@@ -61,6 +74,16 @@ class THashTable {
     slots_[slot] = (key << 12) | (code & 0xFFF);
   }
 
+  uint32_t* Slots() { return slots_.get(); }
+
+  // The home slot of key = prefix × 256 + pixel without a division: (key ^ key >> 4) is
+  // ((prefix << 8) ^ (prefix << 4)) with pixel ^ (pixel >> 4) in its low byte, so its remainder
+  // is that of the upper part (from a table) plus the low byte, less 8009 when past it.
+  static int32_t HomeSlot(uint32_t prefix, uint32_t pixel) {
+    int32_t slot = lzw_detail::kPrefixSlotBase[prefix] +
+                   static_cast<int32_t>(((prefix & 15) << 4) ^ pixel ^ (pixel >> 4));
+    return slot >= kSlotCount ? slot - kSlotCount : slot;
+  }
   static int32_t HomeSlot(uint32_t key) {
     return static_cast<int32_t>((key ^ (key >> 4)) % kSlotCount);
   }

@@ -213,6 +213,11 @@ TEST(ImageDataWrite, GIFWriterRefusesReadAndSeek) {
 }
 
 TEST(HashTable, FindsWhatWasAddedAndSurvivesAFullProbeCycle) {
+  for (uint32_t prefix = 0; prefix < 4096; ++prefix) {
+    for (uint32_t pixel = 0; pixel < 256; ++pixel) {
+      ASSERT_EQ(THashTable::HomeSlot(prefix, pixel), THashTable::HomeSlot(prefix * 256 + pixel));
+    }
+  }
   THashTable table;
   EXPECT_EQ(table.FindCode(12345), -1);
   ASSERT_TRUE(table.AddCode(12345, 300));
@@ -411,7 +416,10 @@ TEST(ImageDataRead, MatchesThePlainDecoderOnDamagedData) {
   int failures = 0, checked = 0;
   for (int round = 0; round < kRounds; ++round) {
     const int bits = 1 + rng() % 8;
-    const int w = 1 + rng() % 40, h = 1 + rng() % 40;
+    // Mostly small frames; now and then one large enough for full tables and long strings.
+    const bool large = round % 25 == 0;
+    const int w = large ? 150 + rng() % 150 : 1 + rng() % 40;
+    const int h = large ? 100 + rng() % 100 : 1 + rng() % 40;
     const bool interlaced = rng() % 2;
     std::vector<uint8_t> data;
     if (round % 5 == 0) {

@@ -1,0 +1,234 @@
+// Image data speed against giflib on the same pixels in the same run: decoding (ours vs
+// DGifSlurp) and encoding (ours vs EGifPutLine), on photo-like dithered frames of 999 x 999 and
+// on 130 x 130 banners. Prints our speed as a multiple of giflib's, and the output size ratio.
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gif/image_data.h"
+#include "platform/stream.h"
+
+namespace {
+
+using zazav::TGIFEncoding;
+using zazav::TMemoryStream;
+
+// Smooth colour fields (gradients, waves, soft blobs) reduced onto a 256-colour 8-8-4 cube with
+// Floyd-Steinberg error diffusion: the dithered noise of a reduced photo.
+std::vector<uint8_t> PhotoLikeFrame(int w, int h) {
+  std::vector<float> rgb(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const float u = static_cast<float>(x) / w, v = static_cast<float>(y) / h;
+      float* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+      const float blob = std::exp(-((u - 0.6f) * (u - 0.6f) + (v - 0.4f) * (v - 0.4f)) * 12.0f);
+      p[0] = 255.0f * (0.2f + 0.6f * u) + 60.0f * blob;
+      p[1] = 255.0f * (0.5f + 0.3f * std::sin(9.0f * u + 4.0f * v)) * (1.0f - 0.3f * blob);
+      p[2] = 255.0f * (0.3f + 0.5f * v) + 40.0f * std::sin(23.0f * u * v);
+    }
+  }
+  const int levels[3] = {8, 8, 4};
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      float* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+      int index = 0;
+      for (int c = 0; c < 3; ++c) {
+        const float step = 255.0f / (levels[c] - 1);
+        const float value = std::fmin(255.0f, std::fmax(0.0f, p[c]));
+        const int q = static_cast<int>(std::lround(value / step));
+        const float error = p[c] - q * step;
+        index = index * levels[c] + q;
+        auto spread = [&](int dx, int dy, float weight) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || nx >= w || ny >= h) return;
+          rgb[(static_cast<size_t>(ny) * w + nx) * 3 + c] += error * weight;
+        };
+        spread(1, 0, 7.0f / 16);
+        spread(-1, 1, 3.0f / 16);
+        spread(0, 1, 5.0f / 16);
+        spread(1, 1, 1.0f / 16);
+      }
+      pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(index);
+    }
+  }
+  return pixels;
+}
+
+const std::vector<uint8_t>& Frame(int size) {
+  static std::map<int, std::vector<uint8_t>> frames;
+  auto it = frames.find(size);
+  if (it == frames.end()) it = frames.emplace(size, PhotoLikeFrame(size, size)).first;
+  return it->second;
+}
+
+int WriteToMemory(GifFileType* gif, const GifByteType* buffer, int count) {
+  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+  out->insert(out->end(), buffer, buffer + count);
+  return count;
+}
+
+struct TMemoryInput {
+  const std::vector<uint8_t>* bytes;
+  size_t pos = 0;
+};
+int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
+  auto* in = static_cast<TMemoryInput*>(gif->UserData);
+  const size_t n = std::min(static_cast<size_t>(count), in->bytes->size() - in->pos);
+  std::memcpy(buffer, in->bytes->data() + in->pos, n);
+  in->pos += n;
+  return static_cast<int>(n);
+}
+
+// A whole one-frame GIF written by giflib (256-entry global table).
+std::vector<uint8_t> GiflibEncode(const std::vector<uint8_t>& pixels, int size) {
+  std::vector<uint8_t> out;
+  out.reserve(pixels.size() + pixels.size() / 4);
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, WriteToMemory, &error);
+  ColorMapObject* map = GifMakeMapObject(256, nullptr);
+  EGifPutScreenDesc(gif, size, size, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, size, size, false, nullptr);
+  for (int y = 0; y < size; ++y) {
+    EGifPutLine(gif, const_cast<GifPixelType*>(pixels.data() + static_cast<size_t>(y) * size),
+                size);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+// Bytes of the image data in a one-frame GIF with a 256-entry global table and no extensions.
+constexpr size_t kFrameOverhead = 13 + 768 + 10 + 1;
+
+std::vector<uint8_t> OurBlock(const std::vector<uint8_t>& pixels, int size) {
+  TMemoryStream out;
+  zazav::WriteImageDataBlock(out, TGIFEncoding::enLZW, 8, size, size, false, pixels.data(), 256);
+  return out.TakeBytes();
+}
+
+void EncodeOurs(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const auto& pixels = Frame(size);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    TMemoryStream out;
+    zazav::WriteImageDataBlock(out, TGIFEncoding::enLZW, 8, size, size, false, pixels.data(), 256);
+    bytes = static_cast<size_t>(out.Size());
+    benchmark::DoNotOptimize(out.Memory());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void EncodeGiflib(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const auto& pixels = Frame(size);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const auto file = GiflibEncode(pixels, size);
+    bytes = file.size() - kFrameOverhead;
+    benchmark::DoNotOptimize(file.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void DecodeOurs(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const auto& pixels = Frame(size);
+  TMemoryStream in(OurBlock(pixels, size));
+  std::vector<uint8_t> decoded(pixels.size());
+  for (auto _ : state) {
+    in.SetPosition(0);
+    zazav::ReadImageDataBlock(in, decoded.data(), size, size, false, nullptr);
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  if (decoded != pixels) state.SkipWithError("decoded pixels differ");
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
+}
+
+void DecodeGiflib(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const auto& pixels = Frame(size);
+  const auto file = GiflibEncode(pixels, size);
+  bool same = true;
+  for (auto _ : state) {
+    TMemoryInput input{&file};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&input, ReadFromMemory, &error);
+    DGifSlurp(gif);
+    benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
+    same = std::memcmp(gif->SavedImages[0].RasterBits, pixels.data(), pixels.size()) == 0;
+    DGifCloseFile(gif, &error);
+  }
+  if (!same) state.SkipWithError("giflib pixels differ");
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
+}
+
+BENCHMARK(EncodeOurs)->Arg(999)->Arg(130)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeGiflib)->Arg(999)->Arg(130)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeOurs)->Arg(999)->Arg(130)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeGiflib)->Arg(999)->Arg(130)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's pixel rate and output size for the ratios printed at the end.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const auto rate = run.counters.find("items_per_second");
+      // The best of the repetitions: on a shared machine the others only add noise.
+      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      if (rate != run.counters.end())
+        rates[name] = std::max(rates[name], static_cast<double>(rate->second));
+      const auto bytes = run.counters.find("bytes");
+      if (bytes != run.counters.end()) sizes[name] = bytes->second;
+    }
+  }
+  std::map<std::string, double> rates, sizes;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Repeated, interleaved runs unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=7";
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::string minTime = "--benchmark_min_time=0.2";
+  bool hasRepetitions = false;
+  for (int i = 1; i < argc; ++i) {
+    hasRepetitions |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+  }
+  if (!hasRepetitions) {
+    args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), minTime.data()});
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto ratio = [](const std::map<std::string, double>& m, const std::string& a,
+                  const std::string& b) {
+    const auto x = m.find(a), y = m.find(b);
+    return x == m.end() || y == m.end() || y->second == 0 ? 0.0 : x->second / y->second;
+  };
+  for (const char* size : {"999", "130"}) {
+    const std::string s = size;
+    std::printf("%sx%s decode: %.2fx giflib DGifSlurp (goal 2x)\n", size, size,
+                ratio(reporter.rates, "DecodeOurs/" + s, "DecodeGiflib/" + s));
+    std::printf("%sx%s encode: %.2fx giflib EGifPutLine (goal 1.5x), size %.4f of giflib's\n", size,
+                size, ratio(reporter.rates, "EncodeOurs/" + s, "EncodeGiflib/" + s),
+                ratio(reporter.sizes, "EncodeOurs/" + s, "EncodeGiflib/" + s));
+  }
+  benchmark::Shutdown();
+  return 0;
+}
