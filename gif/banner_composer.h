@@ -49,7 +49,7 @@ struct TBannerSettings {
   int DelayTenths = kDefaultBannerDelay;  // kMinBannerDelay .. kMaxBannerDelay
   // Worker threads that stretch and reduce frames; 0 means one per hardware thread. The output
   // never depends on it.
-  int Threads = 1;
+  int Threads = 0;
 };
 
 // Yields picture index (0-based). With more than one thread it is called from worker threads,
