@@ -124,24 +124,24 @@ void TErrorRows::Rotate() {
 // --- TFloydSteinbergDitherer ------------------------------------------------------------------
 
 TFloydSteinbergDitherer::TFloydSteinbergDitherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), nextRowErrors_(1, width, 1) {}
+    : TDitherEngine(width, lookup), nextRowErrors_(4 * (static_cast<size_t>(rowLength_) + 2), 0) {}
 
 template <class Lookup>
 uint8_t TFloydSteinbergDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
                                       uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
-  int32_t* entry = nextRowErrors_.At(0, cursor_);
+  int16_t* entry = EntryAt(cursor_);
   const uint8_t r = Corrected<16>(red, entry[0] + carryAhead_[0]);
   const uint8_t g = Corrected<16>(green, entry[1] + carryAhead_[1]);
   const uint8_t b = Corrected<16>(blue, entry[2] + carryAhead_[2]);
   const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
-  const int32_t error[3] = {r - outRed, g - outGreen, b - outBlue};
+  const int error[3] = {r - outRed, g - outGreen, b - outBlue};
   // The entry behind is complete: 1 from two columns behind, 5 from one behind, 3 from here.
-  int32_t* behind = entry - TErrorRows::kStride * scanStep_;
+  int16_t* behind = entry - 4 * scanStep_;
   for (int c = 0; c < 3; ++c) {
-    behind[c] = carryBelowBehind_[c] + 3 * error[c];
-    carryBelowBehind_[c] = carryBelow_[c] + 5 * error[c];
-    carryBelow_[c] = error[c];
-    carryAhead_[c] = 7 * error[c];
+    behind[c] = static_cast<int16_t>(carryBelowBehind_[c] + 3 * error[c]);
+    carryBelowBehind_[c] = static_cast<int16_t>(carryBelow_[c] + 5 * error[c]);
+    carryBelow_[c] = static_cast<int16_t>(error[c]);
+    carryAhead_[c] = static_cast<int16_t>(7 * error[c]);
   }
   cursor_ += scanStep_;
   return index;
@@ -153,31 +153,30 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
   const int column = currentColumn_;
   if (column < 0 || column >= rowLength_) return;
   const int count = step > 0 ? rowLength_ - column : column + 1;
-  int32_t* entry = nextRowErrors_.At(0, cursor_);
-  const int entryStep = TErrorRows::kStride * step;
+  int16_t* entry = EntryAt(cursor_);
+  const int entryStep = 4 * step;
   const int pixelStep = 3 * step;
   const uint8_t* pixel = source + 3 * column;
   uint8_t* out = dest + column;
 #if defined(__SSE2__)
-  // The three channels side by side in the lanes red, green, blue, 0 of one register each.
+  // The three channels side by side in the 16-bit lanes red, green, blue, 0 of one register.
   const __m128i zero = _mm_setzero_si128();
-  const __m128i bias = _mm_setr_epi32(8, 8, 8, 0);
-  const __m128i fifteen = _mm_set1_epi32(15);
-  __m128i ahead = _mm_loadu_si128(reinterpret_cast<const __m128i*>(carryAhead_));
-  __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(carryBelow_));
-  __m128i behind = _mm_loadu_si128(reinterpret_cast<const __m128i*>(carryBelowBehind_));
+  const __m128i bias = _mm_setr_epi16(8, 8, 8, 0, 0, 0, 0, 0);
+  const __m128i fifteen = _mm_set1_epi16(15);
+  auto load = [](const int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+  auto store = [](int16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); };
+  __m128i ahead = load(carryAhead_);
+  __m128i below = load(carryBelow_);
+  __m128i behind = load(carryBelowBehind_);
   for (int i = 0; i < count; ++i) {
-    const __m128i source32 = _mm_unpacklo_epi16(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel[2] | pixel[1] << 8 | pixel[0] << 16), zero),
-        zero);
+    const __m128i source16 =
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel[2] | pixel[1] << 8 | pixel[0] << 16), zero);
     // (gathered + 8) ÷ 16, truncating toward zero.
-    const __m128i gathered = _mm_add_epi32(
-        _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entry)), ahead), bias);
-    const __m128i quotient = _mm_srai_epi32(
-        _mm_add_epi32(gathered, _mm_and_si128(_mm_srai_epi32(gathered, 31), fifteen)), 4);
-    // Saturating packs clamp to 0–255.
-    const __m128i corrected8 =
-        _mm_packus_epi16(_mm_packs_epi32(_mm_add_epi32(source32, quotient), zero), zero);
+    const __m128i gathered = _mm_add_epi16(_mm_add_epi16(load(entry), bias), ahead);
+    const __m128i quotient = _mm_srai_epi16(
+        _mm_add_epi16(gathered, _mm_and_si128(_mm_srai_epi16(gathered, 15), fifteen)), 4);
+    // The saturating pack clamps to 0–255.
+    const __m128i corrected8 = _mm_packus_epi16(_mm_add_epi16(source16, quotient), zero);
     __m128i chosen;  // red, green, blue of the chosen entry in the low three bytes
     if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) {
       const __m128i packed = lookup.NearestPacked(corrected8);
@@ -190,54 +189,30 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
                             static_cast<uint8_t>(corrected >> 16), outR, outG, outB);
       chosen = _mm_cvtsi32_si128(outR | outG << 8 | outB << 16);
     }
-    // Corrected and chosen values are 0–255: their difference fits 16 bits; widen it signed.
-    const __m128i difference =
+    const __m128i error =
         _mm_sub_epi16(_mm_unpacklo_epi8(corrected8, zero), _mm_unpacklo_epi8(chosen, zero));
-    const __m128i error = _mm_srai_epi32(_mm_unpacklo_epi16(difference, difference), 16);
-    const __m128i twice = _mm_add_epi32(error, error);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(entry - entryStep),
-                     _mm_add_epi32(behind, _mm_add_epi32(twice, error)));           // + 3e
-    behind = _mm_add_epi32(below, _mm_add_epi32(_mm_slli_epi32(error, 2), error));  // + 5e
+    const __m128i twice = _mm_add_epi16(error, error);
+    store(entry - entryStep, _mm_add_epi16(behind, _mm_add_epi16(twice, error)));   // + 3e
+    behind = _mm_add_epi16(below, _mm_add_epi16(_mm_slli_epi16(error, 2), error));  // + 5e
     below = error;
-    ahead = _mm_sub_epi32(_mm_slli_epi32(error, 3), error);  // 7e
+    ahead = _mm_sub_epi16(_mm_slli_epi16(error, 3), error);  // 7e
     entry += entryStep;
     pixel += pixelStep;
     out += step;
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(carryAhead_), ahead);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(carryBelow_), below);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(carryBelowBehind_), behind);
-#else
-  int32_t aheadR = carryAhead_[0], aheadG = carryAhead_[1], aheadB = carryAhead_[2];
-  int32_t belowR = carryBelow_[0], belowG = carryBelow_[1], belowB = carryBelow_[2];
-  int32_t behindR = carryBelowBehind_[0], behindG = carryBelowBehind_[1],
-          behindB = carryBelowBehind_[2];
-  for (int i = 0; i < count; ++i) {
-    const uint8_t r = Corrected<16>(pixel[2], entry[0] + aheadR);
-    const uint8_t g = Corrected<16>(pixel[1], entry[1] + aheadG);
-    const uint8_t b = Corrected<16>(pixel[0], entry[2] + aheadB);
-    uint8_t outR, outG, outB;
-    *out = lookup.Nearest(r, g, b, outR, outG, outB);
-    const int32_t errorR = r - outR, errorG = g - outG, errorB = b - outB;
-    int32_t* behind = entry - entryStep;
-    behind[0] = behindR + 3 * errorR;
-    behind[1] = behindG + 3 * errorG;
-    behind[2] = behindB + 3 * errorB;
-    behindR = belowR + 5 * errorR;
-    behindG = belowG + 5 * errorG;
-    behindB = belowB + 5 * errorB;
-    belowR = errorR, belowG = errorG, belowB = errorB;
-    aheadR = 7 * errorR, aheadG = 7 * errorG, aheadB = 7 * errorB;
-    entry += entryStep;
-    pixel += pixelStep;
-    out += step;
-  }
-  carryAhead_[0] = aheadR, carryAhead_[1] = aheadG, carryAhead_[2] = aheadB;
-  carryBelow_[0] = belowR, carryBelow_[1] = belowG, carryBelow_[2] = belowB;
-  carryBelowBehind_[0] = behindR, carryBelowBehind_[1] = behindG, carryBelowBehind_[2] = behindB;
-#endif
+  store(carryAhead_, ahead);
+  store(carryBelow_, below);
+  store(carryBelowBehind_, behind);
   cursor_ += count * step;
   currentColumn_ += count * step;
+#else
+  for (int i = 0; i < count; ++i) {
+    uint8_t r, g, b;
+    *out = Step(lookup, pixel[2], pixel[1], pixel[0], r, g, b);
+    pixel += pixelStep;
+    out += step;
+  }
+#endif
 }
 
 uint8_t TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue,
@@ -247,7 +222,7 @@ uint8_t TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t
 
 void TFloydSteinbergDitherer::NextRow() {
   // The last pixel's own entry (where the cursor last stood) gets what was gathered below it.
-  int32_t* last = nextRowErrors_.At(0, cursor_ - scanStep_);
+  int16_t* last = EntryAt(cursor_ - scanStep_);
   for (int c = 0; c < 3; ++c) {
     last[c] = carryBelowBehind_[c];
     carryAhead_[c] = carryBelow_[c] = carryBelowBehind_[c] = 0;

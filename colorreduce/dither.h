@@ -109,13 +109,18 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   template <class Lookup>
   void Row(Lookup& lookup, const uint8_t* source, uint8_t* dest);
 
+  // Entry of `column` in the next-row errors: red, green, blue and an unused fourth.
+  int16_t* EntryAt(int column) { return nextRowErrors_.data() + 4 * (column + 1); }
+
  private:
-  TErrorRows nextRowErrors_;
+  // Error sums fit 16 bits here: an entry gathers at most 9 × 255 and a corrected sum at most
+  // 16 × 255 + 8 in magnitude.
+  std::vector<int16_t> nextRowErrors_;  // width + 2 entries: the margins are columns −1, width
   int cursor_ = 0;  // column of the entry in use; lags CurrentColumn after skipped pixels
-  // Per channel red, green, blue (and an unused fourth, so each is one 16-byte block).
-  int32_t carryAhead_[4] = {};
-  int32_t carryBelow_[4] = {};
-  int32_t carryBelowBehind_[4] = {};
+  // Per channel red, green, blue (and an unused fourth, so each is one 8-byte block).
+  int16_t carryAhead_[4] = {};
+  int16_t carryBelow_[4] = {};
+  int16_t carryBelowBehind_[4] = {};
 };
 
 // Kernels of five columns and three rows.
