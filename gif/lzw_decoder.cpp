@@ -33,17 +33,19 @@ bool TLZWDecoder::Refill() {
     streamExhausted_ = true;
     return false;
   }
+  ++streamPosition_;
   size_t count = size;
   if (count == 0) {
     dataEnded_ = true;
     terminatorSeen_ = true;
   } else {
-    const int64_t left = in_.Size() - in_.Position();
+    const int64_t left = streamSize_ - streamPosition_;
     if (static_cast<int64_t>(count) > left) {
       Warn("Premature end of data");
       count = left > 0 ? static_cast<size_t>(left) : 0;
     }
     if (count > 0 && in_.Read(buffer_ + 2, count) != count) RaiseGIFError("Premature end of data");
+    streamPosition_ += static_cast<int64_t>(count);
   }
   byteEnd_ = static_cast<uint32_t>(count) + 2;
   bitPos_ = bitPos_ - bitEnd_ + 16;
@@ -302,6 +304,10 @@ size_t TLZWDecoder::DecodeStrings(uint8_t* out, size_t total, bool& overflow) {
 void TLZWDecoder::Decode(uint8_t* pixels, int width, int height, bool interlaced) {
   uint8_t codeSize = 0;
   if (in_.Read(&codeSize, 1) != 1) return;
+  // A stream does not change while it is read: its size and our position are kept here rather
+  // than asked for at every sub-block (a seek each on a file).
+  streamSize_ = in_.Size();
+  streamPosition_ = in_.Position();
   // 12-bit codes leave no room for a larger root alphabet; below 2 is not GIF data.
   if (codeSize < 2 || codeSize > 11) RaiseGIFError("Invalid GIF data");
   minCodeSize_ = codeSize;

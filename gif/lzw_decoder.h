@@ -74,6 +74,8 @@ class TLZWDecoder {
   bool dataEnded_ = false;
   bool terminatorSeen_ = false;
   bool streamExhausted_ = false;
+  int64_t streamSize_ = 0;
+  int64_t streamPosition_ = 0;
 
   int minCodeSize_ = 0;
   int clearCodeValue_ = 0;

@@ -67,13 +67,12 @@ class THashTable {
     }
     return -1;
   }
-  bool IsEmptySlot(int32_t slot) const { return IsEmpty(slots_[slot]); }
-  int32_t CodeAt(int32_t slot) const { return static_cast<int32_t>(slots_[slot] & 0xFFF); }
-  // Stores code under key in a slot FindSlot returned as empty.
+  // Stores code under key in the given slot.
   void StoreAt(int32_t slot, uint32_t key, uint32_t code) {
     slots_[slot] = (key << 12) | (code & 0xFFF);
   }
 
+  // The slots themselves, for the compressor's inner loop (which probes like FindSlot).
   uint32_t* Slots() { return slots_.get(); }
 
   // The home slot of key = prefix × 256 + pixel without a division: (key ^ key >> 4) is

@@ -312,6 +312,20 @@ TEST(ImageDataRead, DataWithoutALeadingClearCodeDecodesAsIfItHadOne) {
   }
 }
 
+TEST(ImageDataRead, ReadsFromAFileAndStopsAfterTheTerminator) {
+  const auto pixels = MakePixels(TPattern::Random, 300, 200, 256, 8);
+  auto bytes = Encode(TGIFEncoding::enLZW, 8, 300, 200, false, pixels);
+  const int64_t blockSize = static_cast<int64_t>(bytes.size());
+  bytes.push_back(0x3B);
+  const std::string path = ::testing::TempDir() + "zazav_image_data.bin";
+  TMemoryStream(bytes).SaveToFile(path);
+  TFileStream file(path, TFileMode::fmOpenRead);
+  std::vector<uint8_t> decoded(pixels.size());
+  ReadImageDataBlock(file, decoded.data(), 300, 200, false, nullptr);
+  EXPECT_EQ(decoded, pixels);
+  EXPECT_EQ(file.Position(), blockSize);
+}
+
 TEST(ImageDataRead, InterlacedRowsLandInPlace) {
   // Rows stored in the order 0, 4, 2, 1, 3 for height 5, each filled with its storage index.
   std::vector<uint8_t> stored;
