@@ -65,9 +65,9 @@ best_of() {
 cli="$build/cli/zazav-cli"
 LOAD=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "zazav-cli, 1 thread ..."
-best_of 3 ONE "$cli" compose --size 999x999 --delay 3 --threads 1 -o "$work/one.gif" "${photos[@]}"
+best_of 5 ONE "$cli" compose --size 999x999 --delay 3 --threads 1 -o "$work/one.gif" "${photos[@]}"
 echo "zazav-cli, 2 threads ..."
-best_of 3 TWO "$cli" compose --size 999x999 --delay 3 --threads 2 -o "$work/two.gif" "${photos[@]}"
+best_of 5 TWO "$cli" compose --size 999x999 --delay 3 --threads 2 -o "$work/two.gif" "${photos[@]}"
 
 echo "ImageMagick convert, 1 thread, the same work per frame ..."
 mkdir -p "$work/im"

@@ -82,13 +82,12 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
   TAtomicFileStream file(options.Output);
   std::unique_ptr<TGIFImage> gif;
   try {
-    gif = ComposeBanner(static_cast<int>(files.size()), source, settings, progress);
+    gif = ComposeBanner(static_cast<int>(files.size()), source, settings, progress, &file);
   } catch (...) {
     if (showProgress) err << "\n";
     throw;
   }
   if (showProgress) err << "\n";
-  SaveBanner(*gif, file, settings.Threads);
   const int64_t size = file.Position();
   file.Commit();
   out << options.Output << ": " << options.Width << " x " << options.Height << ", "

@@ -262,15 +262,28 @@ int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths) {
 
 std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& pictures,
                                          const TBannerSettings& settings,
-                                         const TBannerFrameEvent& onFrame) {
+                                         const TBannerFrameEvent& onFrame, TStream* output) {
   CheckComposeArguments(count, settings);
   auto gif = std::make_unique<TGIFImage>();
+  // What the image's save writes: the header, each frame's blocks, the trailer. With an output the
+  // header goes out once frame 0 is in, and every frame as soon as it is appended, while the
+  // workers go on with the next frames.
+  TMemoryStream header;
+  int64_t headerPosition = 0;
   const TFrameConsumer consume = [&](int index, std::unique_ptr<TBitmap> reduced) {
     if (onFrame) onFrame(index, count, *reduced);
     const int n = AddBannerFrame(*gif, *reduced, settings.DelayTenths);
+    TGIFSubImage& frame = *gif->Frames().FrameAt(n);
     // The frame keeps its pixels and colour table; its copy of the reduced bitmap is a cache that a
     // 999 x 999 banner pays 1 MB a frame for, and that is made again when drawn.
-    gif->Frames().FrameAt(n)->DropCachedBitmap();
+    frame.DropCachedBitmap();
+    if (output == nullptr) return;
+    if (n == 0) {
+      gif->ScreenHeader().WriteTo(header);
+      headerPosition = output->Position();
+      output->WriteBuffer(header.Memory(), static_cast<size_t>(header.Size()));
+    }
+    frame.WriteTo(*output);
   };
   const int threads = ResolveThreads(settings.Threads, count);
   if (threads <= 1) {
@@ -278,18 +291,35 @@ std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& 
   } else {
     ComposeFramesInParallel(count, threads, pictures, settings, consume);
   }
+  if (output != nullptr) {
+    // Every banner frame has the same size, colour table size and extension kinds, so the header
+    // written after frame 0 is the final one; should it ever differ, it is written again in place.
+    TMemoryStream final;
+    gif->ScreenHeader().WriteTo(final);
+    if (final.Bytes() != header.Bytes()) {
+      const int64_t end = output->Position();
+      if (final.Size() != header.Size() ||
+          output->Seek(headerPosition, TSeekOrigin::soBeginning) != headerPosition) {
+        throw EInvalidGraphicOperation("The banner header changed while it was written");
+      }
+      output->WriteBuffer(final.Memory(), static_cast<size_t>(final.Size()));
+      output->Seek(end, TSeekOrigin::soBeginning);
+    }
+    TGIFTrailer trailer(gif.get());
+    trailer.WriteTo(*output);
+  }
   return gif;
 }
 
 std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pictures,
                                          const TBannerSettings& settings,
-                                         const TBannerFrameEvent& onFrame) {
+                                         const TBannerFrameEvent& onFrame, TStream* output) {
   const TBannerPictureSource source = [&](int index) {
     // Drawing only reads the picture; the non-owning handle never deletes it.
     return std::shared_ptr<TBitmap>(std::shared_ptr<TBitmap>(),
                                     const_cast<TBitmap*>(pictures[static_cast<size_t>(index)]));
   };
-  return ComposeBanner(static_cast<int>(pictures.size()), source, settings, onFrame);
+  return ComposeBanner(static_cast<int>(pictures.size()), source, settings, onFrame, output);
 }
 
 void SaveBanner(TGIFImage& gif, TStream& stream, int threads) {

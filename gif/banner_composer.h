@@ -69,13 +69,18 @@ using TBannerFrameEvent = std::function<void(int index, int count, const TBitmap
 // Floyd–Steinberg error diffusion and appended with AddBannerFrame. count must be 1 to
 // kMaxBannerImages and the settings within their ranges, else EInvalidGraphicOperation. The
 // first failure in frame order passes on; nothing of the composition is left behind.
+// When output is given, the GIF file is written to it while composing, frame by frame as they are
+// appended: exactly the bytes that the result's SaveToStream writes (a failure leaves the output
+// incomplete).
 std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& pictures,
                                          const TBannerSettings& settings,
-                                         const TBannerFrameEvent& onFrame = {});
+                                         const TBannerFrameEvent& onFrame = {},
+                                         TStream* output = nullptr);
 // The same over pictures held by the caller (not changed; read concurrently with threads > 1).
 std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pictures,
                                          const TBannerSettings& settings,
-                                         const TBannerFrameEvent& onFrame = {});
+                                         const TBannerFrameEvent& onFrame = {},
+                                         TStream* output = nullptr);
 
 // Appends reduced as a new frame of gif and tags it: frame 0 first gets a NETSCAPE2.0 loop block
 // with LoopCount 0 (forever), then every frame a Graphic Control Extension whose DelayTime is

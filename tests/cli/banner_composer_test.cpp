@@ -127,6 +127,10 @@ TEST(BannerComposer, OutputIsFullyDeterminedAndIndependentOfThreads) {
   for (int threads : {1, 2, 3, 6, 0}) {
     auto gif = ComposeBanner(6, SourceOf(pictures), Settings(120, 95, 3, threads));
     EXPECT_EQ(BannerBytes(*gif), reference) << threads << " threads";
+    // Written while composing: the same bytes as the finished image's save.
+    TMemoryStream streamed;
+    ComposeBanner(6, SourceOf(pictures), Settings(120, 95, 3, threads), {}, &streamed);
+    EXPECT_EQ(streamed.Bytes(), reference) << threads << " threads, written while composing";
   }
   for (int i = 0; i < 6; ++i) {
     TBitmap copy;
