@@ -322,7 +322,7 @@ void TLZWDecoder::Decode(uint8_t* pixels, int width, int height, bool interlaced
 
   const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
   const size_t h = height > 0 ? static_cast<size_t>(height) : 0;
-  const size_t total = w * h;
+  const size_t total = pixels != nullptr ? w * h : 0;
   // Strings are copied from earlier output, so an interlaced frame is decoded in stream order
   // first and its rows put in place afterwards.
   std::vector<uint8_t> streamOrder;
