@@ -52,6 +52,11 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
   std::mutex gifLoad;
   std::mutex errLock;
   std::set<int> warnedEmpty;
+  bool progressLine = false;  // a "frame i/n" line is on the terminal, without its newline
+  const auto endProgressLine = [&] {
+    if (progressLine) err << "\n";
+    progressLine = false;
+  };
   const TBannerPictureSource source = [&](int index) {
     const std::string& name = files[static_cast<size_t>(index)];
     std::shared_ptr<TBitmap> picture;
@@ -66,6 +71,7 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     }
     std::lock_guard<std::mutex> lock(errLock);
     if (picture->Empty() && warnedEmpty.insert(index).second) {
+      endProgressLine();
       err << kProgram << ": warning: " << name
           << " holds no picture; its frame repeats the previous one\n";
     }
@@ -73,7 +79,9 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
   };
   const TBannerFrameEvent progress = [&](int index, int count, const TBitmap&) {
     std::lock_guard<std::mutex> lock(errLock);
-    if (showProgress) err << "\rframe " << index + 1 << "/" << count << std::flush;
+    if (!showProgress) return;
+    err << (progressLine ? "\r" : "") << "frame " << index + 1 << "/" << count << std::flush;
+    progressLine = true;
   };
 
   InstallTempFileCleanupOnSignals();
@@ -84,10 +92,10 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
   try {
     gif = ComposeBanner(static_cast<int>(files.size()), source, settings, progress, &file);
   } catch (...) {
-    if (showProgress) err << "\n";
+    endProgressLine();
     throw;
   }
-  if (showProgress) err << "\n";
+  endProgressLine();
   const int64_t size = file.Position();
   file.Commit();
   out << options.Output << ": " << options.Width << " x " << options.Height << ", "

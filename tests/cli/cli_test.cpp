@@ -131,7 +131,11 @@ TEST_F(Cli, OtherExtensionsAreSkippedAndTheLimitIsForty) {
 TEST_F(Cli, ProgressIsShownOnlyWhenAsked) {
   const std::string a = WritePicture("a.bmp", 90, 90, 1);
   ASSERT_EQ(RunCli({"compose", "-o", Path("p.gif"), a, a, a}, out_, err_, true), 0);
-  EXPECT_EQ(err_.str(), "\rframe 1/3\rframe 2/3\rframe 3/3\n");
+  EXPECT_EQ(err_.str(), "frame 1/3\rframe 2/3\rframe 3/3\n");
+  // A failure ends the progress line before its message.
+  err_.str("");
+  ASSERT_EQ(RunCli({"compose", "-o", Path("p.gif"), a, Path("missing.bmp")}, out_, err_, true), 1);
+  EXPECT_EQ(err_.str().substr(0, 11), "frame 1/2\nz") << err_.str();
   err_.str("");
   ASSERT_EQ(Run({"compose", "-o", Path("q.gif"), a, a, a}), 0);
   EXPECT_EQ(err_.str(), "");
