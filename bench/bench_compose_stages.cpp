@@ -1,0 +1,104 @@
+// The cost of one banner frame, stage by stage: a photo-like 1600 x 1200 picture stretched over a
+// 999 x 999 work bitmap, its optimized palette, the Floyd–Steinberg reduction, appending the frame
+// and writing it; and whole 8-frame banners on one and two threads. bench_compose.sh measures the
+// command line end to end against ImageMagick; this shows where a frame's time goes.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "colorreduce/quantizer.h"
+#include "colorreduce/reduce.h"
+#include "examples/scene.h"
+#include "gif/banner_composer.h"
+#include "gif/gif_image.h"
+#include "platform/canvas.h"
+
+namespace zazav {
+namespace {
+
+constexpr int kPhotoWidth = 1600, kPhotoHeight = 1200, kBanner = 999;
+
+std::shared_ptr<TBitmap> Photo(uint32_t seed) {
+  const std::vector<uint8_t> bgr = examples::RenderScene(kPhotoWidth, kPhotoHeight, seed);
+  auto bitmap = std::make_shared<TBitmap>(kPhotoWidth, kPhotoHeight, TPixelFormat::pf24bit);
+  for (int y = 0; y < kPhotoHeight; ++y) {
+    std::copy_n(&bgr[static_cast<size_t>(y) * kPhotoWidth * 3], kPhotoWidth * 3,
+                bitmap->ScanLine(y));
+  }
+  return bitmap;
+}
+
+const std::shared_ptr<TBitmap>& SharedPhoto() {
+  static const std::shared_ptr<TBitmap> photo = Photo(1000);
+  return photo;
+}
+
+std::unique_ptr<TBitmap> StretchedWork() {
+  auto work = std::make_unique<TBitmap>(kBanner, kBanner, TPixelFormat::pf24bit);
+  work->Canvas().StretchDraw(work->Canvas().ClipRect(), *SharedPhoto());
+  return work;
+}
+
+void BM_Stretch(benchmark::State& state) {
+  TBitmap work(kBanner, kBanner, TPixelFormat::pf24bit);
+  for (auto _ : state) {
+    work.Canvas().StretchDraw(work.Canvas().ClipRect(), *SharedPhoto());
+    benchmark::DoNotOptimize(work.ScanLine(0));
+  }
+}
+BENCHMARK(BM_Stretch)->Unit(benchmark::kMillisecond);
+
+void BM_OptimizedPalette(benchmark::State& state) {
+  auto work = StretchedWork();
+  TBitmap* list[] = {work.get()};
+  for (auto _ : state) benchmark::DoNotOptimize(BuildOptimizedPalette(list, 256, 8, false));
+}
+BENCHMARK(BM_OptimizedPalette)->Unit(benchmark::kMillisecond);
+
+void BM_Reduce(benchmark::State& state) {
+  auto work = StretchedWork();
+  TBitmap* list[] = {work.get()};
+  const HPALETTE palette = BuildOptimizedPalette(list, 256, 8, false);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReduceBitmapColors(*work, TPaletteReduction::prCustomPalette,
+                                                TDitherKind::dkFloydSteinberg, 0, palette));
+  }
+}
+BENCHMARK(BM_Reduce)->Unit(benchmark::kMillisecond);
+
+void BM_AppendAndWrite(benchmark::State& state) {
+  auto work = StretchedWork();
+  TBitmap* list[] = {work.get()};
+  const HPALETTE palette = BuildOptimizedPalette(list, 256, 8, false);
+  auto reduced = ReduceBitmapColors(*work, TPaletteReduction::prCustomPalette,
+                                    TDitherKind::dkFloydSteinberg, 0, palette);
+  for (auto _ : state) {
+    TGIFImage gif;
+    AddBannerFrame(gif, *reduced, 3);
+    TMemoryStream out;
+    gif.SaveToStream(out);
+    benchmark::DoNotOptimize(out.Size());
+  }
+}
+BENCHMARK(BM_AppendAndWrite)->Unit(benchmark::kMillisecond);
+
+// Eight different photos into a banner, on state.range(0) threads, written while composing.
+void BM_Banner(benchmark::State& state) {
+  std::vector<std::shared_ptr<TBitmap>> photos;
+  for (uint32_t i = 0; i < 8; ++i) photos.push_back(Photo(1000 + i));
+  TBannerSettings settings;
+  settings.Width = settings.Height = kBanner;
+  settings.Threads = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    TMemoryStream out;
+    ComposeBanner(
+        8, [&](int i) { return photos[static_cast<size_t>(i)]; }, settings, {}, &out);
+    benchmark::DoNotOptimize(out.Size());
+  }
+  state.SetItemsProcessed(state.iterations() * 8);
+}
+BENCHMARK(BM_Banner)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace zazav
