@@ -133,6 +133,16 @@ TEST(GiflibInterop, OurImageDataDecodesWithGiflib) {
   }
 }
 
+TEST(GiflibInterop, RunLongerThanOneTableOfRunCodesDecodesWithGiflib) {
+  const std::vector<uint8_t> pixels(3000 * 3000, 5);
+  for (int bits : {3, 8}) {
+    const auto block = Encode(TGIFEncoding::enRunLength, bits, 3000, 3000, false, pixels);
+    const auto frames = GiflibDecode(WrapBlock(block, bits, 3000, 3000, false));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(frames[0].pixels == pixels) << bits;
+  }
+}
+
 TEST(GiflibInterop, GiflibImageDataDecodesWithOurs) {
   uint32_t seed = 5;
   for (int bits = 1; bits <= 8; ++bits) {

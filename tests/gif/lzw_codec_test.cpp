@@ -282,15 +282,19 @@ TEST(ImageDataRoundTrip, BothEncodersDecodeToTheFramePixels) {
 }
 
 TEST(ImageDataRoundTrip, RunsThatOutlastTheRunCodeLimit) {
-  // Long single-colour stretches need more run codes than one table holds.
-  std::vector<uint8_t> pixels(999 * 999, 1);
-  for (size_t i = 400000; i < 400003; ++i) pixels[i] = 0;
-  std::fill(pixels.begin() + 700000, pixels.end(), 2);
+  // One run of 9 million pixels: more than the 1 + 2 + ... + RunCodeLimit pixels one table's run
+  // codes reach (7.4 million with 8 bits, 8.4 million with 2), so the run goes on after a clear.
+  const std::vector<uint8_t> pixels(3000 * 3000, 1);
   for (int bits : {2, 8}) {
-    for (bool interlace : {false, true}) {
-      const auto block = Encode(TGIFEncoding::enRunLength, bits, 999, 999, interlace, pixels);
-      EXPECT_EQ(Decode(block, 999, 999, interlace).pixels, pixels);
-    }
+    const auto block = Encode(TGIFEncoding::enRunLength, bits, 3000, 3000, false, pixels);
+    const auto decoded = Decode(block, 3000, 3000, false);
+    EXPECT_TRUE(decoded.pixels == pixels) << bits;
+    EXPECT_TRUE(decoded.warnings.empty());
+    const auto codes = ParseCodes(block);
+    const int clear = 1 << std::max(bits, 2);
+    EXPECT_GT(std::count_if(codes.begin() + 1, codes.end(),
+                            [&](const testing::TCode& c) { return c.code == clear; }),
+              0);
   }
 }
 
