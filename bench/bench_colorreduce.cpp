@@ -151,6 +151,19 @@ void BM_FloydSteinbergReduce(benchmark::State& state) {
 }
 BENCHMARK(BM_FloydSteinbergReduce)->Unit(benchmark::kMillisecond);
 
+// The same reduction onto the colour cube, whose lookup is plain arithmetic: what the reduction
+// costs besides the nearest-entry search.
+void BM_ColorCubeReduce(benchmark::State& state) {
+  auto frame = PhotoFrame(7);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReduceBitmapColors(*frame, TPaletteReduction::prColorCube,
+                                                TDitherKind::dkFloydSteinberg, 0, nullptr));
+  }
+  state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations()) * kSide * kSide / 1e6,
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ColorCubeReduce)->Unit(benchmark::kMillisecond);
+
 // What the banner composer does per frame: its palette, then the reduction onto it.
 void BM_PaletteAndReduceFrame(benchmark::State& state) {
   auto frame = PhotoFrame(7);

@@ -179,6 +179,20 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
     const __m128i corrected8 = _mm_packus_epi16(_mm_add_epi16(source16, quotient), zero);
     __m128i chosen;  // red, green, blue of the chosen entry in the low three bytes
     if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) {
+      if (i + 1 < count) {
+        // The next pixel's colour less this pixel's error share, which is small: its search
+        // tables most likely sit right there, so fetch them while this search runs.
+        const __m128i nextGathered = _mm_add_epi16(load(entry + entryStep), bias);
+        const __m128i nextQuotient = _mm_srai_epi16(
+            _mm_add_epi16(nextGathered,
+                          _mm_and_si128(_mm_srai_epi16(nextGathered, 15), fifteen)),
+            4);
+        const uint8_t* next = pixel + pixelStep;
+        const __m128i nextSource =
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(next[2] | next[1] << 8 | next[0] << 16), zero);
+        lookup.Prefetch(static_cast<uint32_t>(_mm_cvtsi128_si32(
+            _mm_packus_epi16(_mm_add_epi16(nextSource, nextQuotient), zero))));
+      }
       const __m128i packed = lookup.NearestPacked(corrected8);
       *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) >> 24);
       chosen = _mm_and_si128(packed, _mm_cvtsi32_si128(0xFFFFFF));

@@ -39,6 +39,7 @@ TSlowColorLookup::TSlowColorLookup(const HPALETTE& palette)
   coarsePool_.reserve(16384);
   coarsePool_.push_back(0);
   groups_.reserve(8192);
+  groups_.push_back(TGroup{});  // so that info 0 never names a stored list
   allGroups_ = StoreGroups(unique_);
 }
 
@@ -46,7 +47,7 @@ uint32_t TSlowColorLookup::StoreGroups(const std::vector<uint32_t>& list) {
   const auto first = static_cast<uint32_t>(groups_.size());
   const size_t count = (list.size() + 3) / 4;
   for (size_t g = 0; g < count; ++g) {
-    TGroup group;
+    TGroup group{};
     for (size_t k = 0; k < 4; ++k) {
       // The last group is padded with the list's last entry.
       const uint32_t c = list[std::min(4 * g + k, list.size() - 1)];
@@ -58,7 +59,7 @@ uint32_t TSlowColorLookup::StoreGroups(const std::vector<uint32_t>& list) {
     }
     groups_.push_back(group);
   }
-  return first << kGroupBits | static_cast<uint32_t>(count);
+  return first * static_cast<uint32_t>(sizeof(TGroup)) | static_cast<uint32_t>(count - 1);
 }
 
 void TSlowColorLookup::Filter(const uint32_t* from, int count, int red0, int green0, int blue0,

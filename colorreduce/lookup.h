@@ -73,6 +73,13 @@ class TSlowColorLookup final : public TColorLookup {
   // blue in its low three bytes and zero above. Returns the chosen entry packed as red, green,
   // blue, index (low byte first) in the low lane.
   [[gnu::always_inline]] inline __m128i NearestPacked(__m128i corrected);
+  // Starts fetching what NearestPacked will read for `colour` (red, green, blue in the low three
+  // bytes), so that a search for a colour close to it finds its tables in cache. Changes nothing.
+  void Prefetch(uint32_t colour) const {
+    if (colorCount_ == 0) return;
+    _mm_prefetch(reinterpret_cast<const char*>(GroupsOf(fineCells_[FineCellOf(colour)])),
+                 _MM_HINT_T0);
+  }
 #endif
 
   // The palette's entries as copied at construction (red, green, blue, flags).
@@ -83,17 +90,27 @@ class TSlowColorLookup final : public TColorLookup {
  private:
   static constexpr int kFineBits = 3;    // fine cells: 8 levels per channel
   static constexpr int kCoarseBits = 4;  // coarse cells: 16 levels per channel
-  static constexpr int kGroupBits = 7;   // fine cell info: first group << 7 | groups (1–64)
-  // Past this many stored groups (12 MB) new fine cells share the whole palette's groups.
+  // Fine cell info: byte offset of the first group in groups_ (a multiple of 64) | groups − 1.
+  static constexpr uint32_t kCountMask = 63;
+  // Past this many stored groups (16 MB) new fine cells share the whole palette's groups.
   static constexpr size_t kGroupLimit = size_t{1} << 18;
 
   // Four candidates: red and green interleaved, blue with zeros (16-bit lanes, for pairwise
   // multiply-adds), and each packed as red | green << 8 | blue << 16 | index << 24.
-  struct alignas(16) TGroup {
+  // One cache line each.
+  struct alignas(64) TGroup {
     int16_t redGreen[8];
     int16_t blueZero[8];
     uint32_t packed[4];
+    uint32_t unused[4];
   };
+  static_assert(sizeof(TGroup) == kCountMask + 1);
+
+  const TGroup* GroupsOf(uint32_t info) const {
+    return reinterpret_cast<const TGroup*>(reinterpret_cast<const char*>(groups_.data()) +
+                                           (info & ~kCountMask));
+  }
+  static int GroupCount(uint32_t info) { return static_cast<int>(info & kCountMask) + 1; }
 
   // Cells are numbered red-major by the top (8 − bits) bits of each channel.
   template <int Bits>
@@ -101,13 +118,18 @@ class TSlowColorLookup final : public TColorLookup {
     return (red >> Bits) << (2 * (8 - Bits)) | (green >> Bits) << (8 - Bits) | (blue >> Bits);
   }
 
+  // CellOf<kFineBits> of a colour packed as red | green << 8 | blue << 16.
+  static uint32_t FineCellOf(uint32_t colour) {
+    static_assert(kFineBits == 3);
+    return ((colour >> 3) & 0x1F) << 10 | ((colour >> 11) & 0x1F) << 5 | ((colour >> 19) & 0x1F);
+  }
   uint32_t BuildFineCell(uint32_t red, uint32_t green, uint32_t blue);
   uint32_t CoarseCell(uint32_t red, uint32_t green, uint32_t blue);
   // Appends to `out` the entries of `from` that may be nearest to a colour of the cube of `side`
   // levels starting at (red0, green0, blue0), in their order.
   void Filter(const uint32_t* from, int count, int red0, int green0, int blue0, int side,
               std::vector<uint32_t>& out);
-  // Stores a packed list as groups; returns first group << 7 | number of groups.
+  // Stores a packed list as groups; returns its fine cell info.
   uint32_t StoreGroups(const std::vector<uint32_t>& list);
 
   std::vector<TPaletteEntry> entryCopy_;
@@ -115,7 +137,7 @@ class TSlowColorLookup final : public TColorLookup {
   // packed. Their groups come first in groups_.
   std::vector<uint32_t> unique_;
   uint32_t allGroups_ = 0;
-  std::vector<uint32_t> fineCells_;    // group info; 0 until built
+  std::vector<uint32_t> fineCells_;    // group info; 0 until built (group 0 is never used)
   std::vector<uint32_t> coarseCells_;  // offset << 9 | count in coarsePool_; 0 until built
   std::vector<uint32_t> coarsePool_;
   std::vector<TGroup> groups_;
@@ -185,8 +207,8 @@ inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blu
   }
   uint32_t info = fineCells_[CellOf<kFineBits>(red, green, blue)];
   if (info == 0) info = BuildFineCell(red, green, blue);
-  const TGroup* group = groups_.data() + (info >> kGroupBits);
-  const int count = static_cast<int>(info & ((1u << kGroupBits) - 1));
+  const TGroup* group = GroupsOf(info);
+  const int count = GroupCount(info);
   // Key = squared distance << 8 | position in the list: the smallest key is the nearest
   // candidate, and among equally near ones the first, which has the lowest palette index.
 #if defined(__SSE2__)
@@ -236,13 +258,10 @@ inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blu
 inline __m128i TSlowColorLookup::NearestPacked(__m128i corrected) {
   const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected));
   if (colorCount_ == 0) return corrected;
-  const uint32_t cell = ((colour >> 3) & 0x1F) << 10 | ((colour >> 11) & 0x1F) << 5 |
-                        ((colour >> 19) & 0x1F);  // = CellOf<3>
-  static_assert(kFineBits == 3);
-  uint32_t info = fineCells_[cell];
+  uint32_t info = fineCells_[FineCellOf(colour)];
   if (info == 0) info = BuildFineCell(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
-  const TGroup* group = groups_.data() + (info >> kGroupBits);
-  const int count = static_cast<int>(info & ((1u << kGroupBits) - 1));
+  const TGroup* group = GroupsOf(info);
+  const int count = GroupCount(info);
   const TGroup& first = group[0];
   const __m128i wide = _mm_unpacklo_epi8(corrected, _mm_setzero_si128());  // r, g, b, 0 (16-bit)
   const __m128i queryRedGreen = _mm_shuffle_epi32(wide, _MM_SHUFFLE(0, 0, 0, 0));
@@ -268,17 +287,18 @@ inline __m128i TSlowColorLookup::NearestPacked(__m128i corrected) {
     const __m128i packed = _mm_load_si128(reinterpret_cast<const __m128i*>(group[i].packed));
     bestPacked = _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, bestPacked));
   }
-  // The smallest key in every lane, then the one lane holding it (keys differ by position).
-  __m128i minimum = best;
-  __m128i other = _mm_shuffle_epi32(minimum, _MM_SHUFFLE(1, 0, 3, 2));
-  __m128i less = _mm_cmplt_epi32(other, minimum);
-  minimum = _mm_or_si128(_mm_and_si128(less, other), _mm_andnot_si128(less, minimum));
-  other = _mm_shuffle_epi32(minimum, _MM_SHUFFLE(2, 3, 0, 1));
-  less = _mm_cmplt_epi32(other, minimum);
-  minimum = _mm_or_si128(_mm_and_si128(less, other), _mm_andnot_si128(less, minimum));
-  __m128i chosen = _mm_and_si128(_mm_cmpeq_epi32(best, minimum), bestPacked);
-  chosen = _mm_or_si128(chosen, _mm_shuffle_epi32(chosen, _MM_SHUFFLE(1, 0, 3, 2)));
-  return _mm_or_si128(chosen, _mm_shuffle_epi32(chosen, _MM_SHUFFLE(2, 3, 0, 1)));
+  // Halve the lanes twice, carrying each lane's candidate along with its key (keys differ by
+  // position, so the smallest is unique).
+  auto keepLess = [](__m128i& key, __m128i& packed, __m128i otherKey, __m128i otherPacked) {
+    const __m128i less = _mm_cmplt_epi32(otherKey, key);
+    key = _mm_or_si128(_mm_and_si128(less, otherKey), _mm_andnot_si128(less, key));
+    packed = _mm_or_si128(_mm_and_si128(less, otherPacked), _mm_andnot_si128(less, packed));
+  };
+  keepLess(best, bestPacked, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)),
+           _mm_shuffle_epi32(bestPacked, _MM_SHUFFLE(1, 0, 3, 2)));
+  keepLess(best, bestPacked, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)),
+           _mm_shuffle_epi32(bestPacked, _MM_SHUFFLE(2, 3, 0, 1)));
+  return bestPacked;
 }
 #endif
 
