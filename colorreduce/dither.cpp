@@ -159,61 +159,67 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
   const uint8_t* pixel = source + 3 * column;
   uint8_t* out = dest + column;
 #if defined(__SSE2__)
-  // The three channels side by side in the 16-bit lanes red, green, blue, 0 of one register.
+  // The three channels side by side in the 16-bit lanes red, green, blue of one register. The
+  // fourth lane carries no colour: its bias of −16384 keeps it far below zero whatever error
+  // lands there (at most 9 × 255 in magnitude), so that its corrected byte is always 0.
   const __m128i zero = _mm_setzero_si128();
-  const __m128i bias = _mm_setr_epi16(8, 8, 8, 0, 0, 0, 0, 0);
+  const __m128i bias = _mm_setr_epi16(8, 8, 8, -16384, 0, 0, 0, 0);
   const __m128i fifteen = _mm_set1_epi16(15);
   auto load = [](const int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
   auto store = [](int16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); };
-  __m128i ahead = load(carryAhead_);
+  auto sourceOf = [zero](const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(p[2] | p[1] << 8 | p[0] << 16), zero);
+  };
+  // v + (gathered + 8) ÷ 16 truncating toward zero, as (16v + gathered + 8 + 15 if negative) >> 4;
+  // `gathered` already holds the bias. The saturating pack clamps to 0–255.
+  auto correct = [&](__m128i sixteenTimesSource, __m128i gathered) {
+    const __m128i roundUp = _mm_and_si128(_mm_srai_epi16(gathered, 15), fifteen);
+    return _mm_packus_epi16(
+        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(sixteenTimesSource, gathered), roundUp), 4),
+        zero);
+  };
   __m128i below = load(carryBelow_);
   __m128i behind = load(carryBelowBehind_);
+  __m128i error = zero;
+  // Gathered error of the pixel at hand, bias included: its entry plus 7 × the last error.
+  __m128i gathered = _mm_add_epi16(_mm_add_epi16(load(entry), bias), load(carryAhead_));
   for (int i = 0; i < count; ++i) {
-    const __m128i source16 =
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel[2] | pixel[1] << 8 | pixel[0] << 16), zero);
-    // (gathered + 8) ÷ 16, truncating toward zero.
-    const __m128i gathered = _mm_add_epi16(_mm_add_epi16(load(entry), bias), ahead);
-    const __m128i quotient = _mm_srai_epi16(
-        _mm_add_epi16(gathered, _mm_and_si128(_mm_srai_epi16(gathered, 15), fifteen)), 4);
-    // The saturating pack clamps to 0–255.
-    const __m128i corrected8 = _mm_packus_epi16(_mm_add_epi16(source16, quotient), zero);
+    const __m128i corrected8 = correct(_mm_slli_epi16(sourceOf(pixel), 4), gathered);
+    const __m128i corrected = _mm_unpacklo_epi8(corrected8, zero);
+    // The next pixel's gathered error but for this pixel's share: 7 × (corrected − chosen).
+    const __m128i nextEntry = _mm_add_epi16(load(entry + entryStep), bias);
+    const __m128i nextBase =
+        _mm_add_epi16(nextEntry, _mm_sub_epi16(_mm_slli_epi16(corrected, 3), corrected));
     __m128i chosen;  // red, green, blue of the chosen entry in the low three bytes
     if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) {
       if (i + 1 < count) {
-        // The next pixel's colour less this pixel's error share, which is small: its search
-        // tables most likely sit right there, so fetch them while this search runs.
-        const __m128i nextGathered = _mm_add_epi16(load(entry + entryStep), bias);
-        const __m128i nextQuotient = _mm_srai_epi16(
-            _mm_add_epi16(nextGathered,
-                          _mm_and_si128(_mm_srai_epi16(nextGathered, 15), fifteen)),
-            4);
-        const uint8_t* next = pixel + pixelStep;
-        const __m128i nextSource =
-            _mm_unpacklo_epi8(_mm_cvtsi32_si128(next[2] | next[1] << 8 | next[0] << 16), zero);
-        lookup.Prefetch(static_cast<uint32_t>(_mm_cvtsi128_si32(
-            _mm_packus_epi16(_mm_add_epi16(nextSource, nextQuotient), zero))));
+        // The next pixel's colour less this pixel's share, which is small: its search tables
+        // most likely sit right there, so fetch them while this search runs.
+        lookup.Prefetch(static_cast<uint32_t>(
+            _mm_cvtsi128_si32(correct(_mm_slli_epi16(sourceOf(pixel + pixelStep), 4), nextEntry))));
       }
-      const __m128i packed = lookup.NearestPacked(corrected8);
-      *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) >> 24);
-      chosen = _mm_and_si128(packed, _mm_cvtsi32_si128(0xFFFFFF));
+      // The index in the fourth byte only reaches the colourless fourth lane.
+      chosen = lookup.NearestPacked(corrected8);
+      *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(chosen)) >> 24);
     } else {
-      const auto corrected = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected8));
+      const auto c = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected8));
       uint8_t outR, outG, outB;
-      *out = lookup.Nearest(static_cast<uint8_t>(corrected), static_cast<uint8_t>(corrected >> 8),
-                            static_cast<uint8_t>(corrected >> 16), outR, outG, outB);
+      *out = lookup.Nearest(static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+                            static_cast<uint8_t>(c >> 16), outR, outG, outB);
       chosen = _mm_cvtsi32_si128(outR | outG << 8 | outB << 16);
     }
-    const __m128i error =
-        _mm_sub_epi16(_mm_unpacklo_epi8(corrected8, zero), _mm_unpacklo_epi8(chosen, zero));
+    const __m128i chosen16 = _mm_unpacklo_epi8(chosen, zero);
+    gathered = _mm_sub_epi16(nextBase, _mm_sub_epi16(_mm_slli_epi16(chosen16, 3), chosen16));
+    error = _mm_sub_epi16(corrected, chosen16);
     const __m128i twice = _mm_add_epi16(error, error);
     store(entry - entryStep, _mm_add_epi16(behind, _mm_add_epi16(twice, error)));   // + 3e
     behind = _mm_add_epi16(below, _mm_add_epi16(_mm_slli_epi16(error, 2), error));  // + 5e
     below = error;
-    ahead = _mm_sub_epi16(_mm_slli_epi16(error, 3), error);  // 7e
     entry += entryStep;
     pixel += pixelStep;
     out += step;
   }
+  const __m128i ahead = _mm_sub_epi16(_mm_slli_epi16(error, 3), error);  // 7e
   store(carryAhead_, ahead);
   store(carryBelow_, below);
   store(carryBelowBehind_, behind);
