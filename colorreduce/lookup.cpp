@@ -51,10 +51,11 @@ uint32_t TSlowColorLookup::StoreGroups(const std::vector<uint32_t>& list) {
     for (size_t k = 0; k < 4; ++k) {
       // The last group is padded with the list's last entry.
       const uint32_t c = list[std::min(4 * g + k, list.size() - 1)];
-      group.redGreen[2 * k] = static_cast<int16_t>(c & 0xFF);
-      group.redGreen[2 * k + 1] = static_cast<int16_t>((c >> 8) & 0xFF);
-      group.blueZero[2 * k] = static_cast<int16_t>((c >> 16) & 0xFF);
-      group.blueZero[2 * k + 1] = 0;
+      group.redGreen[2 * k] = static_cast<int16_t>(16 * (c & 0xFF));
+      group.redGreen[2 * k + 1] = static_cast<int16_t>(16 * ((c >> 8) & 0xFF));
+      group.bluePosition[2 * k] = group.blueOne[2 * k] = static_cast<int16_t>(16 * ((c >> 16) & 0xFF));
+      group.bluePosition[2 * k + 1] = static_cast<int16_t>(4 * g + k);
+      group.blueOne[2 * k + 1] = 1;
       group.packed[k] = c;
     }
     groups_.push_back(group);

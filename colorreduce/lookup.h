@@ -95,14 +95,16 @@ class TSlowColorLookup final : public TColorLookup {
   // Past this many stored groups (16 MB) new fine cells share the whole palette's groups.
   static constexpr size_t kGroupLimit = size_t{1} << 18;
 
-  // Four candidates: red and green interleaved, blue with zeros (16-bit lanes, for pairwise
-  // multiply-adds), and each packed as red | green << 8 | blue << 16 | index << 24.
-  // One cache line each.
+  // Four candidates, one cache line: in 16-bit lanes for pairwise multiply-adds, 16 × red and
+  // 16 × green interleaved, 16 × blue with the candidate's position in its list, 16 × blue with
+  // 1; and each packed as red | green << 8 | blue << 16 | index << 24. Against a query of
+  // (16 red, 16 green) and (16 blue, 0), the sum of the multiply-adds of the red-green difference
+  // with itself and of the two blue differences is squared distance << 8 | position.
   struct alignas(64) TGroup {
     int16_t redGreen[8];
-    int16_t blueZero[8];
+    int16_t bluePosition[8];
+    int16_t blueOne[8];
     uint32_t packed[4];
-    uint32_t unused[4];
   };
   static_assert(sizeof(TGroup) == kCountMask + 1);
 
@@ -111,6 +113,17 @@ class TSlowColorLookup final : public TColorLookup {
                                            (info & ~kCountMask));
   }
   static int GroupCount(uint32_t info) { return static_cast<int>(info & kCountMask) + 1; }
+#if defined(__SSE2__)
+  // Squared distance << 8 | position of the group's four candidates from the query.
+  [[gnu::always_inline]] static __m128i KeysOf(const TGroup& g, __m128i queryRedGreen,
+                                               __m128i queryBlue) {
+    auto lanes = [](const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i dRG = _mm_sub_epi16(lanes(g.redGreen), queryRedGreen);
+    const __m128i dBP = _mm_sub_epi16(lanes(g.bluePosition), queryBlue);
+    const __m128i dB1 = _mm_sub_epi16(lanes(g.blueOne), queryBlue);
+    return _mm_add_epi32(_mm_madd_epi16(dRG, dRG), _mm_madd_epi16(dBP, dB1));
+  }
+#endif
 
   // Cells are numbered red-major by the top (8 − bits) bits of each channel.
   template <int Bits>
@@ -212,21 +225,13 @@ inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blu
   // Key = squared distance << 8 | position in the list: the smallest key is the nearest
   // candidate, and among equally near ones the first, which has the lowest palette index.
 #if defined(__SSE2__)
-  const __m128i queryRedGreen = _mm_set1_epi32(red | green << 16);
-  const __m128i queryBlue = _mm_set1_epi32(blue);
-  __m128i position = _mm_setr_epi32(0, 1, 2, 3);
-  const __m128i four = _mm_set1_epi32(4);
+  const __m128i queryRedGreen = _mm_set1_epi32(16 * red | 16 * green << 16);
+  const __m128i queryBlue = _mm_set1_epi32(16 * blue);
   __m128i best = _mm_set1_epi32(INT32_MAX);
   for (int i = 0; i < count; ++i) {
-    const __m128i dRG = _mm_sub_epi16(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(group[i].redGreen)), queryRedGreen);
-    const __m128i dB = _mm_sub_epi16(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(group[i].blueZero)), queryBlue);
-    const __m128i distance = _mm_add_epi32(_mm_madd_epi16(dRG, dRG), _mm_madd_epi16(dB, dB));
-    const __m128i key = _mm_or_si128(_mm_slli_epi32(distance, 8), position);
+    const __m128i key = KeysOf(group[i], queryRedGreen, queryBlue);
     const __m128i less = _mm_cmplt_epi32(key, best);
     best = _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, best));
-    position = _mm_add_epi32(position, four);
   }
   __m128i other = _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2));
   __m128i less = _mm_cmplt_epi32(other, best);
@@ -263,25 +268,15 @@ inline __m128i TSlowColorLookup::NearestPacked(__m128i corrected) {
   const TGroup* group = GroupsOf(info);
   const int count = GroupCount(info);
   const TGroup& first = group[0];
-  const __m128i wide = _mm_unpacklo_epi8(corrected, _mm_setzero_si128());  // r, g, b, 0 (16-bit)
+  // 16 × (r, g, b, 0) in 16-bit lanes.
+  const __m128i wide = _mm_slli_epi16(_mm_unpacklo_epi8(corrected, _mm_setzero_si128()), 4);
   const __m128i queryRedGreen = _mm_shuffle_epi32(wide, _MM_SHUFFLE(0, 0, 0, 0));
   const __m128i queryBlue = _mm_shuffle_epi32(wide, _MM_SHUFFLE(1, 1, 1, 1));
-  // Per lane the best key (squared distance << 8 | position) and its candidate.
-  auto keysOf = [&](const TGroup& g, __m128i position) {
-    const __m128i dRG =
-        _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(g.redGreen)), queryRedGreen);
-    const __m128i dB =
-        _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(g.blueZero)), queryBlue);
-    return _mm_or_si128(
-        _mm_slli_epi32(_mm_add_epi32(_mm_madd_epi16(dRG, dRG), _mm_madd_epi16(dB, dB)), 8),
-        position);
-  };
-  __m128i position = _mm_setr_epi32(0, 1, 2, 3);
-  __m128i best = keysOf(first, position);
+  // Per lane the best key and its candidate.
+  __m128i best = KeysOf(first, queryRedGreen, queryBlue);
   __m128i bestPacked = _mm_load_si128(reinterpret_cast<const __m128i*>(first.packed));
   for (int i = 1; i < count; ++i) {
-    position = _mm_add_epi32(position, _mm_set1_epi32(4));
-    const __m128i key = keysOf(group[i], position);
+    const __m128i key = KeysOf(group[i], queryRedGreen, queryBlue);
     const __m128i less = _mm_cmplt_epi32(key, best);
     best = _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, best));
     const __m128i packed = _mm_load_si128(reinterpret_cast<const __m128i*>(group[i].packed));
