@@ -18,6 +18,7 @@
 #include "gif/image_data.h"
 #include "platform/bitmap.h"
 #include "platform/graphic.h"
+#include "platform/thread.h"
 
 namespace zazav {
 
@@ -36,16 +37,6 @@ inline constexpr TGIFDrawFlags dfFreshBackground = 0x0080;
 inline constexpr TGIFDrawFlags dfTileFill = 0x0100;
 inline constexpr TGIFDrawFlags dfDitherCube = 0x0200;
 inline constexpr TGIFDrawFlags dfDitherIfLowColor = 0x0400;
-
-enum class TThreadPriority : uint8_t {
-  tpIdle,
-  tpLowest,
-  tpLower,
-  tpNormal,
-  tpHigher,
-  tpHighest,
-  tpTimeCritical
-};
 
 // Process-wide defaults, copied by every new TGIFImage.
 extern TGIFDrawFlags GIFDefaultDrawFlags;  // 0x060F

@@ -1,6 +1,8 @@
 // Threads with synchronisation to the main thread, a waitable event and a lock-guarded list.
 #pragma once
 
+#include <cstdint>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -21,7 +23,7 @@ bool IsMainThread();
 bool CheckSynchronize(int timeoutMs = 0);
 
 // Thread priorities. Kept for callers that set them; they do not change the scheduling.
-enum class TThreadPriority {
+enum class TThreadPriority : uint8_t {
   tpIdle,
   tpLowest,
   tpLower,
