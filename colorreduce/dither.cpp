@@ -192,12 +192,6 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
         _mm_add_epi16(nextEntry, _mm_sub_epi16(_mm_slli_epi16(corrected, 3), corrected));
     __m128i chosen;  // red, green, blue of the chosen entry in the low three bytes
     if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) {
-      if (i + 1 < count) {
-        // The next pixel's colour less this pixel's share, which is small: its search tables
-        // most likely sit right there, so fetch them while this search runs.
-        lookup.Prefetch(static_cast<uint32_t>(
-            _mm_cvtsi128_si32(correct(_mm_slli_epi16(sourceOf(pixel + pixelStep), 4), nextEntry))));
-      }
       // The index in the fourth byte only reaches the colourless fourth lane.
       chosen = lookup.NearestPacked(corrected8);
       *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(chosen)) >> 24);

@@ -73,13 +73,6 @@ class TSlowColorLookup final : public TColorLookup {
   // blue in its low three bytes and zero above. Returns the chosen entry packed as red, green,
   // blue, index (low byte first) in the low lane.
   [[gnu::always_inline]] inline __m128i NearestPacked(__m128i corrected);
-  // Starts fetching what NearestPacked will read for `colour` (red, green, blue in the low three
-  // bytes), so that a search for a colour close to it finds its tables in cache. Changes nothing.
-  void Prefetch(uint32_t colour) const {
-    if (colorCount_ == 0) return;
-    _mm_prefetch(reinterpret_cast<const char*>(GroupsOf(fineCells_[FineCellOf(colour)])),
-                 _MM_HINT_T0);
-  }
 #endif
 
   // The palette's entries as copied at construction (red, green, blue, flags).
