@@ -12,17 +12,8 @@ namespace zazav {
 namespace {
 
 using testing::MakeIndexed8;
+using testing::ErrorOf;
 using testing::WarningLog;
-
-template <class F>
-std::string ErrorOf(F f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 std::vector<uint8_t> Row(TGIFSubImage& frame, int y) {
   const uint8_t* row = frame.PixelRow(y);

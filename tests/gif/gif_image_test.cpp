@@ -13,17 +13,8 @@ namespace zazav {
 namespace {
 
 using testing::MakeIndexed8;
+using testing::ErrorOf;
 using testing::WarningLog;
-
-template <class F>
-std::string ErrorOf(F f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST(GIFImage, NewImageCopiesTheDefaults) {
   EXPECT_EQ(GIFDefaultDrawFlags, 0x060F);

@@ -20,18 +20,9 @@ using testing::OnePixelData;
 using testing::OnePixelFrame;
 using testing::Save;
 using testing::Str;
+using testing::ErrorOf;
 using testing::WarningLog;
 using testing::operator+;
-
-template <class F>
-std::string ErrorOf(F f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // A frame of w × h with `colors` local colours and pixels (x + y) % colors.
 TGIFSubImage& AddPlainFrame(TGIFImage& image, int w, int h, int colors) {

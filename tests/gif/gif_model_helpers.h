@@ -9,6 +9,7 @@
 
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
+#include "platform/exceptions.h"
 #include "platform/palette.h"
 #include "platform/stream.h"
 
@@ -83,6 +84,17 @@ std::unique_ptr<TBitmap> MakeIndexed8(int w, int h, int colors, F pixel) {
     for (int x = 0; x < w; ++x) row[x] = static_cast<uint8_t>(pixel(x, y));
   }
   return result;
+}
+
+// The message of the zazav exception f throws; empty when it throws none.
+template <class F>
+std::string ErrorOf(F f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "";
 }
 
 }  // namespace zazav::testing
