@@ -14,7 +14,6 @@ namespace zazav {
 namespace {
 
 constexpr int kInfoHeaderSize = 40;
-constexpr int kFileHeaderSize = 14;
 constexpr int kColorTableSlots = 256;
 constexpr const char* kAllocFailed = "Failed to allocate memory for GIF DIB";
 
@@ -103,11 +102,12 @@ int64_t TDIBWriter::RowBytes() const {
 }
 
 void TDIBWriter::EnsureDIB() {
-  if (!pixelBlock_) BuildDIB();
+  if (pixelBlock_.empty()) BuildDIB();
 }
 
 void TDIBWriter::ReleaseDIB() {
-  pixelBlock_.reset();
+  pixelBlock_.clear();
+  pixelBlock_.shrink_to_fit();
   pixelBlockSize_ = 0;
   infoBlock_.clear();
   infoBlock_.shrink_to_fit();
@@ -154,7 +154,7 @@ void TDIBWriter::BuildDIB() {
       PutU32(h + 36, static_cast<uint32_t>(copied));  // colours important
     }
     // Zeroed so that no stale heap bytes (row padding, rows the caller skips) reach the picture.
-    pixelBlock_.reset(new uint8_t[static_cast<size_t>(pixelBytes)]());
+    pixelBlock_.assign(static_cast<size_t>(pixelBytes), 0);
     pixelBlockSize_ = pixelBytes;
   } catch (const std::bad_alloc&) {
     ReleaseDIB();
@@ -167,33 +167,30 @@ void TDIBWriter::BuildDIB() {
 
 uint8_t* TDIBWriter::RowAt(int row) {
   EnsureDIB();
-  if (!pixelBlock_) RaiseGIFError("Image has no DIB");
+  if (pixelBlock_.empty()) RaiseGIFError("Image has no DIB");
   const int height = dibHeight_ < 0 ? -dibHeight_ : dibHeight_;
   if (row < 0 || row >= height) throw EInvalidGraphicOperation("Scan line index out of range");
   // Nothing is batched by the drawing layer here, so there is nothing to flush.
-  const int storageRow = dibHeight_ > 0 ? dibHeight_ - row - 1 : row;
-  return pixelBlock_.get() + storageRow * RowBytes();
+  return pixelBlock_.data() + row * RowBytes();
 }
 
 void TDIBWriter::CommitToBitmap() {
-  if (!pixelBlock_) return;
-  const int64_t infoSize = InfoBlockSize();
-  const int64_t fileSize = kFileHeaderSize + infoSize + pixelBlockSize_;
-  {
-    TMemoryStream stream;
-    stream.SetSize(fileSize);
-    uint8_t* p = stream.Memory();
-    PutU16(p + 0, 0x4D42);  // "BM"
-    PutU32(p + 2, static_cast<uint32_t>(fileSize));
-    PutU32(p + 6, 0);
-    PutU32(p + 10, static_cast<uint32_t>(kFileHeaderSize + infoSize));
-    std::memcpy(p + kFileHeaderSize, infoBlock_.data(), static_cast<size_t>(infoSize));
-    std::memcpy(p + kFileHeaderSize + infoSize, pixelBlock_.get(),
-                static_cast<size_t>(pixelBlockSize_));
-    stream.SetPosition(0);
-    target_->LoadFromStream(stream);
+  if (pixelBlock_.empty()) return;
+  const int height = dibHeight_ < 0 ? -dibHeight_ : dibHeight_;
+  // What a BMP load of this DIB gives: for 8 bits a palette of the 256 table slots (flags
+  // dropped), for 24 bits none; the rows as they are, in the bitmap's top-down layout.
+  HPALETTE palette;
+  if (format_ == TPixelFormat::pf8bit) {
+    std::vector<TPaletteEntry> entries(kColorTableSlots);
+    const uint8_t* q = infoBlock_.data() + kInfoHeaderSize;
+    for (int i = 0; i < kColorTableSlots; ++i, q += 4) {
+      entries[static_cast<size_t>(i)] = {q[2], q[1], q[0], 0};
+    }
+    palette = CreatePaletteFromEntries(entries);
   }
+  target_->SetPicture(dibWidth_, height, format_, std::move(palette), std::move(pixelBlock_));
   ReleaseDIB();
+  target_->Changed();
 }
 
 }  // namespace zazav

@@ -81,9 +81,11 @@ class TDIBReader : public TDIB {
 
 // Builds a fresh 8- or 24-bit DIB in memory and loads it into the target bitmap in one step.
 //
-// Memory is taken at the first RowAt, not before. Rows are stored bottom-up (as a BMP file holds
-// them) for a positive height and top-down for a negative one; RowAt hides the order. For 8 bits
-// the colour table has 256 slots: the source palette's entries (at most 256), then black.
+// Memory is taken at the first RowAt, not before. The height's sign (positive: bottom-up, as a BMP
+// file holds the rows; negative: top-down) is kept in the header, but the rows are held top-down
+// in the bitmap's own layout either way, so that the commit hands them over without copying;
+// RowAt hides the order. For 8 bits the colour table has 256 slots: the source palette's entries
+// (at most 256), then black.
 //
 // Delivery: CommitToBitmap loads the DIB into the target and releases it; call it explicitly
 // wherever the result matters, so that a failure reaches the caller. The destructor commits a DIB
@@ -101,8 +103,9 @@ class TDIBWriter : public TDIB {
   // The address of image row `row` for writing. Bytes the caller does not write are zero.
   uint8_t* RowAt(int row) override;
 
-  // Loads the DIB (when one was built) into the target bitmap as a BMP image, then releases it.
-  // With no DIB built the target is left unchanged.
+  // Loads the DIB (when one was built) into the target bitmap, then releases it: the target gets
+  // the picture, size, pixel format and colour table that loading the DIB as a BMP image would
+  // give it, and its change event. With no DIB built the target is left unchanged.
   void CommitToBitmap();
 
   void EnsureDIB();
@@ -111,7 +114,7 @@ class TDIBWriter : public TDIB {
 
   int DIBWidth() const { return dibWidth_; }
   int DIBHeight() const { return dibHeight_; }
-  bool HasDIB() const { return pixelBlock_ != nullptr; }
+  bool HasDIB() const { return !pixelBlock_.empty(); }
   // The BITMAPINFOHEADER and, for 8 bits, the 256-entry colour table (empty with no DIB).
   const std::vector<uint8_t>& InfoBlock() const { return infoBlock_; }
   int64_t InfoBlockSize() const { return static_cast<int64_t>(infoBlock_.size()); }
@@ -120,7 +123,7 @@ class TDIBWriter : public TDIB {
 
  private:
   std::vector<uint8_t> infoBlock_;
-  std::unique_ptr<uint8_t[]> pixelBlock_;
+  std::vector<uint8_t> pixelBlock_;  // top-down rows of RowBytes()
   int64_t pixelBlockSize_ = 0;
   HPALETTE sourcePalette_;
   int dibWidth_;

@@ -135,6 +135,62 @@ TEST(DIBWriterTest, ColourTableIsPaletteThenBlack) {
   }
 }
 
+// The commit hands the rows over directly; the target must end up as a BMP load of the same DIB
+// (header, colour table, rows bottom-up for a positive height) would leave it.
+TEST(DIBWriterTest, CommitMatchesLoadingTheDIBAsABMPFile) {
+  const TPaletteEntry three[3] = {{255, 0, 0, 4}, {1, 2, 3, 7}, {9, 8, 7, 0}};
+  for (const TPixelFormat format : {TPixelFormat::pf8bit, TPixelFormat::pf24bit}) {
+    for (const int height : {3, -3, 1}) {
+      TBitmap committed, loaded;
+      int changes = 0;
+      committed.OnChange = [&](TPersistent*) { ++changes; };
+      TDIBWriter writer(committed, format, 5, height, CreatePaletteFromEntries(three));
+      const int rows = height < 0 ? -height : height;
+      std::vector<std::vector<uint8_t>> content;
+      for (int row = 0; row < rows; ++row) {
+        uint8_t* p = writer.RowAt(row);
+        for (int i = 0; i < (format == TPixelFormat::pf8bit ? 5 : 15); ++i) {
+          p[i] = static_cast<uint8_t>(format == TPixelFormat::pf8bit ? (row + i) % 3 : 40 * row + i);
+        }
+        content.emplace_back(p, p + writer.RowBytes());
+      }
+      std::vector<uint8_t> file(14);
+      file[0] = 'B', file[1] = 'M';
+      const size_t offset = 14 + writer.InfoBlock().size();
+      file[10] = static_cast<uint8_t>(offset), file[11] = static_cast<uint8_t>(offset >> 8);
+      file.insert(file.end(), writer.InfoBlock().begin(), writer.InfoBlock().end());
+      for (int k = 0; k < rows; ++k) {
+        const auto& row = content[static_cast<size_t>(height > 0 ? rows - 1 - k : k)];
+        file.insert(file.end(), row.begin(), row.end());
+      }
+      const size_t size = file.size();
+      for (int b = 0; b < 4; ++b) file[2 + b] = static_cast<uint8_t>(size >> (8 * b));
+      loaded.LoadFromBytes(file);
+      writer.CommitToBitmap();
+      EXPECT_FALSE(writer.HasDIB());
+      EXPECT_EQ(changes, 1);
+      EXPECT_EQ(committed.Width(), loaded.Width());
+      EXPECT_EQ(committed.Height(), loaded.Height());
+      EXPECT_EQ(committed.PixelFormat(), loaded.PixelFormat());
+      EXPECT_EQ(committed.HandleType(), loaded.HandleType());
+      EXPECT_EQ(committed.PixelBytes(), loaded.PixelBytes()) << height;
+      EXPECT_EQ(PaletteEntryCount(committed.Palette()), PaletteEntryCount(loaded.Palette()));
+      if (format == TPixelFormat::pf8bit) {
+        EXPECT_EQ(committed.ColorTable(), loaded.ColorTable());
+        std::vector<TPaletteEntry> a(256), b(256);
+        ASSERT_EQ(GetPaletteEntries(committed.Palette(), 0, 256, a.data()), 256);
+        ASSERT_EQ(GetPaletteEntries(loaded.Palette(), 0, 256, b.data()), 256);
+        for (size_t i = 0; i < 256; ++i) {
+          EXPECT_EQ(a[i].peRed, b[i].peRed);
+          EXPECT_EQ(a[i].peGreen, b[i].peGreen);
+          EXPECT_EQ(a[i].peBlue, b[i].peBlue);
+          EXPECT_EQ(a[i].peFlags, b[i].peFlags) << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(DIBWriterTest, RowsAreTopDownWhateverTheStorageOrder) {
   for (const int height : {3, -3}) {
     TBitmap target;
