@@ -53,7 +53,8 @@ uint32_t TSlowColorLookup::StoreGroups(const std::vector<uint32_t>& list) {
       const uint32_t c = list[std::min(4 * g + k, list.size() - 1)];
       group.redGreen[2 * k] = static_cast<int16_t>(16 * (c & 0xFF));
       group.redGreen[2 * k + 1] = static_cast<int16_t>(16 * ((c >> 8) & 0xFF));
-      group.bluePosition[2 * k] = group.blueOne[2 * k] = static_cast<int16_t>(16 * ((c >> 16) & 0xFF));
+      group.bluePosition[2 * k] = group.blueOne[2 * k] =
+          static_cast<int16_t>(16 * ((c >> 16) & 0xFF));
       group.bluePosition[2 * k + 1] = static_cast<int16_t>(4 * g + k);
       group.blueOne[2 * k + 1] = 1;
       group.packed[k] = c;

@@ -105,12 +105,16 @@ class TSlowColorLookup final : public TColorLookup {
     return reinterpret_cast<const TGroup*>(reinterpret_cast<const char*>(groups_.data()) +
                                            (info & ~kCountMask));
   }
-  static int GroupCount(uint32_t info) { return static_cast<int>(info & kCountMask) + 1; }
+  static int GroupCount(uint32_t info) {
+    return static_cast<int>(info & kCountMask) + 1;
+  }
 #if defined(__SSE2__)
   // Squared distance << 8 | position of the group's four candidates from the query.
   [[gnu::always_inline]] static __m128i KeysOf(const TGroup& g, __m128i queryRedGreen,
                                                __m128i queryBlue) {
-    auto lanes = [](const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto lanes = [](const int16_t* p) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    };
     const __m128i dRG = _mm_sub_epi16(lanes(g.redGreen), queryRedGreen);
     const __m128i dBP = _mm_sub_epi16(lanes(g.bluePosition), queryBlue);
     const __m128i dB1 = _mm_sub_epi16(lanes(g.blueOne), queryBlue);

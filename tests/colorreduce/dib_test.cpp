@@ -150,7 +150,8 @@ TEST(DIBWriterTest, CommitMatchesLoadingTheDIBAsABMPFile) {
       for (int row = 0; row < rows; ++row) {
         uint8_t* p = writer.RowAt(row);
         for (int i = 0; i < (format == TPixelFormat::pf8bit ? 5 : 15); ++i) {
-          p[i] = static_cast<uint8_t>(format == TPixelFormat::pf8bit ? (row + i) % 3 : 40 * row + i);
+          p[i] =
+              static_cast<uint8_t>(format == TPixelFormat::pf8bit ? (row + i) % 3 : 40 * row + i);
         }
         content.emplace_back(p, p + writer.RowBytes());
       }
