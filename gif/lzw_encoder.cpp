@@ -1,7 +1,12 @@
 #include "gif/lzw_encoder.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "colorreduce/dib.h"
@@ -106,7 +111,6 @@ void TLZWEncoder::PutCode(int code) {
 void TLZWEncoder::ClearTable() {
   justCleared_ = true;
   PutLZWCode(clearCodeValue_);
-  table_->Reset();
   nextCode_ = static_cast<uint16_t>(clearCodeValue_ + 2);
 }
 
@@ -139,17 +143,90 @@ inline uint8_t* PackInto(uint8_t* out, uint64_t& accumulator, uint32_t& bitCount
   return out;
 }
 
+// The string table as a trie: child[code × 256 + pixel] is the code of string code + pixel, zero
+// when there is none (no string gets a code below 6). The 2 MB array is kept per thread and
+// handed back all zero: the entries a frame sets are listed and cleared at each new table and
+// when the frame ends, however it ends.
+struct TTrie {
+  static constexpr size_t kEntries = size_t{4096} << 8;
+  static constexpr size_t kBytes = kEntries * sizeof(uint16_t);
+  struct FreeMemory {
+    void operator()(uint16_t* memory) const { std::free(memory); }
+  };
+  // Aligned to its size, so that the kernel can back it with one huge page: lookups land all over
+  // the array, and 4 KiB pages would cost a TLB miss on most of them.
+  static uint16_t* Allocate() {
+    void* memory = std::aligned_alloc(kBytes, kBytes);
+    if (memory == nullptr) throw std::bad_alloc();
+    madvise(memory, kBytes, MADV_HUGEPAGE);
+    std::memset(memory, 0, kBytes);
+    return static_cast<uint16_t*>(memory);
+  }
+  std::unique_ptr<uint16_t[], FreeMemory> child{Allocate()};
+  std::unique_ptr<uint32_t[]> used{new uint32_t[4096]};
+  uint32_t usedCount = 0;
+  bool busy = false;
+
+  void Clear() {
+    for (uint32_t i = 0; i < usedCount; ++i) child[used[i]] = 0;
+    usedCount = 0;
+  }
+};
+
+// The hashed table this trie replaces gives up on a string (and starts a new table) when the
+// probe cycle of its home slot holds no empty slot. Probing doubles the slot modulo 8009, so the
+// slots other than 0 fall into two cycles of 4004, and slot 0 leads into the cycle through 8008.
+// Which strings meet a full cycle is decided by how many entries each cycle holds, so counting them
+// gives the same clear codes at the same places.
+struct TProbeCycles {
+  std::array<uint8_t, THashTable::kSlotCount> cycleOf{};
+  TProbeCycles() {
+    for (int32_t s = 1; cycleOf[s] == 0; s = THashTable::NextSlot(s)) cycleOf[s] = 1;
+    for (int32_t s = 1; s < THashTable::kSlotCount; ++s) {
+      if (cycleOf[s] == 0) cycleOf[s] = 2;
+    }
+  }
+};
+constexpr uint32_t kProbeCycleLength = (THashTable::kSlotCount - 1) / 2;
+
 }  // namespace
 
 void TLZWEncoder::EncodePixels() {
-  table_ = std::make_unique<THashTable>();
-  uint32_t* const slots = table_->Slots();
-  // Strings of a single pixel followed by a pixel are looked up in a direct table (zero: none);
-  // longer strings in the hash table. Either way a string has the code any LZW table gives it.
+  thread_local std::unique_ptr<TTrie> cachedTrie;
+  std::unique_ptr<TTrie> ownTrie;
+  TTrie* trie;
+  if (cachedTrie && !cachedTrie->busy) {
+    trie = cachedTrie.get();
+  } else if (!cachedTrie) {
+    cachedTrie = std::make_unique<TTrie>();
+    trie = cachedTrie.get();
+  } else {
+    ownTrie = std::make_unique<TTrie>();
+    trie = ownTrie.get();
+  }
+  trie->busy = true;
+  uint32_t usedCount = 0;
+  struct Release {
+    TTrie* trie;
+    const uint32_t& usedCount;
+    ~Release() {
+      trie->usedCount = usedCount;
+      trie->Clear();
+      trie->busy = false;
+    }
+  } release{trie, usedCount};
+  uint16_t* const child = trie->child.get();
+  uint32_t* const used = trie->used.get();
+
+  static const TProbeCycles probeCycles;
+  const uint8_t* const cycleOf = probeCycles.cycleOf.data();
+  const uint8_t cycleAfterZero = cycleOf[THashTable::NextSlot(0)];
+  // Entries per probe cycle ([0]: slot 0 itself). Only tables of more than 4004 hashed strings can
+  // fill a cycle: those of code sizes up to 6.
+  uint32_t cycleFill[3] = {0, 0, 0};
+
   const uint32_t clearCode = clearCodeValue_;
-  std::vector<uint16_t> pairs(static_cast<size_t>(clearCode) << 8, 0);
-  std::vector<uint32_t> pairsUsed(4096);
-  uint32_t pairsUsedCount = 0;
+  const bool trackCycles = 4093 - clearCode >= kProbeCycleLength;
 
   uint8_t buffer[kCodeBufferSize + 8];
   uint8_t* out = buffer;
@@ -187,33 +264,11 @@ void TLZWEncoder::EncodePixels() {
       for (;;) {
         for (; p != stop; ++p) {
           const uint32_t c = *p;
-          uint32_t* slotEntry = nullptr;
-          uint32_t pairIndex = 0;
-          if (current < clearCode) {
-            pairIndex = (current << 8) | c;
-            const uint32_t child = pairs[pairIndex];
-            if (child != 0) {
-              current = child;
-              continue;
-            }
-          } else {
-            const uint32_t key = (current << 8) | c;
-            int32_t slot = THashTable::HomeSlot(current, c);
-            int32_t probes = 0;
-            for (;;) {
-              const uint32_t entry = slots[slot];
-              if ((entry >> 12) == key) {
-                current = entry & 0xFFF;
-                goto next_pixel;
-              }
-              if ((entry >> 12) == 0xFFFFFu) {
-                slotEntry = &slots[slot];
-                break;
-              }
-              slot = THashTable::NextSlot(slot);
-              // A whole probe cycle without an empty slot leaves slotEntry empty: no room.
-              if (++probes == THashTable::kSlotCount) break;
-            }
+          const uint32_t index = (current << 8) | c;
+          const uint32_t next = child[index];
+          if (next != 0) {
+            current = next;
+            continue;
           }
           // The string ends here: write its code; the width grows once the next code to assign
           // no longer fits.
@@ -222,28 +277,36 @@ void TLZWEncoder::EncodePixels() {
             ++width;
             limit = width == 12 ? 4096 : (1u << width) - 1;
           }
-          if (nextCode >= 4095 || (current >= clearCode && slotEntry == nullptr)) {
-            // The table is full (4095 is never assigned), or the key's probe cycle has no room:
-            // a clear code at the present width, and a new table; this string is not entered.
+          bool noRoom = nextCode >= 4095;  // 4095 is never assigned
+          if (!noRoom && trackCycles && current >= clearCode) {
+            const int32_t home = THashTable::HomeSlot(current, c);
+            uint32_t cycle = cycleOf[home];
+            if (cycle == 0 && cycleFill[0] != 0) cycle = cycleAfterZero;
+            if (cycle != 0 && cycleFill[cycle] == kProbeCycleLength) {
+              noRoom = true;
+            } else {
+              ++cycleFill[cycle];
+            }
+          }
+          if (noRoom) {
+            // A clear code at the present width, and a new table; this string is not entered.
             out = PackInto(out, accumulator, bitCount, clearCode, width);
             width = startWidth;
             limit = (1u << width) - 1;
             nextCode = firstFree;
-            table_->Reset();
-            for (uint32_t i = 0; i < pairsUsedCount; ++i) pairs[pairsUsed[i]] = 0;
-            pairsUsedCount = 0;
-          } else if (current < clearCode) {
-            pairs[pairIndex] = static_cast<uint16_t>(nextCode++);
-            pairsUsed[pairsUsedCount++] = pairIndex;
+            trie->usedCount = usedCount;
+            trie->Clear();
+            usedCount = 0;
+            cycleFill[0] = cycleFill[1] = cycleFill[2] = 0;
           } else {
-            *slotEntry = (((current << 8) | c) << 12) | nextCode++;
+            child[index] = static_cast<uint16_t>(nextCode++);
+            used[usedCount++] = index;
           }
           current = c;
           if (out >= buffer + kCodeBufferSize) {
             blockWriter_->Write(buffer, static_cast<size_t>(out - buffer));
             out = buffer;
           }
-        next_pixel:;
         }
         if (stop != end) {
           failed = true;
@@ -276,7 +339,6 @@ void TLZWEncoder::EncodePixels() {
   nextCode_ = static_cast<uint16_t>(nextCode);
   currentString_ = static_cast<uint16_t>(current);
   justCleared_ = false;
-  table_.reset();
   if (failed) ColorNotInColorTable();
 }
 

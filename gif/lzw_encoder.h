@@ -196,7 +196,6 @@ class TLZWEncoder final : public TGIFEncoder {
 
   uint16_t currentString_ = 0;
   uint16_t nextCode_ = 0;
-  std::unique_ptr<THashTable> table_;
 };
 
 }  // namespace zazav
