@@ -499,5 +499,62 @@ TEST(ImageDataRead, MatchesThePlainDecoderOnDamagedData) {
   EXPECT_EQ(checked, kRounds);
 }
 
+// Four-colour pixels whose strings, past the first few, all hash into the probe cycle through
+// slot 1, built by following a table of the hashed layout: once that cycle is full the next new
+// string gets no entry, and a clear code follows it although the table is far from 4095 codes.
+// The encoder must write exactly the codes of the hashed table.
+TEST(LZWEncoder, ClearsWhereTheHashedTableRunsOutOfRoomInAProbeCycle) {
+  std::vector<bool> inCycle(THashTable::kSlotCount, false);
+  for (int s = 1; !inCycle[s]; s = s * 2 % THashTable::kSlotCount) inCycle[s] = true;
+  const int clear = 4;
+  THashTable hashed;
+  std::vector<std::vector<uint8_t>> strings(4096);
+  std::vector<bool> known(4096 * 4, false);
+  for (int c = 0; c < clear; ++c) strings[c] = {static_cast<uint8_t>(c)};
+  std::vector<uint8_t> pixels;
+  std::vector<int> expected = {clear};
+  int nextCode = clear + 2;
+  int start = 0;
+  bool cleared = false;
+  while (!cleared) {
+    ASSERT_LT(nextCode, 4095) << "the pixels never filled the cycle";
+    // A new string start + ... + c: hashed into the cycle if possible, else a pair, else any.
+    int best = -1, bestRank = 3;
+    for (int code = 0; code < nextCode && bestRank > 0; ++code) {
+      if (code == clear || code == clear + 1 || strings[code][0] != start) continue;
+      for (int c = 0; c < clear; ++c) {
+        if (known[code * 4 + c]) continue;
+        const int rank = code < clear ? 1 : inCycle[THashTable::HomeSlot(code * 256 + c)] ? 0 : 2;
+        if (rank < bestRank) bestRank = rank, best = code * 4 + c;
+      }
+    }
+    ASSERT_GE(best, 0);
+    const int code = best / 4, c = best % 4;
+    pixels.insert(pixels.end(), strings[code].begin(), strings[code].end());
+    expected.push_back(code);
+    if (code >= clear && !hashed.AddCode(code * 256 + c, nextCode)) {
+      expected.push_back(clear);
+      cleared = true;
+    } else {
+      known[best] = true;
+      strings[nextCode] = strings[code];
+      strings[nextCode].push_back(static_cast<uint8_t>(c));
+      ++nextCode;
+    }
+    start = c;
+  }
+  pixels.push_back(static_cast<uint8_t>(start));
+  expected.push_back(start);
+  expected.push_back(clear + 1);
+
+  const auto block =
+      Encode(TGIFEncoding::enLZW, 2, static_cast<int>(pixels.size()), 1, false, pixels);
+  std::vector<int> codes;
+  for (const auto& code : ParseCodes(block)) codes.push_back(code.code);
+  EXPECT_LT(nextCode, 4095);
+  EXPECT_EQ(codes, expected);
+  EXPECT_EQ(Decode(block, static_cast<int>(pixels.size()), 1, false, 0xEE).pixels, pixels);
+}
+
 }  // namespace
 }  // namespace zazav
