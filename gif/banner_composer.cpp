@@ -93,6 +93,67 @@ struct TPoolGuard {
   }
 };
 
+// Runs produce(state, index) for every index below count on `threads` workers, each with a State
+// of its own, and hands the results to consume(index, result) on the calling thread in index
+// order. Workers run at most 2 × threads results ahead of the consumer, which bounds the memory
+// held. The first failure in index order is rethrown; the pool is stopped and joined on every path.
+template <class State, class Result, class Produce, class Consume>
+void RunInOrder(int count, int threads, Produce produce, Consume consume) {
+  struct Slot {
+    Result result{};
+    std::exception_ptr error;
+    bool done = false;
+  };
+  std::vector<Slot> slots(static_cast<size_t>(count));
+  std::mutex mutex;
+  std::condition_variable changed;
+  int nextClaim = 0;
+  int nextConsume = 0;
+  bool stop = false;
+  const int window = 2 * threads;
+
+  auto worker = [&] {
+    State state{};
+    for (;;) {
+      int index;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(
+            lock, [&] { return stop || nextClaim >= count || nextClaim < nextConsume + window; });
+        if (stop || nextClaim >= count) return;
+        index = nextClaim++;
+      }
+      Slot slot;
+      try {
+        slot.result = produce(state, index);
+      } catch (...) {
+        slot.error = std::current_exception();
+      }
+      std::lock_guard lock(mutex);
+      slots[static_cast<size_t>(index)] = std::move(slot);
+      slots[static_cast<size_t>(index)].done = true;
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> pool;
+  TPoolGuard guard{pool, mutex, changed, stop};
+  for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
+
+  for (int i = 0; i < count; ++i) {
+    Slot slot;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return slots[static_cast<size_t>(i)].done; });
+      slot = std::move(slots[static_cast<size_t>(i)]);
+      nextConsume = i + 1;
+    }
+    changed.notify_all();
+    if (slot.error) std::rethrow_exception(slot.error);
+    consume(i, std::move(slot.result));
+  }
+}
+
 using TFrameConsumer = std::function<void(int index, std::unique_ptr<TBitmap> reduced)>;
 
 // One work bitmap, the frames one after the other.
@@ -116,20 +177,6 @@ void ComposeFramesInOrder(int count, const TBannerPictureSource& pictures,
 // held, the last drawable picture before it (or black).
 void ComposeFramesInParallel(int count, int threads, const TBannerPictureSource& pictures,
                              const TBannerSettings& settings, const TFrameConsumer& consume) {
-  struct Slot {
-    std::unique_ptr<TBitmap> reduced;
-    std::exception_ptr error;
-    bool done = false;
-  };
-  std::vector<Slot> slots(static_cast<size_t>(count));
-  std::mutex mutex;
-  std::condition_variable changed;
-  int nextClaim = 0;
-  int nextAppend = 0;
-  bool stop = false;
-  // Frames finished ahead of the one being appended are held in memory: bound them.
-  const int window = 2 * threads;
-
   auto makeFrame = [&](TBitmap& work, int index) {
     SizeWorkBitmap(work, settings);
     bool drawn = false;
@@ -145,47 +192,7 @@ void ComposeFramesInParallel(int count, int threads, const TBannerPictureSource&
     }
     return ReduceFrame(work);
   };
-
-  auto worker = [&] {
-    TBitmap work;
-    for (;;) {
-      int index;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock,
-                     [&] { return stop || nextClaim >= count || nextClaim < nextAppend + window; });
-        if (stop || nextClaim >= count) return;
-        index = nextClaim++;
-      }
-      Slot result;
-      try {
-        result.reduced = makeFrame(work, index);
-      } catch (...) {
-        result.error = std::current_exception();
-      }
-      std::lock_guard lock(mutex);
-      slots[static_cast<size_t>(index)] = std::move(result);
-      slots[static_cast<size_t>(index)].done = true;
-      changed.notify_all();
-    }
-  };
-
-  std::vector<std::thread> pool;
-  TPoolGuard guard{pool, mutex, changed, stop};
-  for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
-
-  for (int i = 0; i < count; ++i) {
-    Slot slot;
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return slots[static_cast<size_t>(i)].done; });
-      slot = std::move(slots[static_cast<size_t>(i)]);
-      nextAppend = i + 1;
-    }
-    changed.notify_all();
-    if (slot.error) std::rethrow_exception(slot.error);
-    consume(i, std::move(slot.reduced));
-  }
+  RunInOrder<TBitmap, std::unique_ptr<TBitmap>>(count, threads, makeFrame, consume);
 }
 
 }  // namespace
@@ -333,59 +340,15 @@ void SaveBanner(TGIFImage& gif, TStream& stream, int threads) {
   // only reads the image, so the frames are encoded side by side into memory and written out in
   // order; at most a window of encoded frames waits in memory.
   gif.ScreenHeader().WriteTo(stream);
-  struct Slot {
-    TMemoryStream bytes;
-    std::exception_ptr error;
-    bool done = false;
-  };
-  std::vector<Slot> slots(static_cast<size_t>(count));
-  std::mutex mutex;
-  std::condition_variable changed;
-  int nextClaim = 0;
-  int nextWrite = 0;
-  bool stop = false;
-  const int window = 2 * threads;
-  auto worker = [&] {
-    for (;;) {
-      int index;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock,
-                     [&] { return stop || nextClaim >= count || nextClaim < nextWrite + window; });
-        if (stop || nextClaim >= count) return;
-        index = nextClaim++;
-      }
-      Slot& slot = slots[static_cast<size_t>(index)];
-      std::exception_ptr error;
-      try {
-        gif.Frames().FrameAt(index)->WriteTo(slot.bytes);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      std::lock_guard lock(mutex);
-      slot.error = error;
-      slot.done = true;
-      changed.notify_all();
-    }
-  };
-  std::vector<std::thread> pool;
-  TPoolGuard guard{pool, mutex, changed, stop};
-  for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
-  for (int i = 0; i < count; ++i) {
-    Slot& slot = slots[static_cast<size_t>(i)];
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return slot.done; });
-    }
-    if (slot.error) std::rethrow_exception(slot.error);
-    stream.WriteBuffer(slot.bytes.Memory(), static_cast<size_t>(slot.bytes.Size()));
-    slot.bytes.Clear();
-    {
-      std::lock_guard lock(mutex);
-      nextWrite = i + 1;
-    }
-    changed.notify_all();
-  }
+  struct NoState {};
+  RunInOrder<NoState, std::vector<uint8_t>>(
+      count, threads,
+      [&](NoState&, int index) {
+        TMemoryStream bytes;
+        gif.Frames().FrameAt(index)->WriteTo(bytes);
+        return bytes.TakeBytes();
+      },
+      [&](int, std::vector<uint8_t> bytes) { stream.WriteBuffer(bytes.data(), bytes.size()); });
   TGIFTrailer trailer(&gif);
   trailer.WriteTo(stream);
 }
