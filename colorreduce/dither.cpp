@@ -147,47 +147,52 @@ uint8_t TFloydSteinbergDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green
   return index;
 }
 
-template <class Lookup>
-void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t* dest) {
-  const int step = scanStep_;
-  const int column = currentColumn_;
-  if (column < 0 || column >= rowLength_) return;
-  const int count = step > 0 ? rowLength_ - column : column + 1;
-  int16_t* entry = EntryAt(cursor_);
-  const int entryStep = 4 * step;
-  const int pixelStep = 3 * step;
-  const uint8_t* pixel = source + 3 * column;
-  uint8_t* out = dest + column;
 #if defined(__SSE2__)
-  // The three channels side by side in the 16-bit lanes red, green, blue of one register. The
-  // fourth lane carries no colour: its bias of −16384 keeps it far below zero whatever error
-  // lands there (at most 9 × 255 in magnitude), so that its corrected byte is always 0.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i bias = _mm_setr_epi16(8, 8, 8, -16384, 0, 0, 0, 0);
-  const __m128i fifteen = _mm_set1_epi16(15);
-  auto load = [](const int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
-  auto store = [](int16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); };
-  auto sourceOf = [zero](const uint8_t* p) {
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(p[2] | p[1] << 8 | p[0] << 16), zero);
-  };
-  // v + (gathered + 8) ÷ 16 truncating toward zero, as (16v + gathered + 8 + 15 if negative) >> 4;
-  // `gathered` already holds the bias. The saturating pack clamps to 0–255.
-  auto correct = [&](__m128i sixteenTimesSource, __m128i gathered) {
-    const __m128i roundUp = _mm_and_si128(_mm_srai_epi16(gathered, 15), fifteen);
-    return _mm_packus_epi16(
-        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(sixteenTimesSource, gathered), roundUp), 4),
-        zero);
-  };
-  __m128i below = load(carryBelow_);
-  __m128i behind = load(carryBelowBehind_);
-  __m128i error = zero;
+// One row walk with the carries in registers. The three channels sit side by side in the 16-bit
+// lanes red, green, blue of one register. The fourth lane carries no colour: its bias of −16384
+// keeps it far below zero whatever error lands there (at most 9 × 255 in magnitude), so that its
+// corrected byte is always 0.
+struct TFloydSteinbergDitherer::TChain {
+  int16_t* entry;
+  const uint8_t* pixel;
+  uint8_t* out;
+  int step;
+  __m128i below, behind, error;
   // Gathered error of the pixel at hand, bias included: its entry plus 7 × the last error.
-  __m128i gathered = _mm_add_epi16(_mm_add_epi16(load(entry), bias), load(carryAhead_));
-  for (int i = 0; i < count; ++i) {
-    const __m128i corrected8 = correct(_mm_slli_epi16(sourceOf(pixel), 4), gathered);
+  __m128i gathered;
+
+  static __m128i Load(const int16_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  }
+  static void Store(int16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+  static __m128i Bias() { return _mm_setr_epi16(8, 8, 8, -16384, 0, 0, 0, 0); }
+
+  TChain(TFloydSteinbergDitherer& d, const uint8_t* source, uint8_t* dest)
+      : entry(d.EntryAt(d.cursor_)),
+        pixel(source + 3 * d.currentColumn_),
+        out(dest + d.currentColumn_),
+        step(d.scanStep_),
+        below(Load(d.carryBelow_)),
+        behind(Load(d.carryBelowBehind_)),
+        error(_mm_setzero_si128()),
+        gathered(_mm_add_epi16(_mm_add_epi16(Load(entry), Bias()), Load(d.carryAhead_))) {}
+
+  template <class Lookup>
+  [[gnu::always_inline]] void Step(Lookup& lookup) {
+    const __m128i zero = _mm_setzero_si128();
+    const int entryStep = 4 * step;
+    const __m128i source =
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel[2] | pixel[1] << 8 | pixel[0] << 16), zero);
+    // v + (gathered + 8) ÷ 16 truncating toward zero, as (16v + gathered + 8 + 15 if negative)
+    // >> 4; `gathered` already holds the bias. The saturating pack clamps to 0–255.
+    const __m128i roundUp = _mm_and_si128(_mm_srai_epi16(gathered, 15), _mm_set1_epi16(15));
+    const __m128i corrected8 = _mm_packus_epi16(
+        _mm_srai_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(source, 4), gathered), roundUp), 4),
+        zero);
     const __m128i corrected = _mm_unpacklo_epi8(corrected8, zero);
     // The next pixel's gathered error but for this pixel's share: 7 × (corrected − chosen).
-    const __m128i nextEntry = _mm_add_epi16(load(entry + entryStep), bias);
+    const __m128i nextEntry = _mm_add_epi16(Load(entry + entryStep), Bias());
     const __m128i nextBase =
         _mm_add_epi16(nextEntry, _mm_sub_epi16(_mm_slli_epi16(corrected, 3), corrected));
     __m128i chosen;  // red, green, blue of the chosen entry in the low three bytes
@@ -206,27 +211,70 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
     gathered = _mm_sub_epi16(nextBase, _mm_sub_epi16(_mm_slli_epi16(chosen16, 3), chosen16));
     error = _mm_sub_epi16(corrected, chosen16);
     const __m128i twice = _mm_add_epi16(error, error);
-    store(entry - entryStep, _mm_add_epi16(behind, _mm_add_epi16(twice, error)));   // + 3e
+    Store(entry - entryStep, _mm_add_epi16(behind, _mm_add_epi16(twice, error)));   // + 3e
     behind = _mm_add_epi16(below, _mm_add_epi16(_mm_slli_epi16(error, 2), error));  // + 5e
     below = error;
     entry += entryStep;
-    pixel += pixelStep;
+    pixel += 3 * step;
     out += step;
   }
-  const __m128i ahead = _mm_sub_epi16(_mm_slli_epi16(error, 3), error);  // 7e
-  store(carryAhead_, ahead);
-  store(carryBelow_, below);
-  store(carryBelowBehind_, behind);
-  cursor_ += count * step;
-  currentColumn_ += count * step;
+
+  // Keeps the carries for the next call and moves the ditherer past `count` pixels.
+  void Finish(TFloydSteinbergDitherer& d, int count) const {
+    Store(d.carryAhead_, _mm_sub_epi16(_mm_slli_epi16(error, 3), error));  // 7e
+    Store(d.carryBelow_, below);
+    Store(d.carryBelowBehind_, behind);
+    d.cursor_ += count * d.scanStep_;
+    d.currentColumn_ += count * d.scanStep_;
+  }
+};
+#endif
+
+template <class Lookup>
+void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t* dest) {
+  const int column = currentColumn_;
+  if (column < 0 || column >= rowLength_) return;
+  const int count = scanStep_ > 0 ? rowLength_ - column : column + 1;
+#if defined(__SSE2__)
+  TChain chain(*this, source, dest);
+  for (int i = 0; i < count; ++i) chain.Step(lookup);
+  chain.Finish(*this, count);
 #else
+  const uint8_t* pixel = source + 3 * column;
+  uint8_t* out = dest + column;
   for (int i = 0; i < count; ++i) {
     uint8_t r, g, b;
     *out = Step(lookup, pixel[2], pixel[1], pixel[0], r, g, b);
-    pixel += pixelStep;
-    out += step;
+    pixel += 3 * scanStep_;
+    out += scanStep_;
   }
 #endif
+}
+
+void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* destA,
+                   TFloydSteinbergDitherer& b, const uint8_t* sourceB, uint8_t* destB) {
+#if defined(__SSE2__)
+  const int column = a.currentColumn_;
+  if (a.ColorSource().Kind() == TLookupKind::lkSlow &&
+      b.ColorSource().Kind() == TLookupKind::lkSlow && a.rowLength_ == b.rowLength_ &&
+      column == b.currentColumn_ && a.scanStep_ == b.scanStep_) {
+    if (column < 0 || column >= a.rowLength_) return;
+    const int count = a.scanStep_ > 0 ? a.rowLength_ - column : column + 1;
+    auto& lookupA = static_cast<TSlowColorLookup&>(a.ColorSource());
+    auto& lookupB = static_cast<TSlowColorLookup&>(b.ColorSource());
+    TFloydSteinbergDitherer::TChain chainA(a, sourceA, destA);
+    TFloydSteinbergDitherer::TChain chainB(b, sourceB, destB);
+    for (int i = 0; i < count; ++i) {
+      chainA.Step(lookupA);
+      chainB.Step(lookupB);
+    }
+    chainA.Finish(a, count);
+    chainB.Finish(b, count);
+    return;
+  }
+#endif
+  a.DitherRow(sourceA, destA);
+  b.DitherRow(sourceB, destB);
 }
 
 uint8_t TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue,

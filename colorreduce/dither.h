@@ -112,7 +112,18 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   // Entry of `column` in the next-row errors: red, green, blue and an unused fourth.
   int16_t* EntryAt(int column) { return nextRowErrors_.data() + 4 * (column + 1); }
 
+  // Dithers the rows of two images at once, as a.DitherRow(sourceA, destA) and
+  // b.DitherRow(sourceB, destB) would. Each pixel waits for the error of the one before it, so a
+  // single row is one long chain of dependent steps; walking two independent rows side by side
+  // lets the processor overlap the two chains. The pair is walked together when both ditherers ask
+  // the exact palette lookup and stand at the same column of equally long rows; otherwise one row
+  // after the other.
+  friend void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* destA,
+                            TFloydSteinbergDitherer& b, const uint8_t* sourceB, uint8_t* destB);
+
  private:
+  struct TChain;  // a row walk's state in registers
+
   // Error sums fit 16 bits here: an entry gathers at most 9 × 255 and a corrected sum at most
   // 16 × 255 + 8 in magnitude.
   std::vector<int16_t> nextRowErrors_;  // width + 2 entries: the margins are columns −1, width
@@ -122,6 +133,9 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   int16_t carryBelow_[4] = {};
   int16_t carryBelowBehind_[4] = {};
 };
+
+void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* destA,
+                   TFloydSteinbergDitherer& b, const uint8_t* sourceB, uint8_t* destB);
 
 // Kernels of five columns and three rows.
 class T5by3Ditherer : public TDitherEngine {

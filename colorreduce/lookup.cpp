@@ -45,7 +45,7 @@ TSlowColorLookup::TSlowColorLookup(const HPALETTE& palette)
 
 uint32_t TSlowColorLookup::StoreGroups(const std::vector<uint32_t>& list) {
   const auto first = static_cast<uint32_t>(groups_.size());
-  const size_t count = (list.size() + 3) / 4;
+  const size_t count = std::max<size_t>((list.size() + 3) / 4, kMinGroups);
   for (size_t g = 0; g < count; ++g) {
     TGroup group{};
     for (size_t k = 0; k < 4; ++k) {

@@ -85,6 +85,8 @@ class TSlowColorLookup final : public TColorLookup {
   static constexpr int kCoarseBits = 4;  // coarse cells: 16 levels per channel
   // Fine cell info: byte offset of the first group in groups_ (a multiple of 64) | groups − 1.
   static constexpr uint32_t kCountMask = 63;
+  // Lists are stored with at least this many groups, padded like the last group.
+  static constexpr int kMinGroups = 2;
   // Past this many stored groups (16 MB) new fine cells share the whole palette's groups.
   static constexpr size_t kGroupLimit = size_t{1} << 18;
 
@@ -263,29 +265,32 @@ inline __m128i TSlowColorLookup::NearestPacked(__m128i corrected) {
   uint32_t info = fineCells_[FineCellOf(colour)];
   if (info == 0) info = BuildFineCell(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
   const TGroup* group = GroupsOf(info);
-  const int count = GroupCount(info);
-  const TGroup& first = group[0];
   // 16 × (r, g, b, 0) in 16-bit lanes.
   const __m128i wide = _mm_slli_epi16(_mm_unpacklo_epi8(corrected, _mm_setzero_si128()), 4);
   const __m128i queryRedGreen = _mm_shuffle_epi32(wide, _MM_SHUFFLE(0, 0, 0, 0));
   const __m128i queryBlue = _mm_shuffle_epi32(wide, _MM_SHUFFLE(1, 1, 1, 1));
-  // Per lane the best key and its candidate.
-  __m128i best = KeysOf(first, queryRedGreen, queryBlue);
-  __m128i bestPacked = _mm_load_si128(reinterpret_cast<const __m128i*>(first.packed));
-  for (int i = 1; i < count; ++i) {
-    const __m128i key = KeysOf(group[i], queryRedGreen, queryBlue);
-    const __m128i less = _mm_cmplt_epi32(key, best);
-    best = _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, best));
-    const __m128i packed = _mm_load_si128(reinterpret_cast<const __m128i*>(group[i].packed));
-    bestPacked = _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, bestPacked));
-  }
-  // Halve the lanes twice, carrying each lane's candidate along with its key (keys differ by
-  // position, so the smallest is unique).
+  auto packedOf = [](const TGroup& g) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(g.packed));
+  };
+  // Keeps per lane the smaller key and its candidate (keys differ by position, so the smallest
+  // is unique).
   auto keepLess = [](__m128i& key, __m128i& packed, __m128i otherKey, __m128i otherPacked) {
     const __m128i less = _mm_cmplt_epi32(otherKey, key);
     key = _mm_or_si128(_mm_and_si128(less, otherKey), _mm_andnot_si128(less, key));
     packed = _mm_or_si128(_mm_and_si128(less, otherPacked), _mm_andnot_si128(less, packed));
   };
+  // Every list has at least kMinGroups groups, compared without a branch; longer lists are rare.
+  static_assert(kMinGroups == 2);
+  __m128i best = KeysOf(group[0], queryRedGreen, queryBlue);
+  __m128i bestPacked = packedOf(group[0]);
+  keepLess(best, bestPacked, KeysOf(group[1], queryRedGreen, queryBlue), packedOf(group[1]));
+  const int count = GroupCount(info);
+  if (count > kMinGroups) [[unlikely]] {
+    for (int i = kMinGroups; i < count; ++i) {
+      keepLess(best, bestPacked, KeysOf(group[i], queryRedGreen, queryBlue), packedOf(group[i]));
+    }
+  }
+  // Halve the lanes twice, carrying each lane's candidate along with its key.
   keepLess(best, bestPacked, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)),
            _mm_shuffle_epi32(bestPacked, _MM_SHUFFLE(1, 0, 3, 2)));
   keepLess(best, bestPacked, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)),

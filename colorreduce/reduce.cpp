@@ -153,4 +153,42 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& bitmap, TPaletteReduction m
   return result;
 }
 
+std::array<std::unique_ptr<TBitmap>, 2> ReduceBitmapPairColors(TBitmap& a, const HPALETTE& paletteA,
+                                                               TBitmap& b, const HPALETTE& paletteB,
+                                                               TDitherKind ditherKind) {
+  using enum TPaletteReduction;
+  const int width = a.Width(), height = a.Height();
+  if (ditherKind != TDitherKind::dkFloydSteinberg || &a == &b || width <= 0 || height <= 0 ||
+      b.Width() != width || b.Height() != height) {
+    auto first = ReduceBitmapColors(a, prCustomPalette, ditherKind, 0, paletteA);
+    return {std::move(first), ReduceBitmapColors(b, prCustomPalette, ditherKind, 0, paletteB)};
+  }
+  // The steps of ReduceBitmapColors for each image, in the same order.
+  std::unique_ptr<TBitmap> resultA = NewResult(a);
+  TDIBReader readerA(a, TPixelFormat::pf24bit);
+  const HPALETTE copyA = CopyPalette(paletteA);
+  TSlowColorLookup lookupA(copyA);
+  std::unique_ptr<TBitmap> resultB = NewResult(b);
+  TDIBReader readerB(b, TPixelFormat::pf24bit);
+  const HPALETTE copyB = CopyPalette(paletteB);
+  TSlowColorLookup lookupB(copyB);
+  if (lookupA.ColorCount() == 0 || lookupB.ColorCount() == 0) {
+    ReduceRows(readerA, *resultA, lookupA, ditherKind, copyA);
+    ReduceRows(readerB, *resultB, lookupB, ditherKind, copyB);
+    return {std::move(resultA), std::move(resultB)};
+  }
+  TFloydSteinbergDitherer dithererA(width, lookupA), dithererB(width, lookupB);
+  TDIBWriter writerA(*resultA, TPixelFormat::pf8bit, width, height, copyA);
+  TDIBWriter writerB(*resultB, TPixelFormat::pf8bit, width, height, copyB);
+  for (int row = 0; row < height; ++row) {
+    DitherRowPair(dithererA, readerA.RowAt(row), writerA.RowAt(row), dithererB, readerB.RowAt(row),
+                  writerB.RowAt(row));
+    dithererA.NextRow();
+    dithererB.NextRow();
+  }
+  writerA.CommitToBitmap();
+  writerB.CommitToBitmap();
+  return {std::move(resultA), std::move(resultB)};
+}
+
 }  // namespace zazav

@@ -1,6 +1,7 @@
 // Reducing bitmaps to 8-bit palette bitmaps: methods, colour lookups and fixed palettes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +41,14 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& bitmap, TPaletteReduction m
 // lookup has no colours or the dither kind is unknown.
 std::unique_ptr<TBitmap> ReduceBitmapWithLookup(TBitmap& bitmap, TColorLookup& lookup,
                                                 TDitherKind ditherKind, const HPALETTE& palette);
+
+// Two prCustomPalette reductions at once: the same results as
+// ReduceBitmapColors(a, prCustomPalette, ditherKind, 0, paletteA) and the same for b. Floyd–Steinberg
+// reductions of two images of one size are dithered side by side (see DitherRowPair), which nearly
+// doubles what one core gets through; anything else is reduced one image after the other.
+std::array<std::unique_ptr<TBitmap>, 2> ReduceBitmapPairColors(TBitmap& a, const HPALETTE& paletteA,
+                                                               TBitmap& b, const HPALETTE& paletteB,
+                                                               TDitherKind ditherKind);
 
 // Fixed palettes; each call returns a new palette owned by the caller.
 HPALETTE ColorCubePalette();       // 216 entries, 36·r + 6·g + b

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "colorreduce/quantizer.h"
@@ -153,6 +154,58 @@ TEST(ReduceTest, SizesAndFailures) {
   const auto big = ReduceBitmapColors(*large, prColorCube, dkFloydSteinberg, 8, nullptr);
   EXPECT_EQ(big->PixelFormat(), TPixelFormat::pf8bit);
   EXPECT_EQ(big->ScanLine(699)[799], 5);
+}
+
+bool SamePicture(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat() ||
+      a.ColorTable() != b.ColorTable()) {
+    return false;
+  }
+  for (int y = 0; y < a.Height(); ++y) {
+    if (!std::equal(a.ScanLine(y), a.ScanLine(y) + a.Width(), b.ScanLine(y))) return false;
+  }
+  return true;
+}
+
+HPALETTE OwnPalette(TBitmap& bitmap, int colours) {
+  TBitmap* list[] = {&bitmap};
+  return BuildOptimizedPalette(list, colours, 8, false);
+}
+
+// Reducing two images side by side gives each the picture it gets alone, on every path: the
+// interleaved walk, and the cases that fall back to one image after the other.
+TEST(ReduceTest, PairsMatchSeparateReductions) {
+  struct Case {
+    const char* name;
+    int widthB, heightB, colours;
+    TDitherKind kind;
+    bool samePicture, noPaletteB;
+  };
+  const Case cases[] = {
+      {"side by side, full palettes", 61, 37, 256, dkFloydSteinberg, false, false},
+      // Few colours leave long candidate lists in most of the colour cube.
+      {"side by side, three colours", 61, 37, 3, dkFloydSteinberg, false, false},
+      {"one pixel", 1, 1, 256, dkFloydSteinberg, false, false},
+      {"different sizes", 60, 37, 256, dkFloydSteinberg, false, false},
+      {"other kind", 61, 37, 256, dkStucki, false, false},
+      {"one picture twice", 61, 37, 256, dkFloydSteinberg, true, false},
+      {"no palette", 61, 37, 256, dkFloydSteinberg, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int widthA = c.widthB == 1 ? 1 : 61, heightA = c.heightB == 1 ? 1 : 37;
+    auto a = Noise(widthA, heightA, 5);
+    auto b = c.samePicture ? nullptr : Noise(c.widthB, c.heightB, 6);
+    TBitmap& second = c.samePicture ? *a : *b;
+    const HPALETTE paletteA = OwnPalette(*a, c.colours);
+    const HPALETTE paletteB = c.noPaletteB ? nullptr : OwnPalette(second, c.colours);
+    const auto aloneA = ReduceBitmapColors(*a, prCustomPalette, c.kind, 0, paletteA);
+    const auto aloneB = ReduceBitmapColors(second, prCustomPalette, c.kind, 0, paletteB);
+    const auto pair = ReduceBitmapPairColors(*a, paletteA, second, paletteB, c.kind);
+    EXPECT_TRUE(SamePicture(*pair[0], *aloneA));
+    EXPECT_TRUE(SamePicture(*pair[1], *aloneB));
+    EXPECT_EQ(pair[1]->Empty(), c.noPaletteB);
+  }
 }
 
 }  // namespace
