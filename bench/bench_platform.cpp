@@ -127,5 +127,26 @@ void BM_StretchPhoto(benchmark::State& state) {
 }
 BENCHMARK(BM_StretchPhoto)->ArgName("side")->Arg(130)->Arg(999)->Unit(benchmark::kMillisecond);
 
+// A part of the photo stretched over a 999 x 999 24-bit bitmap: 1600 x 1200 shrinks on both axes
+// (the banner composer's frames), 640 x 480 enlarges on both, 1600 x 600 shrinks one and enlarges
+// the other.
+void BM_StretchPart(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  const TBitmap& photo = Photo();
+  TBitmap work(999, 999, TPixelFormat::pf24bit);
+  for (auto _ : state) {
+    StretchBlit(work, Rect(0, 0, 999, 999), photo, Rect(100, 100, 100 + width, 100 + height));
+    benchmark::DoNotOptimize(work.ScanLine(0));
+  }
+  state.counters["dst Mpx/s"] =
+      benchmark::Counter(999.0 * 999 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_StretchPart)
+    ->ArgNames({"w", "h"})
+    ->Args({1600, 1200})
+    ->Args({640, 480})
+    ->Args({1600, 600})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zazav

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/graphic.h"
@@ -140,13 +144,167 @@ class RowSource {
   std::array<Entry, 64> entries_;
 };
 
-// The vertical pass over flat rows of samples (every channel byte, the unused fourth byte of
-// 32-bit pixels included): out = w · in, or out += w · in.
-void AssignWeighted(int32_t* __restrict out, const uint8_t* __restrict in, int32_t w, size_t n) {
-  for (size_t i = 0; i < n; ++i) out[i] = w * in[i];
+// Both passes work in 32-bit integers on products of 16-bit factors, taps taken in pairs whose
+// two weights share one 32-bit word (low half first), so that SSE2's pmaddwd forms a pair's sum
+// in one step. A tap list of odd length ends in a tap of weight 0.
+//
+// The vertical pass gives each channel sample in 8.8 fixed point: c = (Σ w·p + 32) >> 6, at most
+// 255·256. It is stored offset by −32768 to fit a signed 16-bit sample; as the weights of every
+// destination pixel sum to kWeightOne, the horizontal pass restores the offset by adding
+// 32768·kWeightOne to its sum: Σ w·(c − 32768) + 2^29 = Σ w·c, which lies in 0..255·2^22.
+// Every partial sum stays within ±2^29, so nothing overflows.
+constexpr int32_t kSampleBias = 32768;
+constexpr int kOutShift = kWeightBits + 8;
+constexpr int32_t kOutRound = (kSampleBias << kWeightBits) + (1 << (kOutShift - 1));
+
+uint32_t PairWeights(int w0, int w1) {
+  return static_cast<uint32_t>(w0) | static_cast<uint32_t>(w1) << 16;
 }
-void AddWeighted(int32_t* __restrict out, const uint8_t* __restrict in, int32_t w, size_t n) {
-  for (size_t i = 0; i < n; ++i) out[i] += w * in[i];
+
+// out[i] = ((Σ_k w_k·rows[k][i] + 32) >> 6) − 32768 for i < n; rows holds 2·pairs rows, the
+// weights of pair p are in weights[p].
+void VerticalScalar(int16_t* out, const uint8_t* const* rows, const uint32_t* weights, int pairs,
+                    size_t begin, size_t n) {
+  for (size_t i = begin; i < n; ++i) {
+    int32_t v = 0;
+    for (int p = 0; p < pairs; ++p) {
+      v += static_cast<int32_t>(weights[p] & 0xFFFF) * rows[2 * p][i] +
+           static_cast<int32_t>(weights[p] >> 16) * rows[2 * p + 1][i];
+    }
+    out[i] = static_cast<int16_t>(((v + 32) >> 6) - kSampleBias);
+  }
+}
+
+void VerticalPass(int16_t* out, const uint8_t* const* rows, const uint32_t* weights, int pairs,
+                  size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi32(32);
+  const __m128i bias = _mm_set1_epi32(kSampleBias);
+  for (; i + 16 <= n; i += 16) {
+    __m128i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+    for (int p = 0; p < pairs; ++p) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * p] + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * p + 1] + i));
+      const __m128i w = _mm_set1_epi32(static_cast<int32_t>(weights[p]));
+      // Bytes interleaved a0 b0 a1 b1 ..., then widened: the 16-bit pairs (a_i, b_i).
+      const __m128i lo = _mm_unpacklo_epi8(a, b);
+      const __m128i hi = _mm_unpackhi_epi8(a, b);
+      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), w));
+      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), w));
+      acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), w));
+      acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), w));
+    }
+    auto sample = [&](__m128i v) {
+      return _mm_sub_epi32(_mm_srai_epi32(_mm_add_epi32(v, round), 6), bias);
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packs_epi32(sample(acc0), sample(acc1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8),
+                     _mm_packs_epi32(sample(acc2), sample(acc3)));
+  }
+#endif
+  VerticalScalar(out, rows, weights, pairs, i, n);
+}
+
+// Horizontal taps of the clipped destination pixels, `pairs` pairs per pixel: pixel x, pair p
+// reads the four samples at offset[2·(x·pairs + p)] and at offset[2·(x·pairs + p) + 1] of the
+// column, with the weights weight[x·pairs + p].
+struct HorizontalTaps {
+  int pairs = 1;
+  std::vector<int32_t> offset;
+  std::vector<uint32_t> weight;
+};
+
+// One destination pixel in scalar code: blue, green, red.
+void HorizontalPixelScalar(const int16_t* column, const int32_t* offset, const uint32_t* weight,
+                           int pairs, uint8_t* out) {
+  for (int ch = 0; ch < 3; ++ch) {
+    int32_t v = 0;
+    for (int p = 0; p < pairs; ++p) {
+      v += static_cast<int32_t>(weight[p] & 0xFFFF) * column[offset[2 * p] + ch] +
+           static_cast<int32_t>(weight[p] >> 16) * column[offset[2 * p + 1] + ch];
+    }
+    out[ch] = static_cast<uint8_t>((v + kOutRound) >> kOutShift);
+  }
+  out[3] = 0;
+}
+
+#if defined(__SSE2__)
+// One destination pixel: its blue, green, red (and a fourth, meaningless) channel sums.
+template <int kPairs>
+inline __m128i HorizontalPixel(const int16_t* column, const int32_t* offset, const uint32_t* weight,
+                               int pairs) {
+  const int n = kPairs > 0 ? kPairs : pairs;
+  __m128i acc = _mm_setzero_si128();
+  for (int p = 0; p < n; ++p) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + offset[2 * p]));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + offset[2 * p + 1]));
+    const __m128i w = _mm_set1_epi32(static_cast<int32_t>(weight[p]));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
+  }
+  return _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(kOutRound)), kOutShift);
+}
+
+template <int kPairs>
+void HorizontalRow(const int16_t* column, const HorizontalTaps& taps, int width, uint8_t* out) {
+  const int pairs = kPairs > 0 ? kPairs : taps.pairs;
+  const int32_t* offset = taps.offset.data();
+  const uint32_t* weight = taps.weight.data();
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  int x = 0;
+  for (; x + 4 <= width; x += 4, offset += 8 * pairs, weight += 4 * pairs, out += 16) {
+    const __m128i p0 = HorizontalPixel<kPairs>(column, offset, weight, pairs);
+    const __m128i p1 = HorizontalPixel<kPairs>(column, offset + 2 * pairs, weight + pairs, pairs);
+    const __m128i p2 =
+        HorizontalPixel<kPairs>(column, offset + 4 * pairs, weight + 2 * pairs, pairs);
+    const __m128i p3 =
+        HorizontalPixel<kPairs>(column, offset + 6 * pairs, weight + 3 * pairs, pairs);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(bytes, colour));
+  }
+  for (; x < width; ++x, offset += 2 * pairs, weight += pairs, out += 4) {
+    HorizontalPixelScalar(column, offset, weight, pairs, out);
+  }
+}
+#endif
+
+// Destination pixels as blue-green-red-0 quads.
+void HorizontalPass(const int16_t* column, const HorizontalTaps& taps, int width, uint8_t* out) {
+#if defined(__SSE2__)
+  switch (taps.pairs) {
+    case 1:
+      return HorizontalRow<1>(column, taps, width, out);
+    case 2:
+      return HorizontalRow<2>(column, taps, width, out);
+    default:
+      return HorizontalRow<0>(column, taps, width, out);
+  }
+#else
+  for (int x = 0; x < width; ++x, out += 4) {
+    HorizontalPixelScalar(column, taps.offset.data() + static_cast<size_t>(2 * x * taps.pairs),
+                          taps.weight.data() + static_cast<size_t>(x * taps.pairs), taps.pairs,
+                          out);
+  }
+#endif
+}
+
+// Quads to 24-bit pixels.
+void QuadsToTriples(const uint8_t* in, int count, uint8_t* out) {
+  int x = 0;
+  for (; x + 4 <= count; x += 4, in += 16, out += 12) {
+    uint64_t q0, q1;
+    std::memcpy(&q0, in, 8);
+    std::memcpy(&q1, in + 8, 8);
+    const uint64_t t0 = (q0 & 0xFFFFFF) | ((q0 >> 8) & 0xFFFFFF000000ull);
+    const uint64_t t1 = (q1 & 0xFFFFFF) | ((q1 >> 8) & 0xFFFFFF000000ull);
+    const uint64_t first = t0 | t1 << 48;
+    const uint32_t second = static_cast<uint32_t>(t1 >> 16);
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + 8, &second, 4);
+  }
+  for (; x < count; ++x, in += 4, out += 3) out[0] = in[0], out[1] = in[1], out[2] = in[2];
 }
 
 }  // namespace
@@ -157,68 +315,81 @@ void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, con
   const TRect clip = IntersectRect(dstRect, Rect(0, 0, dest.Width(), dest.Height()));
   if (clip.IsEmpty()) return;
 
-  // Taps for the destination pixels inside the clip only.
   const AxisTaps xt = BuildTaps(srcRect.Left, srcRect.Width(), source.Width(), dstRect.Width());
   const AxisTaps yt = BuildTaps(srcRect.Top, srcRect.Height(), source.Height(), dstRect.Height());
 
   // The source columns the clipped destination reads.
-  const int dx0 = clip.Left - dstRect.Left, dx1 = clip.Right - dstRect.Left;
-  int sxMin = source.Width(), sxMax = 0;
-  for (int i = xt.start[static_cast<size_t>(dx0)]; i < xt.start[static_cast<size_t>(dx1)]; ++i) {
-    sxMin = std::min(sxMin, xt.index[static_cast<size_t>(i)]);
-    sxMax = std::max(sxMax, xt.index[static_cast<size_t>(i)]);
+  const size_t dx0 = static_cast<size_t>(clip.Left - dstRect.Left);
+  const size_t dx1 = static_cast<size_t>(clip.Right - dstRect.Left);
+  int sxMin = source.Width(), sxMax = 0, mostTaps = 1;
+  for (size_t d = dx0; d < dx1; ++d) {
+    mostTaps = std::max(mostTaps, xt.start[d + 1] - xt.start[d]);
+    for (int i = xt.start[d]; i < xt.start[d + 1]; ++i) {
+      sxMin = std::min(sxMin, xt.index[static_cast<size_t>(i)]);
+      sxMax = std::max(sxMax, xt.index[static_cast<size_t>(i)]);
+    }
   }
   const int span = sxMax - sxMin + 1;
   RowSource rows(source, sxMin, span);
   const int stride = rows.Stride();
   const size_t samples = static_cast<size_t>(span) * static_cast<size_t>(stride);
 
-  // Horizontal taps as offsets into the column sums.
-  std::vector<int32_t> xOffset(xt.index.size());
-  for (size_t i = 0; i < xt.index.size(); ++i) xOffset[i] = (xt.index[i] - sxMin) * stride;
-
+  // Horizontal taps in pairs, every pixel padded with weight-0 taps to the same count.
   const int outWidth = clip.Width();
-  std::vector<int32_t> column(samples);
+  HorizontalTaps ht;
+  ht.pairs = (mostTaps + 1) / 2;
+  const size_t tapSlots = static_cast<size_t>(outWidth) * static_cast<size_t>(2 * ht.pairs);
+  ht.offset.resize(tapSlots);
+  ht.weight.resize(tapSlots / 2);
+  for (size_t d = dx0; d < dx1; ++d) {
+    const size_t slot = (d - dx0) * static_cast<size_t>(2 * ht.pairs);
+    const int first = xt.start[d], count = xt.start[d + 1] - first;
+    int w[2] = {0, 0};
+    for (int k = 0; k < 2 * ht.pairs; ++k) {
+      const size_t tap = static_cast<size_t>(first + std::min(k, count - 1));
+      ht.offset[slot + static_cast<size_t>(k)] = (xt.index[tap] - sxMin) * stride;
+      w[k & 1] = k < count ? xt.weight[tap] : 0;
+      if (k & 1) ht.weight[(slot + static_cast<size_t>(k)) / 2] = PairWeights(w[0], w[1]);
+    }
+  }
+
+  // The column has room for the fourth sample read past the last 24-bit pixel.
+  std::vector<int16_t> column(samples + 4, 0);
   std::vector<uint8_t> out(static_cast<size_t>(outWidth) * 4);
   std::vector<uint8_t> under(mode == TCopyMode::cmSrcCopy ? 0 : out.size());
+  std::vector<const uint8_t*> rowPointers;
+  std::vector<uint32_t> rowWeights;
+  const int destBits = StorageBitsPerPixel(dest.PixelFormat());
 
   for (int y = clip.Top; y < clip.Bottom; ++y) {
     const size_t dy = static_cast<size_t>(y - dstRect.Top);
-    // Vertical pass into 8.8 fixed point per source sample.
-    bool first = true;
+    // Vertical pass over the rows of non-zero weight.
+    rowPointers.clear();
+    rowWeights.clear();
+    int pending = -1;
     for (int t = yt.start[dy]; t < yt.start[dy + 1]; ++t) {
       const int w = yt.weight[static_cast<size_t>(t)];
       if (w == 0) continue;
-      const uint8_t* src = rows.Row(yt.index[static_cast<size_t>(t)]);
-      if (first) {
-        AssignWeighted(column.data(), src, w, samples);
+      rowPointers.push_back(rows.Row(yt.index[static_cast<size_t>(t)]));
+      if (pending < 0) {
+        pending = w;
       } else {
-        AddWeighted(column.data(), src, w, samples);
+        rowWeights.push_back(PairWeights(pending, w));
+        pending = -1;
       }
-      first = false;
     }
-    if (first) std::fill(column.begin(), column.end(), 0);
-    for (int32_t& v : column) v = (v + 32) >> 6;
-    // Horizontal pass.
-    uint8_t* o = out.data();
-    for (int dx = dx0; dx < dx1; ++dx, o += 4) {
-      int32_t b = 0, g = 0, r = 0;
-      const int t1 = xt.start[static_cast<size_t>(dx) + 1];
-      for (int t = xt.start[static_cast<size_t>(dx)]; t < t1; ++t) {
-        const int w = xt.weight[static_cast<size_t>(t)];
-        const int32_t* c = column.data() + xOffset[static_cast<size_t>(t)];
-        b += w * c[0];
-        g += w * c[1];
-        r += w * c[2];
-      }
-      // Weights are non-negative and sum to kWeightOne on each axis, so every result already lies
-      // in 0..255.
-      constexpr int shift = kWeightBits + 8;
-      o[0] = static_cast<uint8_t>((b + (1 << (shift - 1))) >> shift);
-      o[1] = static_cast<uint8_t>((g + (1 << (shift - 1))) >> shift);
-      o[2] = static_cast<uint8_t>((r + (1 << (shift - 1))) >> shift);
-      o[3] = 0;
+    if (rowPointers.empty()) {
+      rowPointers.push_back(rows.Row(yt.index[static_cast<size_t>(yt.start[dy])]));
+      pending = 0;
     }
+    if (pending >= 0) {
+      rowPointers.push_back(rowPointers.back());
+      rowWeights.push_back(PairWeights(pending, 0));
+    }
+    VerticalPass(column.data(), rowPointers.data(), rowWeights.data(),
+                 static_cast<int>(rowWeights.size()), samples);
+    HorizontalPass(column.data(), ht, outWidth, out.data());
+
     if (mode != TCopyMode::cmSrcCopy) {
       dest.ReadRowBGRA(y, clip.Left, outWidth, under.data());
       for (size_t i = 0; i < out.size(); ++i) {
@@ -227,7 +398,13 @@ void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, con
                                                 : static_cast<uint8_t>(out[i] | under[i]);
       }
     }
-    dest.WriteRowBGRA(y, clip.Left, outWidth, out.data());
+    if (destBits == 24) {
+      QuadsToTriples(out.data(), outWidth, dest.ScanLine(y) + 3 * static_cast<size_t>(clip.Left));
+    } else if (destBits == 32) {
+      std::memcpy(dest.ScanLine(y) + 4 * static_cast<size_t>(clip.Left), out.data(), out.size());
+    } else {
+      dest.WriteRowBGRA(y, clip.Left, outWidth, out.data());
+    }
   }
 }
 

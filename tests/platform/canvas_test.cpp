@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,100 @@ TEST(Canvas, StretchResultsArePinned) {
     dst.Canvas().FillRect(dst.Canvas().ClipRect());
     StretchBlit(dst, c.dst, *src, c.src, c.mode);
     EXPECT_EQ(Fnv1a(dst.PixelBytes()), c.hash) << &c - cases;
+  }
+}
+
+// One axis of the stretch written out plainly: the source pixels and 14-bit weights of
+// destination pixel d.
+std::vector<std::pair<int, int>> PlainTaps(int d, int origin, int srcLen, int limit, int dstLen) {
+  auto at = [&](int64_t s) {
+    return static_cast<int>(std::clamp<int64_t>(origin + s, 0, limit - 1));
+  };
+  std::vector<std::pair<int, int>> taps;
+  if (srcLen == dstLen) return {{at(d), 1 << 14}};
+  if (srcLen > dstLen) {
+    const int64_t lo = int64_t{d} * srcLen, hi = lo + srcLen;
+    int sum = 0;
+    size_t largest = 0;
+    for (int64_t s = lo / dstLen; s * dstLen < hi; ++s) {
+      const int64_t part = std::min(hi, (s + 1) * dstLen) - std::max(lo, s * dstLen);
+      taps.emplace_back(at(s), static_cast<int>(part * (1 << 14) / srcLen));
+      sum += taps.back().second;
+      if (taps.back().second > taps[largest].second) largest = taps.size() - 1;
+    }
+    taps[largest].second += (1 << 14) - sum;
+    return taps;
+  }
+  const int64_t num = (2 * int64_t{d} + 1) * srcLen - dstLen, den = 2 * int64_t{dstLen};
+  const int64_t s0 = num >= 0 ? num / den : -((-num + den - 1) / den);
+  const int w1 = static_cast<int>(((num - s0 * den) * (1 << 14) + den / 2) / den);
+  return {{at(std::clamp<int64_t>(s0, 0, srcLen - 1)), (1 << 14) - w1},
+          {at(std::clamp<int64_t>(s0 + 1, 0, srcLen - 1)), w1}};
+}
+
+// The stretch pixel by pixel: columns to 8.8 fixed point (rounded), then across.
+void PlainStretch(TBitmap& dest, const TRect& dst, const TBitmap& source, const TRect& src,
+                  TCopyMode mode) {
+  const TRect clip = IntersectRect(dst, Rect(0, 0, dest.Width(), dest.Height()));
+  for (int y = clip.Top; y < clip.Bottom; ++y) {
+    const auto ys = PlainTaps(y - dst.Top, src.Top, src.Height(), source.Height(), dst.Height());
+    std::vector<uint8_t> row(static_cast<size_t>(clip.Width()) * 4), under(row.size());
+    for (int x = clip.Left; x < clip.Right; ++x) {
+      const auto xs = PlainTaps(x - dst.Left, src.Left, src.Width(), source.Width(), dst.Width());
+      for (int ch = 0; ch < 3; ++ch) {
+        int64_t sum = 0;
+        for (const auto& [sx, wx] : xs) {
+          int64_t column = 0;
+          for (const auto& [sy, wy] : ys) {
+            uint8_t q[4];
+            source.ReadRowBGRA(sy, sx, 1, q);
+            column += int64_t{wy} * q[ch];
+          }
+          sum += wx * ((column + 32) >> 6);
+        }
+        row[static_cast<size_t>(x - clip.Left) * 4 + static_cast<size_t>(ch)] =
+            static_cast<uint8_t>((sum + (1 << 21)) >> 22);
+      }
+    }
+    dest.ReadRowBGRA(y, clip.Left, clip.Width(), under.data());
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (mode == TCopyMode::cmSrcInvert) row[i] ^= under[i];
+      if (mode == TCopyMode::cmSrcAnd) row[i] &= under[i];
+      if (mode == TCopyMode::cmSrcPaint) row[i] |= under[i];
+    }
+    dest.WriteRowBGRA(y, clip.Left, clip.Width(), row.data());
+  }
+}
+
+TEST(Canvas, StretchMatchesThePlainPixelByPixelStretch) {
+  // Random sizes and rectangles (reaching outside both bitmaps), formats and modes; sizes up to
+  // 70 cover long rows, row tails and shrinks of many taps.
+  std::mt19937 random(2024);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const TPixelFormat formats[] = {TPixelFormat::pf24bit, TPixelFormat::pf32bit,
+                                  TPixelFormat::pf8bit, TPixelFormat::pf16bit};
+  const TCopyMode modes[] = {TCopyMode::cmSrcCopy, TCopyMode::cmSrcInvert, TCopyMode::cmSrcAnd,
+                             TCopyMode::cmSrcPaint};
+  for (int i = 0; i < 150; ++i) {
+    TBitmap source(uniform(1, 70), uniform(1, 40), TPixelFormat::pf24bit);
+    for (int y = 0; y < source.Height(); ++y)
+      for (int x = 0; x < source.Width() * 3; ++x)
+        source.ScanLine(y)[x] = static_cast<uint8_t>(i % 3 == 0 ? 255 - (x & 1) : uniform(0, 255));
+    source.SetPixelFormat(formats[uniform(0, 2)]);
+    TBitmap dest(uniform(1, 70), uniform(1, 40), formats[uniform(0, 3)]);
+    dest.Canvas().BrushColor = RGBColor(uniform(0, 255), uniform(0, 255), uniform(0, 255));
+    dest.Canvas().FillRect(dest.Canvas().ClipRect());
+    auto rect = [&](const TBitmap& b) {
+      const int left = uniform(-3, b.Width() - 1), top = uniform(-3, b.Height() - 1);
+      return Rect(left, top, left + uniform(1, b.Width() + 4), top + uniform(1, b.Height() + 4));
+    };
+    const TRect src = rect(source), dst = rect(dest);
+    const TCopyMode mode = i % 4 == 0 ? modes[uniform(1, 3)] : TCopyMode::cmSrcCopy;
+    TBitmap expected;
+    expected.Assign(&dest);
+    PlainStretch(expected, dst, source, src, mode);
+    StretchBlit(dest, dst, source, src, mode);
+    ASSERT_EQ(dest.PixelBytes(), expected.PixelBytes()) << "case " << i;
   }
 }
 
