@@ -93,42 +93,62 @@ double Seconds(const std::function<void()>& work) {
   return ThreadSeconds() - start;
 }
 
-// Both lookups inside a full Floyd–Steinberg reduction of several frames, each onto its own
-// octree palette; reports both times, the speed-up and whether every index agreed.
+// Both lookups inside a full Floyd–Steinberg reduction of photo-like frames, each onto its own
+// octree palette: the plain scan one frame at a time, the fast lookup one frame at a time and two
+// frames side by side (as the banner composer reduces them). Each way runs in turns with the
+// others for several rounds and keeps its fastest round, so that a busy moment of a shared machine
+// does not decide the ratio. Reports the times per frame, both speed-ups and whether every index
+// agreed.
 void BM_FastLookupVsPlainScan(benchmark::State& state) {
-  constexpr int kFrames = 3;
+  constexpr int kFrames = 4, kRounds = 3;
   std::vector<std::unique_ptr<TBitmap>> frames;
   std::vector<HPALETTE> palettes;
   for (int i = 0; i < kFrames; ++i) {
     frames.push_back(PhotoFrame(100 + i));
     palettes.push_back(FramePalette(*frames.back()));
   }
-  double plain = 0, fast = 0;
+  double plain = 1e9, fast = 1e9, paired = 1e9;
   bool identical = true;
   for (auto _ : state) {
-    for (int i = 0; i < kFrames; ++i) {
-      std::unique_ptr<TBitmap> slow, quick;
-      plain += Seconds([&] {
-        PlainScanLookup lookup(palettes[i]);
-        slow =
-            ReduceBitmapWithLookup(*frames[i], lookup, TDitherKind::dkFloydSteinberg, palettes[i]);
-      });
-      fast += Seconds([&] {
-        TSlowColorLookup lookup(palettes[i]);
-        quick =
-            ReduceBitmapWithLookup(*frames[i], lookup, TDitherKind::dkFloydSteinberg, palettes[i]);
-      });
-      identical = identical && SamePixels(*slow, *quick);
+    for (int round = 0; round < kRounds; ++round) {
+      std::vector<std::unique_ptr<TBitmap>> slow(kFrames), quick(kFrames), pair(kFrames);
+      plain = std::min(plain, Seconds([&] {
+                         for (int i = 0; i < kFrames; ++i) {
+                           PlainScanLookup lookup(palettes[i]);
+                           slow[i] = ReduceBitmapWithLookup(
+                               *frames[i], lookup, TDitherKind::dkFloydSteinberg, palettes[i]);
+                         }
+                       }));
+      fast = std::min(fast, Seconds([&] {
+                        for (int i = 0; i < kFrames; ++i) {
+                          quick[i] =
+                              ReduceBitmapColors(*frames[i], TPaletteReduction::prCustomPalette,
+                                                 TDitherKind::dkFloydSteinberg, 0, palettes[i]);
+                        }
+                      }));
+      paired = std::min(paired, Seconds([&] {
+                          for (int i = 0; i < kFrames; i += 2) {
+                            auto two = ReduceBitmapPairColors(*frames[i], palettes[i],
+                                                              *frames[i + 1], palettes[i + 1],
+                                                              TDitherKind::dkFloydSteinberg);
+                            pair[i] = std::move(two[0]);
+                            pair[i + 1] = std::move(two[1]);
+                          }
+                        }));
+      for (int i = 0; i < kFrames; ++i) {
+        identical = identical && SamePixels(*slow[i], *quick[i]) && SamePixels(*slow[i], *pair[i]);
+      }
     }
   }
-  const double runs = double(state.iterations()) * kFrames;
-  state.counters["plain_ms"] = 1000 * plain / runs;
-  state.counters["fast_ms"] = 1000 * fast / runs;
+  state.counters["plain_ms"] = 1000 * plain / kFrames;
+  state.counters["fast_ms"] = 1000 * fast / kFrames;
+  state.counters["paired_ms"] = 1000 * paired / kFrames;
   state.counters["speedup"] = plain / fast;
+  state.counters["speedup_paired"] = plain / paired;
   state.counters["identical"] = identical ? 1 : 0;
   if (!identical) state.SkipWithError("fast lookup and plain scan disagree");
 }
-BENCHMARK(BM_FastLookupVsPlainScan)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastLookupVsPlainScan)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_OctreePalette(benchmark::State& state) {
   auto frame = PhotoFrame(7);

@@ -187,8 +187,8 @@ struct TFloydSteinbergDitherer::TChain {
     // >> 4; `gathered` already holds the bias. The saturating pack clamps to 0–255.
     const __m128i roundUp = _mm_and_si128(_mm_srai_epi16(gathered, 15), _mm_set1_epi16(15));
     const __m128i corrected8 = _mm_packus_epi16(
-        _mm_srai_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(source, 4), gathered), roundUp), 4),
+        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(source, 4), gathered), roundUp),
+                       4),
         zero);
     const __m128i corrected = _mm_unpacklo_epi8(corrected8, zero);
     // The next pixel's gathered error but for this pixel's share: 7 × (corrected − chosen).

@@ -72,7 +72,61 @@ void TSlowColorLookup::Filter(const uint32_t* from, int count, int red0, int gre
   const int red1 = red0 + side - 1, green1 = green0 + side - 1, blue1 = blue0 + side - 1;
   int32_t* nearDistance = scratch_.data();
   int bound = INT32_MAX;
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Eight entries at a time, channels in 16-bit lanes; squares summed by pairwise multiply-adds.
+  {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i red0s = _mm_set1_epi16(static_cast<int16_t>(red0));
+    const __m128i red1s = _mm_set1_epi16(static_cast<int16_t>(red1));
+    const __m128i green0s = _mm_set1_epi16(static_cast<int16_t>(green0));
+    const __m128i green1s = _mm_set1_epi16(static_cast<int16_t>(green1));
+    const __m128i blue0s = _mm_set1_epi16(static_cast<int16_t>(blue0));
+    const __m128i blue1s = _mm_set1_epi16(static_cast<int16_t>(blue1));
+    // Distance of the values from the range [first, last] per lane: nearest and farthest.
+    auto spans = [zero](__m128i v, __m128i first, __m128i last, __m128i& nearSpan,
+                        __m128i& farSpan) {
+      const __m128i below = _mm_sub_epi16(first, v), above = _mm_sub_epi16(v, last);
+      nearSpan = _mm_max_epi16(_mm_max_epi16(below, above), zero);
+      farSpan = _mm_sub_epi16(zero, _mm_min_epi16(below, above));
+    };
+    // Sum of squares of three 16-bit lanes per entry, as 32-bit lanes for entries 0–3 and 4–7.
+    auto squares = [zero](__m128i r, __m128i g, __m128i b, __m128i& low4, __m128i& high4) {
+      const __m128i rgLow = _mm_unpacklo_epi16(r, g), rgHigh = _mm_unpackhi_epi16(r, g);
+      const __m128i bLow = _mm_unpacklo_epi16(b, zero), bHigh = _mm_unpackhi_epi16(b, zero);
+      low4 = _mm_add_epi32(_mm_madd_epi16(rgLow, rgLow), _mm_madd_epi16(bLow, bLow));
+      high4 = _mm_add_epi32(_mm_madd_epi16(rgHigh, rgHigh), _mm_madd_epi16(bHigh, bHigh));
+    };
+    auto minimum = [](__m128i a, __m128i b) {
+      const __m128i less = _mm_cmplt_epi32(a, b);
+      return _mm_or_si128(_mm_and_si128(less, a), _mm_andnot_si128(less, b));
+    };
+    __m128i bounds = _mm_set1_epi32(INT32_MAX);
+    for (; i + 8 <= count; i += 8) {
+      const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
+      auto channel = [&](int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p0, shift), low),
+                               _mm_and_si128(_mm_srli_epi32(p1, shift), low));
+      };
+      __m128i nearR, farR, nearG, farG, nearB, farB;
+      spans(channel(0), red0s, red1s, nearR, farR);
+      spans(channel(8), green0s, green1s, nearG, farG);
+      spans(channel(16), blue0s, blue1s, nearB, farB);
+      __m128i nearLow, nearHigh, farLow, farHigh;
+      squares(nearR, nearG, nearB, nearLow, nearHigh);
+      squares(farR, farG, farB, farLow, farHigh);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(nearDistance + i), nearLow);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(nearDistance + i + 4), nearHigh);
+      bounds = minimum(bounds, minimum(farLow, farHigh));
+    }
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), bounds);
+    bound = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+  }
+#endif
+  for (; i < count; ++i) {
     const int r = static_cast<int>(from[i] & 0xFF);
     const int g = static_cast<int>((from[i] >> 8) & 0xFF);
     const int b = static_cast<int>((from[i] >> 16) & 0xFF);
@@ -85,9 +139,16 @@ void TSlowColorLookup::Filter(const uint32_t* from, int count, int red0, int gre
     nearDistance[i] = nr * nr + ng * ng + nb * nb;
     bound = std::min(bound, fr * fr + fg * fg + fb * fb);
   }
-  for (int i = 0; i < count; ++i) {
-    if (nearDistance[i] <= bound) out.push_back(from[i]);  // index order is kept
+  // Index order is kept.
+  const size_t start = out.size();
+  out.resize(start + static_cast<size_t>(count));
+  uint32_t* kept = out.data() + start;
+  size_t n = 0;
+  for (i = 0; i < count; ++i) {
+    kept[n] = from[i];
+    n += nearDistance[i] <= bound ? 1 : 0;
   }
+  out.resize(start + n);
 }
 
 uint32_t TSlowColorLookup::CoarseCell(uint32_t red, uint32_t green, uint32_t blue) {

@@ -43,9 +43,10 @@ std::unique_ptr<TBitmap> ReduceBitmapWithLookup(TBitmap& bitmap, TColorLookup& l
                                                 TDitherKind ditherKind, const HPALETTE& palette);
 
 // Two prCustomPalette reductions at once: the same results as
-// ReduceBitmapColors(a, prCustomPalette, ditherKind, 0, paletteA) and the same for b. Floyd–Steinberg
-// reductions of two images of one size are dithered side by side (see DitherRowPair), which nearly
-// doubles what one core gets through; anything else is reduced one image after the other.
+// ReduceBitmapColors(a, prCustomPalette, ditherKind, 0, paletteA) and the same for b.
+// Floyd–Steinberg reductions of two images of one size are dithered side by side (see
+// DitherRowPair), which nearly doubles what one core gets through; anything else is reduced one
+// image after the other.
 std::array<std::unique_ptr<TBitmap>, 2> ReduceBitmapPairColors(TBitmap& a, const HPALETTE& paletteA,
                                                                TBitmap& b, const HPALETTE& paletteB,
                                                                TDitherKind ditherKind);
