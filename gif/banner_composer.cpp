@@ -1,6 +1,7 @@
 #include "gif/banner_composer.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -46,6 +47,10 @@ void CheckComposeArguments(int count, const TBannerSettings& s) {
   }
 }
 
+int PairCount(int frames) {
+  return (frames + 1) / 2;
+}
+
 int ResolveThreads(int requested, int count) {
   int threads = requested;
   if (threads == 0) threads = static_cast<int>(std::thread::hardware_concurrency());
@@ -67,12 +72,23 @@ bool DrawPicture(TBitmap& work, TBitmap* picture) {
   return true;
 }
 
-// The frame's own 256-colour palette and the work bitmap reduced onto it with Floyd–Steinberg.
-std::unique_ptr<TBitmap> ReduceFrame(TBitmap& work) {
+// The frame's own 256-colour palette, optimized for the work bitmap's pixels alone.
+HPALETTE FramePalette(TBitmap& work) {
   const std::vector<TBitmap*> list{&work};
-  const HPALETTE palette = BuildOptimizedPalette(list, 256, 8, false);
+  return BuildOptimizedPalette(list, 256, 8, false);
+}
+
+// The work bitmap reduced onto its frame palette with Floyd–Steinberg.
+std::unique_ptr<TBitmap> ReduceFrame(TBitmap& work) {
+  const HPALETTE palette = FramePalette(work);
   return ReduceBitmapColors(work, TPaletteReduction::prCustomPalette, TDitherKind::dkFloydSteinberg,
                             0, palette);
+}
+
+// Paints the whole work bitmap black: what a new work bitmap holds.
+void FillBlack(TBitmap& work) {
+  work.Canvas().BrushColor = clBlack;
+  work.Canvas().FillRect(work.Canvas().ClipRect());
 }
 
 // Stops and joins a pool of workers on every way out, an exception included.
@@ -156,43 +172,115 @@ void RunInOrder(int count, int threads, Produce produce, Consume consume) {
 
 using TFrameConsumer = std::function<void(int index, std::unique_ptr<TBitmap> reduced)>;
 
-// One work bitmap, the frames one after the other.
+// Frames are made two at a time, each pair on two work bitmaps of the banner size, so that the two
+// Floyd–Steinberg reductions run side by side (ReduceBitmapPairColors): each pixel of one waits for
+// the error of the pixel before it, and the other's chain fills the wait.
+struct TWorkBitmaps {
+  std::array<std::unique_ptr<TBitmap>, 2> bitmaps;
+
+  // Work bitmap k at the banner size. A new one is black, and is held at 24 bits per pixel from the
+  // start: the palette build turns the platform's default format into that anyway.
+  TBitmap& At(int k, const TBannerSettings& s) {
+    std::unique_ptr<TBitmap>& bitmap = bitmaps[static_cast<size_t>(k)];
+    if (!bitmap) bitmap = std::make_unique<TBitmap>(s.Width, s.Height, TPixelFormat::pf24bit);
+    SizeWorkBitmap(*bitmap, s);
+    return *bitmap;
+  }
+};
+
+// The reduced frames of a pair, in order; when a picture could not be read, the frames before it
+// and its failure.
+struct TFramePair {
+  std::array<std::unique_ptr<TBitmap>, 2> frames;
+  std::exception_ptr error;
+};
+
+// Makes frames first and first + 1 (when below count). Each picture is stretched over its work
+// bitmap; a picture that cannot be drawn leaves it as the frame before would have left it: the
+// second work bitmap of a pair then takes the first one's pixels, and the first one's are made by
+// restoreFirst. Pictures are released before the reductions, one held at a time. A failure to read
+// the first picture passes on; one of the second still gives the first frame.
+template <class RestoreFirst>
+TFramePair MakeFramePair(TWorkBitmaps& work, int first, int count,
+                         const TBannerPictureSource& pictures, const TBannerSettings& settings,
+                         RestoreFirst restoreFirst) {
+  TFramePair pair;
+  const int frames = std::min(2, count - first);
+  int made = 0;
+  for (int k = 0; k < frames; ++k) {
+    TBitmap& bitmap = work.At(k, settings);
+    try {
+      const std::shared_ptr<TBitmap> picture = pictures(first + k);
+      if (!DrawPicture(bitmap, picture.get())) {
+        if (k == 0) {
+          restoreFirst(bitmap);
+        } else {
+          bitmap.Assign(&work.At(0, settings));
+        }
+      }
+    } catch (...) {
+      if (k == 0) throw;
+      pair.error = std::current_exception();
+      break;
+    }
+    ++made;
+  }
+  TBitmap& a = work.At(0, settings);
+  if (made == 1) {
+    pair.frames[0] = ReduceFrame(a);
+    return pair;
+  }
+  TBitmap& b = work.At(1, settings);
+  const HPALETTE paletteA = FramePalette(a);
+  const HPALETTE paletteB = FramePalette(b);
+  pair.frames = ReduceBitmapPairColors(a, paletteA, b, paletteB, TDitherKind::dkFloydSteinberg);
+  return pair;
+}
+
+// Hands the frames of a pair to the consumer in order, then passes on its failure.
+void DeliverPair(int first, TFramePair& pair, const TFrameConsumer& consume) {
+  for (int k = 0; k < 2 && pair.frames[static_cast<size_t>(k)]; ++k) {
+    consume(first + k, std::move(pair.frames[static_cast<size_t>(k)]));
+  }
+  if (pair.error) std::rethrow_exception(pair.error);
+}
+
+// The pairs one after the other on the calling thread. The second work bitmap holds the frame
+// before each pair, so an undrawable first picture repeats it (black for frame 0).
 void ComposeFramesInOrder(int count, const TBannerPictureSource& pictures,
                           const TBannerSettings& settings, const TFrameConsumer& consume) {
-  TBitmap work;
-  for (int i = 0; i < count; ++i) {
-    SizeWorkBitmap(work, settings);
-    {
-      // The picture is released before the reduction: only one is held at a time.
-      std::shared_ptr<TBitmap> picture = pictures(i);
-      DrawPicture(work, picture.get());
-    }
-    consume(i, ReduceFrame(work));
+  TWorkBitmaps work;
+  for (int first = 0; first < count; first += 2) {
+    TFramePair pair = MakeFramePair(work, first, count, pictures, settings, [&](TBitmap& bitmap) {
+      if (first == 0) {
+        FillBlack(bitmap);
+      } else {
+        bitmap.Assign(&work.At(1, settings));
+      }
+    });
+    DeliverPair(first, pair, consume);
   }
 }
 
-// Frames are independent until they are appended, so workers stretch and reduce them each on a work
-// bitmap of their own, and the calling thread appends the results in frame order. The output is the
-// same as in order: a frame whose picture cannot be drawn repeats what the work bitmap would have
-// held, the last drawable picture before it (or black).
+// Pairs are independent until their frames are appended, so workers make them each on work
+// bitmaps of their own, and the calling thread appends the frames in order. The output is the same
+// as in order: a frame whose picture cannot be drawn repeats what the work bitmap would have held,
+// the last drawable picture before it (or black).
 void ComposeFramesInParallel(int count, int threads, const TBannerPictureSource& pictures,
                              const TBannerSettings& settings, const TFrameConsumer& consume) {
-  auto makeFrame = [&](TBitmap& work, int index) {
-    SizeWorkBitmap(work, settings);
-    bool drawn = false;
-    for (int j = index; j >= 0 && !drawn; --j) {
-      std::shared_ptr<TBitmap> picture = pictures(j);
-      drawn = DrawPicture(work, picture.get());
-    }
-    if (!drawn) {
-      // No picture up to this one can be drawn: in order, the work bitmap would still be the new,
-      // black one.
-      work.Canvas().BrushColor = clBlack;
-      work.Canvas().FillRect(work.Canvas().ClipRect());
-    }
-    return ReduceFrame(work);
+  auto makePair = [&](TWorkBitmaps& work, int pairIndex) {
+    const int first = 2 * pairIndex;
+    return MakeFramePair(work, first, count, pictures, settings, [&](TBitmap& bitmap) {
+      for (int j = first - 1; j >= 0; --j) {
+        const std::shared_ptr<TBitmap> picture = pictures(j);
+        if (DrawPicture(bitmap, picture.get())) return;
+      }
+      FillBlack(bitmap);
+    });
   };
-  RunInOrder<TBitmap, std::unique_ptr<TBitmap>>(count, threads, makeFrame, consume);
+  RunInOrder<TWorkBitmaps, TFramePair>(
+      PairCount(count), threads, makePair,
+      [&](int pairIndex, TFramePair pair) { DeliverPair(2 * pairIndex, pair, consume); });
 }
 
 }  // namespace
@@ -225,9 +313,8 @@ std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName) {
       break;
     case TPictureFileKind::pkJPEG: {
 #ifdef ZAZAV_HAVE_JPEG
-      TJPEGImage jpeg;
-      jpeg.LoadFromFile(fileName);
-      picture->Assign(&jpeg);
+      // Decoded straight into the picture: a 1600 x 1200 photo is 5.8 MB not copied again.
+      picture = LoadJPEGFile(fileName);
 #else
       throw EInvalidGraphic("JPEG decoding is not available");
 #endif
@@ -292,7 +379,8 @@ std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& 
     }
     frame.WriteTo(*output);
   };
-  const int threads = ResolveThreads(settings.Threads, count);
+  // Frames are made in pairs: more threads than pairs would wait.
+  const int threads = ResolveThreads(settings.Threads, PairCount(count));
   if (threads <= 1) {
     ComposeFramesInOrder(count, pictures, settings, consume);
   } else {

@@ -331,38 +331,17 @@ std::vector<uint8_t> Orient(const std::vector<uint8_t>& in, int width, int heigh
 
 }  // namespace
 
-TJPEGImage::TJPEGImage() = default;
-TJPEGImage::~TJPEGImage() = default;
-
-int TJPEGImage::Width() const {
-  return bitmap_ ? bitmap_->Width() : 0;
-}
-int TJPEGImage::Height() const {
-  return bitmap_ ? bitmap_->Height() : 0;
-}
-
-void TJPEGImage::SetWidth(int) {
-  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
-}
-void TJPEGImage::SetHeight(int) {
-  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
-}
-
-void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {
-  if (Empty()) return;
-  StretchBlit(canvas.Bitmap(), rect, *bitmap_, Rect(0, 0, Width(), Height()), canvas.CopyMode);
-}
-
-void TJPEGImage::LoadFromStream(TStream& stream) {
+std::vector<uint8_t> ReadJPEGData(TStream& stream) {
   const int64_t left = stream.Size() - stream.Position();
   if (left <= 0) throw EInvalidGraphic("JPEG error: Empty input file");
   if (left > (int64_t{1} << 30)) throw EInvalidGraphic("JPEG file too large");
   std::vector<uint8_t> bytes(static_cast<size_t>(left));
   stream.ReadBuffer(bytes.data(), bytes.size());
-  LoadFromBytes(bytes);
+  return bytes;
 }
 
-void TJPEGImage::LoadFromBytes(std::span<const uint8_t> bytes) {
+std::unique_ptr<TBitmap> DecodeJPEG(std::span<const uint8_t> bytes, std::string* warning,
+                                    int* orientation) {
   Decoded decoded;
   Job job{};
   job.data = bytes.data();
@@ -388,10 +367,50 @@ void TJPEGImage::LoadFromBytes(std::span<const uint8_t> bytes) {
   }
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetPicture(width, height, TPixelFormat::pf24bit, nullptr, std::move(pixels));
+  if (warning != nullptr) *warning = job.warnings > 0 ? job.warning : "";
+  if (orientation != nullptr) *orientation = decoded.orientation;
+  return bitmap;
+}
+
+std::unique_ptr<TBitmap> LoadJPEGFile(const std::string& fileName, std::string* warning) {
+  TFileStream stream(fileName, TFileMode::fmOpenRead);
+  return DecodeJPEG(ReadJPEGData(stream), warning);
+}
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+int TJPEGImage::Width() const {
+  return bitmap_ ? bitmap_->Width() : 0;
+}
+int TJPEGImage::Height() const {
+  return bitmap_ ? bitmap_->Height() : 0;
+}
+
+void TJPEGImage::SetWidth(int) {
+  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+}
+void TJPEGImage::SetHeight(int) {
+  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+}
+
+void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {
+  if (Empty()) return;
+  StretchBlit(canvas.Bitmap(), rect, *bitmap_, Rect(0, 0, Width(), Height()), canvas.CopyMode);
+}
+
+void TJPEGImage::LoadFromStream(TStream& stream) {
+  LoadFromBytes(ReadJPEGData(stream));
+}
+
+void TJPEGImage::LoadFromBytes(std::span<const uint8_t> bytes) {
+  std::string warning;
+  int orientation = 1;
+  std::unique_ptr<TBitmap> bitmap = DecodeJPEG(bytes, &warning, &orientation);
   data_.assign(bytes.begin(), bytes.end());
   bitmap_ = std::move(bitmap);
-  warning_ = job.warnings > 0 ? job.warning : "";
-  orientation_ = decoded.orientation;
+  warning_ = std::move(warning);
+  orientation_ = orientation;
   Changed();
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/graphic.h"
+#include "platform/stream.h"
 
 namespace zazav {
 
@@ -67,6 +68,17 @@ class TJPEGImage : public TGraphic {
   std::string warning_;
   int orientation_ = 1;
 };
+
+// The rest of the stream as JPEG data: fails with EInvalidGraphic when there is none or more than
+// 1 GiB.
+std::vector<uint8_t> ReadJPEGData(TStream& stream);
+// Decodes JPEG data into a new bitmap: the picture, and the failures, of TJPEGImage::LoadFromBytes,
+// without keeping the data or copying the picture. warning (when given) receives libjpeg's first
+// warning or nothing, orientation the EXIF orientation.
+std::unique_ptr<TBitmap> DecodeJPEG(std::span<const uint8_t> bytes, std::string* warning = nullptr,
+                                    int* orientation = nullptr);
+// DecodeJPEG of a file's bytes; a file that cannot be opened fails with the stream's exception.
+std::unique_ptr<TBitmap> LoadJPEGFile(const std::string& fileName, std::string* warning = nullptr);
 
 // Registers "jpg" and "jpeg" ("JPEG Image File") with TPicture. Safe to call more than once.
 void RegisterJPEGFormat();

@@ -197,27 +197,60 @@ TEST(BannerComposer, UndrawablePicturesRepeatThePreviousFrameWithAnyThreadCount)
   const TGIFSubImage& first = *one->Frames().FrameAt(0);
   const TGIFColor black = first.LocalColorMap().Entry(first.PixelData()[0]);
   EXPECT_EQ(black.Red + black.Green + black.Blue, 0);
+
+  // Frames are made two at a time: a repeat carried from the second frame of one pair into the
+  // first of the next, and an undrawable picture as the single frame of an odd count.
+  const std::vector<std::shared_ptr<TBitmap>> carried = {
+      Picture(90, 90, 4), Picture(90, 90, 5), Picture(90, 90, 6), empty, nullptr, empty, empty};
+  const int carriedCount = static_cast<int>(carried.size());
+  auto inOrder = ComposeBanner(carriedCount, SourceOf(carried), Settings(90, 90, 3, 1));
+  for (int threads : {2, 3}) {
+    auto gif = ComposeBanner(carriedCount, SourceOf(carried), Settings(90, 90, 3, threads));
+    EXPECT_EQ(BannerBytes(*gif), BannerBytes(*inOrder)) << threads << " threads";
+  }
+  for (int i = 3; i < carriedCount; ++i) {
+    EXPECT_EQ(FramePixels(*inOrder, i), FramePixels(*inOrder, 2)) << "frame " << i;
+  }
 }
 
 TEST(BannerComposer, FirstFailureInFrameOrderPassesOnAndFramesAreShownInOrder) {
-  for (int threads : {1, 2, 3}) {
-    std::vector<int> shown;
-    const TBannerPictureSource failing = [](int i) -> std::shared_ptr<TBitmap> {
-      if (i == 2 || i == 4) throw EInvalidGraphic("bad picture " + std::to_string(i));
-      return Picture(90, 90, i);
-    };
-    try {
-      ComposeBanner(6, failing, Settings(90, 90, 3, threads),
-                    [&](int index, int count, const TBitmap& reduced) {
-                      EXPECT_EQ(count, 6);
-                      EXPECT_EQ(reduced.PixelFormat(), TPixelFormat::pf8bit);
-                      shown.push_back(index);
-                    });
-      ADD_FAILURE() << "no failure with " << threads << " threads";
-    } catch (const EInvalidGraphic& e) {
-      EXPECT_STREQ(e.what(), "bad picture 2") << threads << " threads";
+  // The first failing picture opens a pair of frames, or closes one (the frame before it in the
+  // pair is still shown, and written).
+  for (const int bad : {2, 3}) {
+    for (int threads : {1, 2, 3}) {
+      std::vector<int> shown;
+      const TBannerPictureSource failing = [bad](int i) -> std::shared_ptr<TBitmap> {
+        if (i == bad || i == 4) throw EInvalidGraphic("bad picture " + std::to_string(i));
+        return Picture(90, 90, i);
+      };
+      TMemoryStream output;
+      try {
+        ComposeBanner(
+            6, failing, Settings(90, 90, 3, threads),
+            [&](int index, int count, const TBitmap& reduced) {
+              EXPECT_EQ(count, 6);
+              EXPECT_EQ(reduced.PixelFormat(), TPixelFormat::pf8bit);
+              shown.push_back(index);
+            },
+            &output);
+        ADD_FAILURE() << "no failure with " << threads << " threads";
+      } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(e.what(), "bad picture " + std::to_string(bad)) << threads << " threads";
+      }
+      std::vector<int> expected;
+      for (int i = 0; i < bad; ++i) expected.push_back(i);
+      EXPECT_EQ(shown, expected) << threads << " threads";
+      // Every frame shown was written: one Image Descriptor each.
+      const std::vector<uint8_t>& bytes = output.Bytes();
+      const std::string text(bytes.begin(), bytes.end());
+      const std::string control("\x21\xF9\x04\x00\x1E\x00\x00\x00\x2C", 9);
+      size_t images = 0;
+      for (size_t at = text.find(control); at != std::string::npos;
+           at = text.find(control, at + 1)) {
+        ++images;
+      }
+      EXPECT_EQ(images, static_cast<size_t>(bad)) << threads << " threads";
     }
-    EXPECT_EQ(shown, (std::vector<int>{0, 1})) << threads << " threads";
   }
   // The frame callback can cancel.
   const std::vector<std::shared_ptr<TBitmap>> pictures(5, Picture(90, 90, 7));

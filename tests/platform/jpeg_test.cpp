@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,19 @@ TEST(Jpeg, DamagedDataFailsCleanlyOrKeepsWhatWasDecoded) {
   for (int y = 0; y < 32; ++y) {
     ASSERT_EQ(std::memcmp(cut.Bitmap()->ScanLine(y), whole.Bitmap()->ScanLine(y), 64 * 3), 0);
   }
+  // Decoded from a file straight into a bitmap: the same picture and warning.
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("zazav-jpeg-cut-" + std::to_string(::getpid()) + ".jpg"))
+                               .string();
+  TMemoryStream(std::vector<uint8_t>(full.begin(), full.begin() + full.size() * 6 / 10))
+      .SaveToFile(path);
+  std::string warning;
+  const std::unique_ptr<TBitmap> decoded = LoadJPEGFile(path, &warning);
+  std::filesystem::remove(path);
+  EXPECT_EQ(warning, "Premature end of JPEG file");
+  EXPECT_EQ(decoded->PixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_EQ(decoded->PixelBytes(), cut.Bitmap()->PixelBytes());
+  EXPECT_THROW(LoadJPEGFile(path), EFOpenError);
 
   // Each of these fails with EInvalidGraphic and leaves the previous picture in place.
   std::vector<uint8_t> huge = full;
