@@ -155,6 +155,7 @@ uint8_t TFloydSteinbergDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green
 struct TFloydSteinbergDitherer::TChain {
   int16_t* entry;
   const uint8_t* pixel;
+  const uint8_t* lastPixel;  // the row's last in walking order
   uint8_t* out;
   int step;
   __m128i below, behind, error;
@@ -170,6 +171,7 @@ struct TFloydSteinbergDitherer::TChain {
   TChain(TFloydSteinbergDitherer& d, const uint8_t* source, uint8_t* dest)
       : entry(d.EntryAt(d.cursor_)),
         pixel(source + 3 * d.currentColumn_),
+        lastPixel(source + (d.scanStep_ > 0 ? 3 * (d.rowLength_ - 1) : 0)),
         out(dest + d.currentColumn_),
         step(d.scanStep_),
         below(Load(d.carryBelow_)),
@@ -197,6 +199,15 @@ struct TFloydSteinbergDitherer::TChain {
         _mm_add_epi16(nextEntry, _mm_sub_epi16(_mm_slli_epi16(corrected, 3), corrected));
     __m128i chosen;  // red, green, blue of the chosen entry in the low three bytes
     if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) {
+      {
+        // The next pixel's search will most likely read what its colour without this pixel's
+        // error reads: ask for that now, away from the chain of dependent steps.
+        const uint8_t* nextPixel = pixel == lastPixel ? pixel : pixel + 3 * step;
+        const __m128i nextSource = _mm_unpacklo_epi8(
+            _mm_cvtsi32_si128(nextPixel[2] | nextPixel[1] << 8 | nextPixel[0] << 16), zero);
+        lookup.Prefetch(_mm_packus_epi16(
+            _mm_srai_epi16(_mm_add_epi16(_mm_slli_epi16(nextSource, 4), nextEntry), 4), zero));
+      }
       // The index in the fourth byte only reaches the colourless fourth lane.
       chosen = lookup.NearestPacked(corrected8);
       *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(chosen)) >> 24);

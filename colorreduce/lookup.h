@@ -75,6 +75,15 @@ class TSlowColorLookup final : public TColorLookup {
   [[gnu::always_inline]] inline __m128i NearestPacked(__m128i corrected);
 #endif
 
+  // Brings what NearestPacked(corrected) reads towards the processor.
+  [[gnu::always_inline]] void Prefetch(__m128i corrected) const {
+    const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected));
+    const uint32_t* cell = fineCells_.data() + FineCellOf(colour);
+    const uint32_t info = *cell;
+    _mm_prefetch(reinterpret_cast<const char*>(GroupsOf(info)), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(GroupsOf(info)) + 64, _MM_HINT_T0);
+  }
+
   // The palette's entries as copied at construction (red, green, blue, flags).
   const std::vector<TPaletteEntry>& EntryCopy() const {
     return entryCopy_;
