@@ -364,6 +364,9 @@ std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& 
   // workers go on with the next frames.
   TMemoryStream header;
   int64_t headerPosition = 0;
+  // A frame's blocks are gathered here and go out in one write: written straight to a file they
+  // would be a system call for every 255-byte sub-block.
+  TMemoryStream frameBytes;
   const TFrameConsumer consume = [&](int index, std::unique_ptr<TBitmap> reduced) {
     if (onFrame) onFrame(index, count, *reduced);
     const int n = AddBannerFrame(*gif, *reduced, settings.DelayTenths);
@@ -377,7 +380,9 @@ std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& 
       headerPosition = output->Position();
       output->WriteBuffer(header.Memory(), static_cast<size_t>(header.Size()));
     }
-    frame.WriteTo(*output);
+    frameBytes.Clear();
+    frame.WriteTo(frameBytes);
+    output->WriteBuffer(frameBytes.Memory(), static_cast<size_t>(frameBytes.Size()));
   };
   // Frames are made in pairs: more threads than pairs would wait.
   const int threads = ResolveThreads(settings.Threads, PairCount(count));
