@@ -1,7 +1,12 @@
 #include "colorreduce/quantizer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/exceptions.h"
 
@@ -70,7 +75,7 @@ TColorQuantizer::TColorQuantizer(int colorLimit, int depthLimit)
   CheckColorBits(depthLimit);
   reducibleByLevel_.fill(-1);
   shortcutLevel_ = std::min(depthLimit, kShortcutMaxLevel);
-  shortcut_.assign(size_t{1} << (3 * shortcutLevel_), -1);
+  shortcut_.assign(size_t{1} << (3 * shortcutLevel_), kNoNode);
   // Live nodes never exceed (leaf limit + 1) × (depth + 1).
   nodes_.reserve(static_cast<size_t>(colorLimit + 1) * static_cast<size_t>(depthLimit + 1));
 }
@@ -84,6 +89,7 @@ int32_t TColorQuantizer::NewNode(int level, uint8_t red, uint8_t green, uint8_t 
   } else {
     index = static_cast<int32_t>(nodes_.size());
     nodes_.emplace_back();
+    pending_.emplace_back();
   }
   TOctreeNode& node = nodes_[static_cast<size_t>(index)];
   const uint8_t mask = LevelMask(level);
@@ -110,17 +116,21 @@ void TColorQuantizer::PointShortcutsAt(int32_t node) {
   const int shift = 8 - shortcutLevel_;
   const int r0 = n.PrefixRed >> shift, g0 = n.PrefixGreen >> shift, b0 = n.PrefixBlue >> shift;
   const int s = shortcutLevel_;
+  const int32_t entry = n.Terminal ? node : ~node;
   for (int r = r0; r < r0 + span; ++r) {
     for (int g = g0; g < g0 + span; ++g) {
-      int32_t* row = shortcut_.data() + ((r << s | g) << s);
-      std::fill(row + b0, row + b0 + span, node);
+      std::fill_n(shortcut_.data() + ((r << s | g) << s) + b0, span, entry);
     }
   }
 }
 
 int32_t TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
   int32_t index = shortcut_[static_cast<size_t>(ShortcutIndex(red, green, blue))];
-  if (index < 0) index = root_ = NewNode(0, red, green, blue);
+  if (index == kNoNode) {
+    index = root_ = NewNode(0, red, green, blue);
+  } else if (index < 0) {
+    index = ~index;
+  }
   for (;;) {
     TOctreeNode* node = &nodes_[static_cast<size_t>(index)];
     if (node->Terminal) {
@@ -157,10 +167,12 @@ bool TColorQuantizer::MergeOneNode() {
   for (int32_t& link : node.Children) {
     if (link < 0) continue;
     const TOctreeNode& child = nodes_[static_cast<size_t>(link)];
-    node.HitCount += child.HitCount;
-    red += child.SumRed;
-    green += child.SumGreen;
-    blue += child.SumBlue;
+    TPending& pending = pending_[static_cast<size_t>(link)];
+    node.HitCount += child.HitCount + pending.Count;
+    red += child.SumRed + pending.Red;
+    green += child.SumGreen + pending.Green;
+    blue += child.SumBlue + pending.Blue;
+    pending = TPending{};
     FreeNode(link);
     link = -1;
     ++children;
@@ -170,7 +182,7 @@ bool TColorQuantizer::MergeOneNode() {
   node.SumGreen = green;
   node.SumBlue = blue;
   leafTotal_ -= children - 1;
-  if (level < shortcutLevel_) PointShortcutsAt(index);
+  if (level <= shortcutLevel_) PointShortcutsAt(index);
   return true;
 }
 
@@ -187,8 +199,28 @@ bool TColorQuantizer::AddBitmap(TDIBReader& reader) {
   if (reader.Format() != TPixelFormat::pf24bit || bitmap.PixelFormat() != TPixelFormat::pf24bit) {
     RaiseGIFError("Unsupported PixelFormat");
   }
-  // Neighbouring pixels mostly reach the same leaf: while they do, their counts gather here and
-  // reach the leaf before the tree changes.
+  // A pixel whose shortcut entry is a leaf changes nothing in the tree: it only adds to that
+  // leaf's sums, and waits in the leaf's 32-bit pending sums. A fold adds its leaves' pending sums
+  // with their own; the pending sums of every leaf reach its own at the end, and before 2^24
+  // pixels could overflow them.
+  constexpr int64_t kPendingPixels = int64_t{1} << 24;
+  int64_t pendingPixels = 0;
+  auto addPending = [&] {
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      TPending& pending = pending_[i];
+      if (pending.Count == 0) continue;
+      TOctreeNode& node = nodes_[i];
+      node.HitCount += pending.Count;
+      node.SumRed += pending.Red;
+      node.SumGreen += pending.Green;
+      node.SumBlue += pending.Blue;
+      pending = TPending{};
+    }
+    pendingPixels = 0;
+  };
+
+  // Other pixels walk the tree. Neighbouring ones mostly reach the same leaf: while they do,
+  // their counts gather here and reach the leaf before the tree changes.
   int32_t leaf = -1;
   uint32_t leafPrefix = 0, leafMask = 0;
   int64_t hits = 0, red = 0, green = 0, blue = 0;
@@ -201,34 +233,81 @@ bool TColorQuantizer::AddBitmap(TDIBReader& reader) {
     node.SumBlue += blue;
     hits = red = green = blue = 0;
   };
+  auto walk = [&](const uint8_t* p) {
+    const uint32_t colour = p[2] | p[1] << 8 | p[0] << 16;
+    if (leaf >= 0 && ((colour ^ leafPrefix) & leafMask) == 0) {
+      ++hits;
+      red += p[2];
+      green += p[1];
+      blue += p[0];
+      return;
+    }
+    flush();
+    leaf = InsertColor(p[2], p[1], p[0]);
+    if (leafTotal_ > colorLimit_) {
+      while (leafTotal_ > colorLimit_ && MergeOneNode()) {
+      }
+      leaf = -1;  // the leaf may be gone
+      return;
+    }
+    const TOctreeNode& node = nodes_[static_cast<size_t>(leaf)];
+    const uint32_t mask = LevelMask(node.Level);
+    leafMask = mask | mask << 8 | mask << 16;
+    leafPrefix = node.PrefixRed | node.PrefixGreen << 8 | node.PrefixBlue << 16;
+  };
+
+  const int shift = 8 - shortcutLevel_, level = shortcutLevel_;
+  auto entryOf = [&](uint32_t bgr) {
+    const uint32_t b = (bgr & 0xFF) >> shift, g = ((bgr >> 8) & 0xFF) >> shift,
+                   r = ((bgr >> 16) & 0xFF) >> shift;
+    return static_cast<size_t>(((r << level | g) << level) | b);
+  };
+  const int32_t* shortcut = shortcut_.data();
   const int height = bitmap.Height();
+  const int width = bitmap.Width();
   for (int y = 0; y < height; ++y) {
-    const uint8_t* p = reader.RowAt(y);
-    const int width = bitmap.Width();
-    for (int x = 0; x < width; ++x, p += 3) {
-      const uint32_t colour = p[2] | p[1] << 8 | p[0] << 16;
-      if (leaf >= 0 && ((colour ^ leafPrefix) & leafMask) == 0) {
-        ++hits;
-        red += p[2];
-        green += p[1];
-        blue += p[0];
-        continue;
-      }
-      flush();
-      leaf = InsertColor(p[2], p[1], p[0]);
-      if (leafTotal_ > colorLimit_) {
-        while (leafTotal_ > colorLimit_ && MergeOneNode()) {
+    const uint8_t* row = reader.RowAt(y);
+    for (int x0 = 0; x0 < width;) {
+      if (pendingPixels >= kPendingPixels) addPending();
+      const int x1 =
+          static_cast<int>(std::min<int64_t>(width, x0 + kPendingPixels - pendingPixels));
+      pendingPixels += x1 - x0;
+      const uint8_t* p = row + 3 * static_cast<size_t>(x0);
+      int x = x0;
+      // Four bytes are read per pixel, so the row's last pixel is left to the loop below.
+      for (const int end = std::min(x1, width - 1); x < end; ++x, p += 3) {
+        uint32_t bgr;
+        std::memcpy(&bgr, p, 4);
+        const int32_t node = shortcut[entryOf(bgr)];
+        if (node < 0) {
+          walk(p);
+          continue;
         }
-        leaf = -1;  // the leaf may be gone
-        continue;
+#if defined(__SSE2__)
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>((bgr & 0xFFFFFF) | 0x01000000u));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i add = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+        __m128i* target = reinterpret_cast<__m128i*>(&pending_[static_cast<size_t>(node)]);
+        _mm_storeu_si128(target, _mm_add_epi32(_mm_loadu_si128(target), add));
+#else
+        TPending& pending = pending_[static_cast<size_t>(node)];
+        pending.Blue += p[0], pending.Green += p[1], pending.Red += p[2], ++pending.Count;
+#endif
       }
-      const TOctreeNode& node = nodes_[static_cast<size_t>(leaf)];
-      const uint32_t mask = LevelMask(node.Level);
-      leafMask = mask | mask << 8 | mask << 16;
-      leafPrefix = node.PrefixRed | node.PrefixGreen << 8 | node.PrefixBlue << 16;
+      for (; x < x1; ++x, p += 3) {
+        const int32_t node = shortcut[entryOf(p[0] | p[1] << 8 | p[2] << 16)];
+        if (node < 0) {
+          walk(p);
+          continue;
+        }
+        TPending& pending = pending_[static_cast<size_t>(node)];
+        pending.Blue += p[0], pending.Green += p[1], pending.Red += p[2], ++pending.Count;
+      }
+      x0 = x1;
     }
   }
   flush();
+  addPending();
   return true;
 }
 

@@ -56,7 +56,13 @@ class TColorQuantizer {
   int DepthLimit() const { return depthLimit_; }
 
  private:
-  static constexpr int kShortcutMaxLevel = 4;
+  static constexpr int kShortcutMaxLevel = 6;
+  // A shortcut entry: a leaf's index, the complement (~index) of an interior node's, or kNoNode.
+  static constexpr int32_t kNoNode = INT32_MIN;
+  // Pixel counts and component sums waiting to be added to a node's, indexed like the pool.
+  struct TPending {
+    uint32_t Blue, Green, Red, Count;
+  };
 
   // Adds one colour down the tree; returns the leaf it reached.
   int32_t InsertColor(uint8_t red, uint8_t green, uint8_t blue);
@@ -79,9 +85,12 @@ class TColorQuantizer {
   int colorLimit_;
   int depthLimit_;
   // For every colour, the deepest node of its path at a level up to shortcutLevel_, so that a
-  // walk starts there instead of at the root. Results do not depend on it.
+  // walk starts there instead of at the root, and a colour whose entry is a leaf needs no walk at
+  // all. Results do not depend on it.
   int shortcutLevel_;
   std::vector<int32_t> shortcut_;
+  // Used while AddBitmap runs, empty (all zero) otherwise.
+  std::vector<TPending> pending_;
 };
 
 // A new palette with `colors` entries (256 with system colours) fitted to the reader's image:

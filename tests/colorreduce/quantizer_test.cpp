@@ -210,6 +210,23 @@ TEST(QuantizerTest, WideSumsKeepAveragesOfHugeLeaves) {
   EXPECT_EQ(table[0], (TRGBQuad{253, 254, 255, 0}));
 }
 
+TEST(QuantizerTest, ImagesOfMoreThanTwoToThe24PixelsKeepExactAverages) {
+  // One leaf (6 bits) gathers all 4112 x 4100 pixels: red 255 throughout sums past 2^32, the
+  // rows are wide enough that the image is not a whole number of rows per 2^24 pixels.
+  const int width = 4112, height = 4100;
+  TBitmap bitmap(width, height, TPixelFormat::pf24bit);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = x % 2 ? 255 : 253, row[3 * x + 1] = y < height / 2 ? 255 : 252,
+              row[3 * x + 2] = 255;
+    }
+  }
+  const HPALETTE palette = Optimized({&bitmap}, 256, 6);
+  EXPECT_EQ(palette->Entry(0), (TPaletteEntry{255, 253, 254, 0}));
+  EXPECT_EQ(palette->Entry(1), TPaletteEntry{});
+}
+
 TEST(QuantizerTest, SystemColoursFrameTheQuantizedOnes) {
   const auto bitmap = MakeBitmap(20, 10, [](int x, int y) {
     return RGB{uint8_t(x * 12 + 1), uint8_t(y * 20), 77};
