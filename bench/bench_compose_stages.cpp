@@ -1,7 +1,8 @@
 // The cost of one banner frame, stage by stage: a photo-like 1600 x 1200 picture stretched over a
-// 999 x 999 work bitmap, its optimized palette, the Floyd–Steinberg reduction, appending the frame
-// and writing it; and whole 8-frame banners on one and two threads. bench_compose.sh measures the
-// command line end to end against ImageMagick; this shows where a frame's time goes.
+// 999 x 999 work bitmap, its optimized palette, the Floyd–Steinberg reduction (alone, and two
+// frames side by side as the composer makes them), appending the frame and writing it; and whole
+// 8-frame banners on one and two threads. bench_compose.sh measures the command line end to end
+// against ImageMagick; this shows where a frame's time goes.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -66,6 +67,23 @@ void BM_Reduce(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Reduce)->Unit(benchmark::kMillisecond);
+
+// Two frames reduced side by side, as the composer does; items are frames.
+void BM_ReducePair(benchmark::State& state) {
+  auto a = StretchedWork();
+  auto b = std::make_unique<TBitmap>(kBanner, kBanner, TPixelFormat::pf24bit);
+  b->Canvas().StretchDraw(b->Canvas().ClipRect(), *Photo(1001));
+  TBitmap* listA[] = {a.get()};
+  TBitmap* listB[] = {b.get()};
+  const HPALETTE paletteA = BuildOptimizedPalette(listA, 256, 8, false);
+  const HPALETTE paletteB = BuildOptimizedPalette(listB, 256, 8, false);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        ReduceBitmapPairColors(*a, paletteA, *b, paletteB, TDitherKind::dkFloydSteinberg));
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_ReducePair)->Unit(benchmark::kMillisecond);
 
 void BM_AppendAndWrite(benchmark::State& state) {
   auto work = StretchedWork();
