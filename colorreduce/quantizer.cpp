@@ -104,7 +104,11 @@ int32_t TColorQuantizer::NewNode(int level, uint8_t red, uint8_t green, uint8_t 
     node.NextReducible = reducibleByLevel_[static_cast<size_t>(level)];
     reducibleByLevel_[static_cast<size_t>(level)] = index;
   }
-  if (level <= shortcutLevel_) PointShortcutsAt(index);
+  // Walks may start above a new interior node, so only leaves and nodes of the shortcut level
+  // itself take their entries over.
+  if (level <= shortcutLevel_ && (node.Terminal || level == shortcutLevel_)) {
+    PointShortcutsAt(index);
+  }
   return index;
 }
 
@@ -127,7 +131,7 @@ void TColorQuantizer::PointShortcutsAt(int32_t node) {
 int32_t TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue) {
   int32_t index = shortcut_[static_cast<size_t>(ShortcutIndex(red, green, blue))];
   if (index == kNoNode) {
-    index = root_ = NewNode(0, red, green, blue);
+    index = root_ >= 0 ? root_ : (root_ = NewNode(0, red, green, blue));
   } else if (index < 0) {
     index = ~index;
   }

@@ -84,9 +84,9 @@ class TColorQuantizer {
   std::array<int32_t, 8> reducibleByLevel_;
   int colorLimit_;
   int depthLimit_;
-  // For every colour, the deepest node of its path at a level up to shortcutLevel_, so that a
-  // walk starts there instead of at the root, and a colour whose entry is a leaf needs no walk at
-  // all. Results do not depend on it.
+  // For every colour, a node of its path at a level up to shortcutLevel_ (kNoNode: the root), so
+  // that a walk starts there instead of at the root; always the leaf when the path ends at one of
+  // those levels, so that such a colour needs no walk at all. Results do not depend on it.
   int shortcutLevel_;
   std::vector<int32_t> shortcut_;
   // Used while AddBitmap runs, empty (all zero) otherwise.
