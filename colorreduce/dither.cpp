@@ -161,6 +161,7 @@ struct TFloydSteinbergDitherer::TChain {
   __m128i below, behind, error;
   // Gathered error of the pixel at hand, bias included: its entry plus 7 × the last error.
   __m128i gathered;
+  __m128i source16;  // 16 × the pixel at hand, red, green, blue in 16-bit lanes
 
   static __m128i Load(const int16_t* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -177,21 +178,26 @@ struct TFloydSteinbergDitherer::TChain {
         below(Load(d.carryBelow_)),
         behind(Load(d.carryBelowBehind_)),
         error(_mm_setzero_si128()),
-        gathered(_mm_add_epi16(_mm_add_epi16(Load(entry), Bias()), Load(d.carryAhead_))) {}
+        gathered(_mm_add_epi16(_mm_add_epi16(Load(entry), Bias()), Load(d.carryAhead_))),
+        source16(Source16(pixel)) {}
+
+  static __m128i Source16(const uint8_t* p) {
+    return _mm_slli_epi16(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(p[2] | p[1] << 8 | p[0] << 16), _mm_setzero_si128()),
+        4);
+  }
 
   template <class Lookup>
   [[gnu::always_inline]] void Step(Lookup& lookup) {
     const __m128i zero = _mm_setzero_si128();
     const int entryStep = 4 * step;
-    const __m128i source =
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel[2] | pixel[1] << 8 | pixel[0] << 16), zero);
+    // The next pixel in walking order (this one again at the row's end).
+    const __m128i nextSource16 = Source16(pixel == lastPixel ? pixel : pixel + 3 * step);
     // v + (gathered + 8) ÷ 16 truncating toward zero, as (16v + gathered + 8 + 15 if negative)
     // >> 4; `gathered` already holds the bias. The saturating pack clamps to 0–255.
     const __m128i roundUp = _mm_and_si128(_mm_srai_epi16(gathered, 15), _mm_set1_epi16(15));
     const __m128i corrected8 = _mm_packus_epi16(
-        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(source, 4), gathered), roundUp),
-                       4),
-        zero);
+        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(source16, gathered), roundUp), 4), zero);
     const __m128i corrected = _mm_unpacklo_epi8(corrected8, zero);
     // The next pixel's gathered error but for this pixel's share: 7 × (corrected − chosen).
     const __m128i nextEntry = _mm_add_epi16(Load(entry + entryStep), Bias());
@@ -199,15 +205,10 @@ struct TFloydSteinbergDitherer::TChain {
         _mm_add_epi16(nextEntry, _mm_sub_epi16(_mm_slli_epi16(corrected, 3), corrected));
     __m128i chosen;  // red, green, blue of the chosen entry in the low three bytes
     if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) {
-      {
-        // The next pixel's search will most likely read what its colour without this pixel's
-        // error reads: ask for that now, away from the chain of dependent steps.
-        const uint8_t* nextPixel = pixel == lastPixel ? pixel : pixel + 3 * step;
-        const __m128i nextSource = _mm_unpacklo_epi8(
-            _mm_cvtsi32_si128(nextPixel[2] | nextPixel[1] << 8 | nextPixel[0] << 16), zero);
-        lookup.Prefetch(_mm_packus_epi16(
-            _mm_srai_epi16(_mm_add_epi16(_mm_slli_epi16(nextSource, 4), nextEntry), 4), zero));
-      }
+      // The next pixel's search will most likely read what its colour without this pixel's
+      // error reads: ask for that now, away from the chain of dependent steps.
+      lookup.Prefetch(
+          _mm_packus_epi16(_mm_srai_epi16(_mm_add_epi16(nextSource16, nextEntry), 4), zero));
       // The index in the fourth byte only reaches the colourless fourth lane.
       chosen = lookup.NearestPacked(corrected8);
       *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(chosen)) >> 24);
@@ -228,6 +229,7 @@ struct TFloydSteinbergDitherer::TChain {
     entry += entryStep;
     pixel += 3 * step;
     out += step;
+    source16 = nextSource16;
   }
 
   // Keeps the carries for the next call and moves the ditherer past `count` pixels.
@@ -247,10 +249,16 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
   if (column < 0 || column >= rowLength_) return;
   const int count = scanStep_ > 0 ? rowLength_ - column : column + 1;
 #if defined(__SSE2__)
-  TChain chain(*this, source, dest);
-  for (int i = 0; i < count; ++i) chain.Step(lookup);
-  chain.Finish(*this, count);
-#else
+  // The exact lookup's vector search needs colours to choose from.
+  bool inLanes = true;
+  if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) inLanes = lookup.ColorCount() > 0;
+  if (inLanes) {
+    TChain chain(*this, source, dest);
+    for (int i = 0; i < count; ++i) chain.Step(lookup);
+    chain.Finish(*this, count);
+    return;
+  }
+#endif
   const uint8_t* pixel = source + 3 * column;
   uint8_t* out = dest + column;
   for (int i = 0; i < count; ++i) {
@@ -259,15 +267,16 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
     pixel += 3 * scanStep_;
     out += scanStep_;
   }
-#endif
 }
 
 void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* destA,
                    TFloydSteinbergDitherer& b, const uint8_t* sourceB, uint8_t* destB) {
 #if defined(__SSE2__)
   const int column = a.currentColumn_;
-  if (a.ColorSource().Kind() == TLookupKind::lkSlow &&
-      b.ColorSource().Kind() == TLookupKind::lkSlow && a.rowLength_ == b.rowLength_ &&
+  auto searchable = [](const TColorLookup& lookup) {
+    return lookup.Kind() == TLookupKind::lkSlow && lookup.ColorCount() > 0;
+  };
+  if (searchable(a.ColorSource()) && searchable(b.ColorSource()) && a.rowLength_ == b.rowLength_ &&
       column == b.currentColumn_ && a.scanStep_ == b.scanStep_) {
     if (column < 0 || column >= a.rowLength_) return;
     const int count = a.scanStep_ > 0 ? a.rowLength_ - column : column + 1;

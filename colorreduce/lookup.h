@@ -71,11 +71,11 @@ class TSlowColorLookup final : public TColorLookup {
 #if defined(__SSE2__)
   // The same search for loops that keep colours in vector lanes: `corrected` holds red, green and
   // blue in its low three bytes and zero above. Returns the chosen entry packed as red, green,
-  // blue, index (low byte first) in the low lane.
+  // blue, index (low byte first) in the low lane. The lookup must have colours (ColorCount > 0).
   [[gnu::always_inline]] inline __m128i NearestPacked(__m128i corrected);
 #endif
 
-  // Brings what NearestPacked(corrected) reads towards the processor.
+  // Brings what NearestPacked(corrected) reads towards the processor (same condition).
   [[gnu::always_inline]] void Prefetch(__m128i corrected) const {
     const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected));
     const uint32_t* cell = fineCells_.data() + FineCellOf(colour);
@@ -270,7 +270,6 @@ inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blu
 #if defined(__SSE2__)
 inline __m128i TSlowColorLookup::NearestPacked(__m128i corrected) {
   const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected));
-  if (colorCount_ == 0) return corrected;
   uint32_t info = fineCells_[FineCellOf(colour)];
   if (info == 0) info = BuildFineCell(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
   const TGroup* group = GroupsOf(info);
