@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -229,6 +230,18 @@ TEST(DitherTest, RowsAndPixelsGiveTheSameIndicesAndColumnsLandInPlace) {
   }
   EXPECT_EQ(CreateDitherer(static_cast<TDitherKind>(7), 4, *std::make_unique<TGrayScaleLookup>()),
             nullptr);
+  // A lookup without colours gives index 0 to every pixel, walked alone or beside another row.
+  TSlowColorLookup none(nullptr), some(palette);
+  TFloydSteinbergDitherer empty(kWidth, none), full(kWidth, some), reference(kWidth, some);
+  uint8_t emptyOut[kWidth], fullOut[kWidth], referenceOut[kWidth];
+  empty.DitherRow(image.data(), emptyOut);
+  EXPECT_EQ(std::count(emptyOut, emptyOut + kWidth, 0), kWidth);
+  empty.NextRow();
+  std::fill_n(emptyOut, kWidth, 7);
+  DitherRowPair(empty, image.data(), emptyOut, full, image.data(), fullOut);
+  reference.DitherRow(image.data(), referenceOut);
+  EXPECT_EQ(std::count(emptyOut, emptyOut + kWidth, 0), kWidth);
+  EXPECT_TRUE(std::equal(fullOut, fullOut + kWidth, referenceOut));
 }
 
 TEST(DitherTest, SkippedPixelsLeaveTheErrorToTheNextOne) {
