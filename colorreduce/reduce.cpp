@@ -163,32 +163,37 @@ std::array<std::unique_ptr<TBitmap>, 2> ReduceBitmapPairColors(TBitmap& a, const
     auto first = ReduceBitmapColors(a, prCustomPalette, ditherKind, 0, paletteA);
     return {std::move(first), ReduceBitmapColors(b, prCustomPalette, ditherKind, 0, paletteB)};
   }
-  // The steps of ReduceBitmapColors for each image, in the same order.
-  std::unique_ptr<TBitmap> resultA = NewResult(a);
-  TDIBReader readerA(a, TPixelFormat::pf24bit);
-  const HPALETTE copyA = CopyPalette(paletteA);
-  TSlowColorLookup lookupA(copyA);
-  std::unique_ptr<TBitmap> resultB = NewResult(b);
-  TDIBReader readerB(b, TPixelFormat::pf24bit);
-  const HPALETTE copyB = CopyPalette(paletteB);
-  TSlowColorLookup lookupB(copyB);
-  if (lookupA.ColorCount() == 0 || lookupB.ColorCount() == 0) {
-    ReduceRows(readerA, *resultA, lookupA, ditherKind, copyA);
-    ReduceRows(readerB, *resultB, lookupB, ditherKind, copyB);
-    return {std::move(resultA), std::move(resultB)};
+  // The steps of ReduceBitmapColors with a custom palette, for each image in the same order.
+  struct TReduction {
+    std::unique_ptr<TBitmap> result;
+    TDIBReader reader;
+    HPALETTE palette;
+    TSlowColorLookup lookup;
+    TReduction(TBitmap& source, const HPALETTE& custom)
+        : result(NewResult(source)),
+          reader(source, TPixelFormat::pf24bit),
+          palette(CopyPalette(custom)),
+          lookup(palette) {}
+  };
+  TReduction first(a, paletteA), second(b, paletteB);
+  if (first.lookup.ColorCount() == 0 || second.lookup.ColorCount() == 0) {
+    for (TReduction* r : {&first, &second}) {
+      ReduceRows(r->reader, *r->result, r->lookup, ditherKind, r->palette);
+    }
+    return {std::move(first.result), std::move(second.result)};
   }
-  TFloydSteinbergDitherer dithererA(width, lookupA), dithererB(width, lookupB);
-  TDIBWriter writerA(*resultA, TPixelFormat::pf8bit, width, height, copyA);
-  TDIBWriter writerB(*resultB, TPixelFormat::pf8bit, width, height, copyB);
+  TFloydSteinbergDitherer dithererA(width, first.lookup), dithererB(width, second.lookup);
+  TDIBWriter writerA(*first.result, TPixelFormat::pf8bit, width, height, first.palette);
+  TDIBWriter writerB(*second.result, TPixelFormat::pf8bit, width, height, second.palette);
   for (int row = 0; row < height; ++row) {
-    DitherRowPair(dithererA, readerA.RowAt(row), writerA.RowAt(row), dithererB, readerB.RowAt(row),
-                  writerB.RowAt(row));
+    DitherRowPair(dithererA, first.reader.RowAt(row), writerA.RowAt(row), dithererB,
+                  second.reader.RowAt(row), writerB.RowAt(row));
     dithererA.NextRow();
     dithererB.NextRow();
   }
   writerA.CommitToBitmap();
   writerB.CommitToBitmap();
-  return {std::move(resultA), std::move(resultB)};
+  return {std::move(first.result), std::move(second.result)};
 }
 
 }  // namespace zazav
