@@ -184,9 +184,13 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      // Single runs, or their median when only aggregates are reported.
+      if (run.error_occurred ||
+          (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) {
+        continue;
+      }
       const auto rate = run.counters.find("items_per_second");
-      // The best of the repetitions: on a shared machine the others only add noise.
+      // The best of what is reported: on a shared machine slower runs only add noise.
       const std::string name = run.run_name.function_name + "/" + run.run_name.args;
       if (rate != run.counters.end())
         rates[name] = std::max(rates[name], static_cast<double>(rate->second));
