@@ -73,10 +73,10 @@ void TGIFSubImage::ImportBitmap(const TBitmap& constSource) {
   TBitmap& bitmap = *cachedBitmap_;
   switch (bitmap.PixelFormat()) {
     case TPixelFormat::pf1bit:
-      ImportIndexed1(bitmap);
+      ImportIndexedPacked(bitmap, 1);
       break;
     case TPixelFormat::pf4bit:
-      ImportIndexed4(bitmap);
+      ImportIndexedPacked(bitmap, 4);
       break;
     case TPixelFormat::pf8bit:
       ImportIndexed8(bitmap);
@@ -88,22 +88,12 @@ void TGIFSubImage::ImportBitmap(const TBitmap& constSource) {
   if (source.Transparent()) ApplyMaskHandle(source.MaskHandle());
 }
 
-void TGIFSubImage::ImportIndexed1(TBitmap& bitmap) {
-  TDIBReader reader(bitmap, TPixelFormat::pf1bit);
+void TGIFSubImage::ImportIndexedPacked(TBitmap& bitmap, int bits) {
+  TDIBReader reader(bitmap, bits == 1 ? TPixelFormat::pf1bit : TPixelFormat::pf4bit);
   localColorMap_->LoadFromPalette(bitmap.Palette());
-  const int width = std::min(ImageWidth(), reader.Width());
-  const int height = std::min(ImageHeight(), reader.Height());
-  for (int y = 0; y < height; ++y) {
-    ConvertProgress(y);
-    const uint8_t* in = reader.RowAt(y);
-    uint8_t* out = pixels_.get() + static_cast<size_t>(y) * ImageWidth();
-    for (int x = 0; x < width; ++x) out[x] = (in[x >> 3] >> (7 - (x & 7))) & 1;
-  }
-}
-
-void TGIFSubImage::ImportIndexed4(TBitmap& bitmap) {
-  TDIBReader reader(bitmap, TPixelFormat::pf4bit);
-  localColorMap_->LoadFromPalette(bitmap.Palette());
+  // Pixels are packed from the high bits of each byte down.
+  const int perByte = 8 / bits;
+  const unsigned mask = (1u << bits) - 1;
   const int width = std::min(ImageWidth(), reader.Width());
   const int height = std::min(ImageHeight(), reader.Height());
   for (int y = 0; y < height; ++y) {
@@ -111,7 +101,8 @@ void TGIFSubImage::ImportIndexed4(TBitmap& bitmap) {
     const uint8_t* in = reader.RowAt(y);
     uint8_t* out = pixels_.get() + static_cast<size_t>(y) * ImageWidth();
     for (int x = 0; x < width; ++x) {
-      out[x] = (x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4);
+      const int shift = 8 - bits * (x % perByte + 1);
+      out[x] = static_cast<uint8_t>((in[x / perByte] >> shift) & mask);
     }
   }
 }

@@ -162,8 +162,8 @@ class TGIFSubImage : public TGIFItem {
   void CopyFrom(const TGIFSubImage& source);
   void ImportBitmap(const TBitmap& source);
   void ImportGraphic(const TGraphic& source);
-  void ImportIndexed1(TBitmap& bitmap);
-  void ImportIndexed4(TBitmap& bitmap);
+  // 1- or 4-bit pixels (bits), with the bitmap's palette as the local colour table.
+  void ImportIndexedPacked(TBitmap& bitmap, int bits);
   void ImportIndexed8(TBitmap& bitmap);
   void ImportTrueColor(TBitmap& bitmap);
   void ConvertProgress(int row);
