@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "banner/banner_composer.h"
 #include "colorreduce/quantizer.h"
 #include "colorreduce/reduce.h"
 #include "examples/scene.h"
-#include "gif/banner_composer.h"
 #include "gif/gif_image.h"
 #include "platform/canvas.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "gif/banner_composer.h"
+#include "banner/banner_composer.h"
 
 namespace zazav {
 

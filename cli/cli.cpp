@@ -4,13 +4,13 @@
 #include <mutex>
 #include <new>
 #include <ostream>
-#include <set>
 
+#include "banner/banner_composer.h"
+#include "banner/picture_source.h"
 #include "cli/arguments.h"
-#include "cli/atomic_file.h"
 #include "cli/gif_report.h"
-#include "gif/banner_composer.h"
 #include "gif/gif_image.h"
+#include "platform/atomic_file.h"
 #include "platform/exceptions.h"
 
 namespace zazav {
@@ -19,22 +19,13 @@ namespace {
 
 constexpr const char* kProgram = "zazav-cli";
 
-// A picture that cannot be read: the message names the file and the reason.
-class EPictureError : public Exception {
- public:
-  using Exception::Exception;
-};
-
 int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err,
             bool showProgress) {
-  std::vector<std::string> files;
-  for (const std::string& name : options.Pictures) {
-    if (PictureFileKind(name) == TPictureFileKind::pkNone) {
-      err << kProgram << ": skipping " << name << ": not a .bmp, .jpg, .jpeg or .gif file\n";
-    } else {
-      files.push_back(name);
-    }
+  const TPictureFileSelection selection = SelectPictureFiles(options.Pictures);
+  for (const std::string& name : selection.Skipped) {
+    err << kProgram << ": skipping " << name << ": not a .bmp, .jpg, .jpeg or .gif file\n";
   }
+  const std::vector<std::string>& files = selection.Pictures;
   if (files.empty()) throw EUsageError("no pictures to compose");
   if (files.size() > static_cast<size_t>(kMaxBannerImages)) {
     throw EUsageError("too many pictures: " + std::to_string(files.size()) +
@@ -47,36 +38,18 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
   settings.DelayTenths = options.DelayTenths;
   settings.Threads = options.Threads;
 
-  // Pictures are loaded when their frame is made, so only a few are held at a time. GIF files
-  // are read one at a time.
-  std::mutex gifLoad;
   std::mutex errLock;
-  std::set<int> warnedEmpty;
   bool progressLine = false;  // a "frame i/n" line is on the terminal, without its newline
   const auto endProgressLine = [&] {
     if (progressLine) err << "\n";
     progressLine = false;
   };
-  const TBannerPictureSource source = [&](int index) {
-    const std::string& name = files[static_cast<size_t>(index)];
-    std::shared_ptr<TBitmap> picture;
-    try {
-      std::unique_lock<std::mutex> lock(gifLoad, std::defer_lock);
-      if (PictureFileKind(name) == TPictureFileKind::pkGIF) lock.lock();
-      picture = LoadPictureFile(name);
-    } catch (const std::bad_alloc&) {
-      throw EPictureError("cannot read " + name + ": out of memory");
-    } catch (const std::exception& e) {
-      throw EPictureError("cannot read " + name + ": " + e.what());
-    }
+  const TBannerPictureSource source = PictureFileSource(files, [&](int, const std::string& name) {
     std::lock_guard<std::mutex> lock(errLock);
-    if (picture->Empty() && warnedEmpty.insert(index).second) {
-      endProgressLine();
-      err << kProgram << ": warning: " << name
-          << " holds no picture; its frame repeats the previous one\n";
-    }
-    return picture;
-  };
+    endProgressLine();
+    err << kProgram << ": warning: " << name
+        << " holds no picture; its frame repeats the previous one\n";
+  });
   const TBannerFrameEvent progress = [&](int index, int count, const TBitmap&) {
     std::lock_guard<std::mutex> lock(errLock);
     if (!showProgress) return;

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "banner/banner_composer.h"
 #include "colorreduce/reduce.h"
 #include "examples/scene.h"
-#include "gif/banner_composer.h"
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"

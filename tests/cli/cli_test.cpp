@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gif/banner_composer.h"
+#include "banner/banner_composer.h"
+#include "banner/picture_file.h"
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"

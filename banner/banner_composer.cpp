@@ -1,10 +1,8 @@
-#include "gif/banner_composer.h"
+#include "banner/banner_composer.h"
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <thread>
 
 #include "colorreduce/quantizer.h"
@@ -14,10 +12,7 @@
 #include "gif/gif_image.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
-#if __has_include("platform/jpeg.h")
-#include "platform/jpeg.h"
-#define ZAZAV_HAVE_JPEG 1
-#endif
+#include "platform/ordered_worker_pool.h"
 
 namespace zazav {
 
@@ -89,85 +84,6 @@ std::unique_ptr<TBitmap> ReduceFrame(TBitmap& work) {
 void FillBlack(TBitmap& work) {
   work.Canvas().BrushColor = clBlack;
   work.Canvas().FillRect(work.Canvas().ClipRect());
-}
-
-// Stops and joins a pool of workers on every way out, an exception included.
-struct TPoolGuard {
-  std::vector<std::thread>& pool;
-  std::mutex& mutex;
-  std::condition_variable& changed;
-  bool& stop;
-  ~TPoolGuard() {
-    {
-      std::lock_guard lock(mutex);
-      stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& t : pool) {
-      if (t.joinable()) t.join();
-    }
-  }
-};
-
-// Runs produce(state, index) for every index below count on `threads` workers, each with a State
-// of its own, and hands the results to consume(index, result) on the calling thread in index
-// order. Workers run at most 2 × threads results ahead of the consumer, which bounds the memory
-// held. The first failure in index order is rethrown; the pool is stopped and joined on every path.
-template <class State, class Result, class Produce, class Consume>
-void RunInOrder(int count, int threads, Produce produce, Consume consume) {
-  struct Slot {
-    Result result{};
-    std::exception_ptr error;
-    bool done = false;
-  };
-  std::vector<Slot> slots(static_cast<size_t>(count));
-  std::mutex mutex;
-  std::condition_variable changed;
-  int nextClaim = 0;
-  int nextConsume = 0;
-  bool stop = false;
-  const int window = 2 * threads;
-
-  auto worker = [&] {
-    State state{};
-    for (;;) {
-      int index;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(
-            lock, [&] { return stop || nextClaim >= count || nextClaim < nextConsume + window; });
-        if (stop || nextClaim >= count) return;
-        index = nextClaim++;
-      }
-      Slot slot;
-      try {
-        slot.result = produce(state, index);
-      } catch (...) {
-        slot.error = std::current_exception();
-      }
-      std::lock_guard lock(mutex);
-      slots[static_cast<size_t>(index)] = std::move(slot);
-      slots[static_cast<size_t>(index)].done = true;
-      changed.notify_all();
-    }
-  };
-
-  std::vector<std::thread> pool;
-  TPoolGuard guard{pool, mutex, changed, stop};
-  for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
-
-  for (int i = 0; i < count; ++i) {
-    Slot slot;
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return slots[static_cast<size_t>(i)].done; });
-      slot = std::move(slots[static_cast<size_t>(i)]);
-      nextConsume = i + 1;
-    }
-    changed.notify_all();
-    if (slot.error) std::rethrow_exception(slot.error);
-    consume(i, std::move(slot.result));
-  }
 }
 
 using TFrameConsumer = std::function<void(int index, std::unique_ptr<TBitmap> reduced)>;
@@ -284,61 +200,6 @@ void ComposeFramesInParallel(int count, int threads, const TBannerPictureSource&
 }
 
 }  // namespace
-
-TPictureFileKind PictureFileKind(const std::string& fileName) {
-  const size_t slash = fileName.find_last_of('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = fileName.find_last_of('.');
-  if (dot == std::string::npos || dot < nameStart) return TPictureFileKind::pkNone;
-  std::string ext = fileName.substr(dot);
-  for (char& c : ext) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  if (ext == ".BMP") return TPictureFileKind::pkBitmap;
-  if (ext == ".JPG" || ext == ".JPEG") return TPictureFileKind::pkJPEG;
-  if (ext == ".GIF") return TPictureFileKind::pkGIF;
-  return TPictureFileKind::pkNone;
-}
-
-void GIFFirstFrameToBitmap(TGIFImage& gif, TBitmap& bitmap) {
-  // The image's own conversion: frame 0 rendered and drawn in its place on the logical screen.
-  bitmap.Assign(&gif);
-}
-
-std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName) {
-  auto picture = std::make_unique<TBitmap>();
-  switch (PictureFileKind(fileName)) {
-    case TPictureFileKind::pkBitmap:
-      picture->LoadFromFile(fileName);
-      break;
-    case TPictureFileKind::pkJPEG: {
-#ifdef ZAZAV_HAVE_JPEG
-      // Decoded straight into the picture: a 1600 x 1200 photo is 5.8 MB not copied again.
-      picture = LoadJPEGFile(fileName);
-#else
-      throw EInvalidGraphic("JPEG decoding is not available");
-#endif
-      break;
-    }
-    case TPictureFileKind::pkGIF: {
-      TGIFImage gif;
-      gif.LoadFromFile(fileName);
-      GIFFirstFrameToBitmap(gif, *picture);
-      break;
-    }
-    case TPictureFileKind::pkNone:
-      return nullptr;
-  }
-  return picture;
-}
-
-bool LoadImageFile(const std::string& fileName, TBitmap& slot) {
-  // The picture is decoded apart from the slot, so a failure leaves the slot as it was.
-  const std::unique_ptr<TBitmap> picture = LoadPictureFile(fileName);
-  if (picture == nullptr) return false;
-  slot.Assign(picture.get());
-  return true;
-}
 
 int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths) {
   const int n = gif.AddFrame(reduced);

@@ -24,25 +24,6 @@ inline constexpr int kMaxBannerDelay = 99;  // tenths of a second
 inline constexpr int kDefaultBannerDelay = 3;
 inline constexpr int kMaxBannerThreads = 64;
 
-// Picture files the composer reads, told apart by the extension (any letter case).
-enum class TPictureFileKind { pkNone, pkBitmap, pkJPEG, pkGIF };
-
-// .bmp → pkBitmap; .jpg and .jpeg → pkJPEG; .gif → pkGIF; anything else (no extension included)
-// → pkNone.
-TPictureFileKind PictureFileKind(const std::string& fileName);
-
-// Loads one picture file into slot by its extension: a BMP as it is, a JPEG decoded to 24 bits
-// per pixel at full scale, a GIF as its first frame drawn at its logical screen size. Returns
-// false, leaving slot untouched, for any other extension. A file that cannot be read or decoded
-// fails with the decoder's exception and also leaves slot untouched.
-bool LoadImageFile(const std::string& fileName, TBitmap& slot);
-// The same into a new bitmap; nullptr for any other extension.
-std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName);
-
-// The first frame of a GIF image drawn at its logical screen size (an empty bitmap for an image
-// without frames). This is how a GIF file becomes a picture of the banner.
-void GIFFirstFrameToBitmap(TGIFImage& gif, TBitmap& bitmap);
-
 struct TBannerSettings {
   int Width = 130;                        // kMinBannerSide .. kMaxBannerSide
   int Height = 130;                       // kMinBannerSide .. kMaxBannerSide

@@ -1,4 +1,4 @@
-#include "gif/banner_composer.h"
+#include "banner/banner_composer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "banner/banner_test_pictures.h"
 #include "colorreduce/quantizer.h"
 #include "colorreduce/reduce.h"
 #include "gif/extensions.h"
@@ -19,35 +20,6 @@ namespace zazav {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A 24-bit picture with smooth gradients, hard edges and a seed-dependent pattern: far more than
-// 256 colours, so quantizing and dithering both matter.
-std::shared_ptr<TBitmap> Picture(int width, int height, int seed) {
-  auto bitmap = std::make_shared<TBitmap>(width, height, TPixelFormat::pf24bit);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = bitmap->ScanLine(y);
-    for (int x = 0; x < width; ++x) {
-      const bool band = ((x / (7 + seed)) + (y / 11)) % 3 == 0;
-      row[3 * x] = static_cast<uint8_t>((x * 255) / width ^ (seed * 37));
-      row[3 * x + 1] = static_cast<uint8_t>((y * 255) / height + seed * 13);
-      row[3 * x + 2] = static_cast<uint8_t>(band ? 250 - seed : (x * y + seed * 71) & 0xFF);
-    }
-  }
-  return bitmap;
-}
-
-TBannerPictureSource SourceOf(const std::vector<std::shared_ptr<TBitmap>>& pictures) {
-  return [pictures](int i) { return pictures[static_cast<size_t>(i)]; };
-}
-
-TBannerSettings Settings(int width, int height, int delay, int threads) {
-  TBannerSettings s;
-  s.Width = width;
-  s.Height = height;
-  s.DelayTenths = delay;
-  s.Threads = threads;
-  return s;
-}
 
 std::vector<uint8_t> FramePixels(TGIFImage& gif, int index) {
   TGIFSubImage& frame = *gif.Frames().FrameAt(index);
@@ -262,71 +234,6 @@ TEST(BannerComposer, FirstFailureInFrameOrderPassesOnAndFramesAreShownInOrder) {
                              }),
                EAbort);
   EXPECT_EQ(shown, 2);
-}
-
-class PictureFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zazav-pictures-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
-};
-
-TEST_F(PictureFiles, KindIsChosenByTheExtensionInAnyCase) {
-  struct Case {
-    const char* name;
-    TPictureFileKind kind;
-  } cases[] = {
-      {"a.bmp", TPictureFileKind::pkBitmap},       {"A.BMP", TPictureFileKind::pkBitmap},
-      {"photo.jpeg", TPictureFileKind::pkJPEG},    {"PHOTO.JPG", TPictureFileKind::pkJPEG},
-      {"x.JpEg", TPictureFileKind::pkJPEG},        {"a.Gif", TPictureFileKind::pkGIF},
-      {"dir.v2/b.gif", TPictureFileKind::pkGIF},   {"a.png", TPictureFileKind::pkNone},
-      {"a.ico", TPictureFileKind::pkNone},         {"gif", TPictureFileKind::pkNone},
-      {"dir.gif/noext", TPictureFileKind::pkNone}, {"a.gif.txt", TPictureFileKind::pkNone},
-      {"a.bmpx", TPictureFileKind::pkNone},        {"", TPictureFileKind::pkNone},
-  };
-  for (const Case& c : cases) EXPECT_EQ(PictureFileKind(c.name), c.kind) << c.name;
-}
-
-TEST_F(PictureFiles, AFileThatFailsToLoadLeavesTheSlotAsItWas) {
-  TBitmap slot;
-  Picture(91, 92, 1)->SaveToFile(Path("good.bmp"));
-  ASSERT_TRUE(LoadImageFile(Path("good.bmp"), slot));
-  EXPECT_EQ(slot.Width(), 91);
-  EXPECT_EQ(slot.Height(), 92);
-
-  std::ofstream(Path("bad.bmp")) << "BM not really";
-  std::ofstream(Path("bad.gif")) << "GIF89a";
-  std::ofstream(Path("bad.jpg")) << "\xFF\xD8 no more";
-  for (const char* name : {"bad.bmp", "bad.gif", "bad.jpg", "missing.jpeg"}) {
-    EXPECT_THROW(LoadImageFile(Path(name), slot), Exception) << name;
-    EXPECT_EQ(slot.Width(), 91) << name;
-  }
-  EXPECT_FALSE(LoadImageFile(Path("good.png"), slot));
-  EXPECT_EQ(slot.Width(), 91);
-}
-
-TEST_F(PictureFiles, AGIFContributesItsFirstFrameAtItsLogicalScreenSize) {
-  const std::vector<std::shared_ptr<TBitmap>> pictures = {Picture(90, 90, 1), Picture(90, 90, 2)};
-  auto gif = ComposeBanner(2, SourceOf(pictures), Settings(100, 95, 3, 1));
-  gif->SaveToFile(Path("two.GIF"));
-  TBitmap slot;
-  ASSERT_TRUE(LoadImageFile(Path("two.GIF"), slot));
-  ASSERT_EQ(slot.Width(), 100);
-  ASSERT_EQ(slot.Height(), 95);
-  TGIFSubImage& frame = *gif->Frames().FrameAt(0);
-  for (int y = 0; y < 95; y += 7) {
-    for (int x = 0; x < 100; x += 3) {
-      const TGIFColor& c = frame.LocalColorMap().Entry(frame.PixelAt(x, y));
-      ASSERT_EQ(slot.PixelColor(x, y), RGBColor(c.Red, c.Green, c.Blue)) << x << "," << y;
-    }
-  }
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// Picture files as the pictures of a banner: which names are taken, how a picture that cannot be
+// read is reported, what a file without a picture does. The GUI and the command line share it, so
+// the same files give the same banner and the same messages.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "banner/banner_composer.h"
+#include "platform/exceptions.h"
+
+namespace zazav {
+
+// A picture file that cannot be read: the message is "cannot read NAME: REASON" (REASON "out of
+// memory" when its pixels do not fit).
+class EPictureError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Splits names into the picture files the composer reads (kept in their order) and the others
+// (skipped), by PictureFileKind.
+struct TPictureFileSelection {
+  std::vector<std::string> Pictures;
+  std::vector<std::string> Skipped;
+};
+TPictureFileSelection SelectPictureFiles(const std::vector<std::string>& names);
+
+// Called when a file holds no picture (a GIF without frames, say): its frame repeats the
+// previous one (black for the first). Called once per index, never beside itself or another call
+// of the same source, possibly from a worker thread.
+using TEmptyPictureEvent = std::function<void(int index, const std::string& fileName)>;
+
+// A picture source over files (each a name PictureFileKind accepts), loaded when their frame is
+// made so that only a few are held at a time. A file that cannot be read fails with EPictureError
+// naming it. GIF files are read one at a time. The source may be called from several threads.
+TBannerPictureSource PictureFileSource(std::vector<std::string> files,
+                                       TEmptyPictureEvent onEmpty = {});
+
+}  // namespace zazav
