@@ -1,0 +1,45 @@
+#include "app/application.h"
+
+#include <QWidget>
+#include <new>
+
+#include "app/dialogs.h"
+
+namespace zazav {
+
+QString ErrorMessageText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EPictureFileError& e) {
+    return QStringLiteral("이미지를 읽을 수 없습니다.\n\n%1\n%2")
+        .arg(QString::fromStdString(e.FileName()), QString::fromStdString(e.Reason()));
+  } catch (const std::bad_alloc&) {
+    return QStringLiteral("메모리가 부족합니다.");
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("알 수 없는 오류가 발생했습니다.");
+  }
+}
+
+void HandleException(const std::exception_ptr& error, QWidget* parent) {
+  try {
+    if (parent == nullptr) parent = QApplication::activeWindow();
+    Dialogs().ShowMessage(parent, ErrorMessageText(error));
+  } catch (...) {
+    // Nothing is left to report to.
+  }
+}
+
+TZazavApplication::TZazavApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TZazavApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    HandleException(std::current_exception());
+    return false;
+  }
+}
+
+}  // namespace zazav

@@ -1,0 +1,55 @@
+// The application object and its one handler for errors that reach an event handler.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <string>
+
+#include "platform/exceptions.h"
+
+class QWidget;
+
+namespace zazav {
+
+// A picture file that could not be loaded: names the file and says why.
+class EPictureFileError : public Exception {
+ public:
+  EPictureFileError(std::string fileName, std::string reason)
+      : Exception(fileName + ": " + reason),
+        fileName_(std::move(fileName)),
+        reason_(std::move(reason)) {}
+  const std::string& FileName() const { return fileName_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string fileName_;
+  std::string reason_;
+};
+
+// The text the user is shown for an error.
+QString ErrorMessageText(const std::exception_ptr& error);
+
+// The application-level handler: shows the error's message in a message box over parent (the
+// active window when null). Never throws.
+void HandleException(const std::exception_ptr& error, QWidget* parent = nullptr);
+
+// Runs an event handler's work; an exception leaving it goes to HandleException.
+template <class Work>
+void RunGuarded(QWidget* parent, Work&& work) noexcept {
+  try {
+    work();
+  } catch (...) {
+    HandleException(std::current_exception(), parent);
+  }
+}
+
+// The application: every event is delivered inside the application-level handler, so that no
+// exception leaves the event loop.
+class TZazavApplication : public QApplication {
+ public:
+  TZazavApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace zazav

@@ -1,0 +1,60 @@
+#include "app/banner_job.h"
+
+#include <new>
+
+#include "app/application.h"
+#include "gif/gif_image.h"
+#include "platform/exceptions.h"
+#include "platform/stream.h"
+
+namespace zazav {
+
+TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings, TFrameEvent onFrame,
+                       TDoneEvent onDone)
+    : slots_(std::move(slots)), onFrame_(std::move(onFrame)), onDone_(std::move(onDone)) {
+  thread_ = std::thread([this, settings] { Run(settings); });
+}
+
+TBannerJob::~TBannerJob() {
+  Cancel();
+  Join();
+}
+
+void TBannerJob::Join() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+std::unique_ptr<TGIFImage> TBannerJob::TakeImage() {
+  return std::move(image_);
+}
+
+void TBannerJob::Run(const TBannerSettings& settings) {
+  try {
+    const TBannerPictureSource source = [this](int index) {
+      if (cancelled_) throw EAbort("Composing cancelled");
+      const TImageSlot& slot = *slots_[static_cast<size_t>(index)];
+      try {
+        return slot.Picture();
+      } catch (const std::bad_alloc&) {
+        throw EPictureFileError(slot.FileName(), "out of memory");
+      } catch (const std::exception& e) {
+        throw EPictureFileError(slot.FileName(), e.what());
+      }
+    };
+    const TBannerFrameEvent frame = [this](int index, int count, const TBitmap& reduced) {
+      if (cancelled_) throw EAbort("Composing cancelled");
+      if (onFrame_) onFrame_(index, count, reduced);
+    };
+    TMemoryStream output;
+    image_ = ComposeBanner(static_cast<int>(slots_.size()), source, settings, frame, &output);
+    bytes_ = output.TakeBytes();
+  } catch (...) {
+    error_ = std::current_exception();
+    image_.reset();
+    bytes_.clear();
+  }
+  done_ = true;
+  if (onDone_) onDone_();
+}
+
+}  // namespace zazav

@@ -1,0 +1,222 @@
+#include "app/composer_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <algorithm>
+#include <typeindex>
+
+#include "app/application.h"
+#include "app/banner_job.h"
+#include "app/dialogs.h"
+#include "app/korean_font.h"
+#include "app/main_window.h"
+#include "app/picture_control.h"
+#include "gif/gif_image.h"
+#include "platform/atomic_file.h"
+#include "platform/exceptions.h"
+#include "platform/graphic.h"
+
+namespace zazav {
+
+namespace {
+
+constexpr int kButtonWidth = 81;
+constexpr int kButtonHeight = 33;
+constexpr int kButtonTop = 8;
+constexpr int kImageInset = 12;  // inner border 10 + the sunken edge 2
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Form2"));
+  GIFDefaultDrawFlags |= dfDirectDraw;
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setWindowTitle(QStringLiteral("완료"));
+  setFont(KoreanFont({QStringLiteral("MS Sans Serif")}, 11));
+
+  panel1_ = new QFrame(this);
+  panel1_->setObjectName(QStringLiteral("Panel1"));
+  panel1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel1_->setLineWidth(2);
+  panel1_->setAutoFillBackground(true);
+  QPalette white = panel1_->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  panel1_->setPalette(white);
+
+  imageAnimate_ = new TImageControl(panel1_);
+  imageAnimate_->setObjectName(QStringLiteral("ImageAnimate"));
+
+  panel2_ = new QFrame(this);
+  panel2_->setObjectName(QStringLiteral("Panel2"));
+  panel2_->setFrameStyle(QFrame::NoFrame);
+
+  button1_ = new QPushButton(QStringLiteral("저 장"), panel2_);
+  button1_->setObjectName(QStringLiteral("Button1"));
+  button1_->setGeometry(16, kButtonTop, kButtonWidth, kButtonHeight);
+  button1_->setEnabled(false);
+  connect(button1_, &QPushButton::clicked, this,
+          [this] { RunGuarded(this, [this] { Button1Click(); }); });
+
+  const int w = 90 + kBorderWidth;
+  const int h = 90 + kBorderHeight;
+  setMinimumSize(90, 90);
+  setFixedSize(w, h);
+  setGeometry(CentredOnScreen(*this, w, h));
+}
+
+TForm2::~TForm2() {
+  CancelComposing();
+  jobs_.clear();  // each waits for its thread
+}
+
+void TForm2::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int w = width();
+  const int h = height();
+  panel1_->setGeometry(0, 0, w, h - kButtonPanelHeight);
+  imageAnimate_->setGeometry(kImageInset, kImageInset, w - 2 * kImageInset,
+                             h - kButtonPanelHeight - 2 * kImageInset);
+  panel2_->setGeometry(0, h - kButtonPanelHeight, w, kButtonPanelHeight);
+  // Kept horizontally centred; the division truncates toward zero.
+  button1_->move((panel2_->width() - button1_->width()) / 2, kButtonTop);
+}
+
+void TForm2::ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings) {
+  const int w = settings.Width + kBorderWidth;
+  const int h = settings.Height + kBorderHeight;
+  setFixedSize(w, h);
+  setGeometry(CentredOnScreen(*this, w, h));
+  show();
+  raise();
+  activateWindow();
+  ComposeBanner(slots, settings);
+}
+
+void TForm2::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings) {
+  CancelComposing();
+  imageAnimate_->Clear();
+  bytes_.clear();
+  setWindowTitle(QStringLiteral("완료"));
+  button1_->setEnabled(false);
+  if (!waitCursor_) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    waitCursor_ = true;
+  }
+  const uint64_t generation = ++generation_;
+  {
+    std::lock_guard lock(pendingLock_);
+    pendingFrame_.reset();
+    framePosted_ = false;
+  }
+  // Each frame as the composer finishes it: only the newest waits to be shown, so a slow screen
+  // never queues frames up.
+  auto onFrame = [this, generation](int, int, const TBitmap& reduced) {
+    auto copy = std::make_unique<TBitmap>();
+    copy->Assign(&reduced);
+    std::lock_guard lock(pendingLock_);
+    pendingFrame_ = std::move(copy);
+    if (framePosted_) return;
+    framePosted_ = true;
+    QMetaObject::invokeMethod(
+        this, [this, generation] { ShowPendingFrame(generation); }, Qt::QueuedConnection);
+  };
+  auto onDone = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { JobsDone(); }, Qt::QueuedConnection);
+  };
+  auto job = std::make_unique<TBannerJob>(slots, settings, onFrame, onDone);
+  job_ = job.get();
+  jobs_.push_back(std::move(job));
+}
+
+void TForm2::ShowPendingFrame(uint64_t generation) {
+  std::unique_ptr<TBitmap> frame;
+  {
+    std::lock_guard lock(pendingLock_);
+    framePosted_ = false;
+    frame = std::move(pendingFrame_);
+  }
+  if (generation != generation_ || job_ == nullptr || frame == nullptr) return;
+  imageAnimate_->ShowBitmap(*frame);
+}
+
+void TForm2::JobsDone() {
+  std::unique_ptr<TBannerJob> current;
+  for (auto it = jobs_.begin(); it != jobs_.end();) {
+    if (!(*it)->Done()) {
+      ++it;
+      continue;
+    }
+    (*it)->Join();
+    if (it->get() == job_) current = std::move(*it);
+    it = jobs_.erase(it);
+  }
+  if (current == nullptr) return;  // only cancelled compositions have wound down
+  TBannerJob* done = current.get();
+  job_ = nullptr;
+  EndComposing();
+  if (const std::exception_ptr error = done->Error()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const EAbort&) {
+      return;
+    } catch (...) {
+      HandleException(std::current_exception(), this);
+      return;
+    }
+  }
+  bytes_ = done->TakeBytes();
+  imageAnimate_->Play(done->TakeImage());
+  setWindowTitle(CaptionForSize(static_cast<int64_t>(bytes_.size())));
+  button1_->setEnabled(true);
+}
+
+void TForm2::EndComposing() {
+  if (waitCursor_) {
+    QApplication::restoreOverrideCursor();
+    waitCursor_ = false;
+  }
+}
+
+void TForm2::CancelComposing() {
+  if (job_ != nullptr) job_->Cancel();
+  job_ = nullptr;
+  ++generation_;
+  EndComposing();
+}
+
+QString TForm2::CaptionForSize(int64_t bytes) {
+  const int64_t kb = (bytes + 1023) / 1024;
+  if (kb < 1024) return QStringLiteral("완료 (%1 KB)").arg(kb);
+  return QStringLiteral("완료 (%1 MB)")
+      .arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+void TForm2::Button1Click() {
+  if (bytes_.empty()) return;
+  const std::type_index gifClass(typeid(TGIFImage));
+  const QString suffix = QString::fromStdString(TPicture::GraphicExtension(gifClass));
+  const QString filter = QtFileFilter(QString::fromStdString(TPicture::GraphicFilter(gifClass)));
+  const QString fileName = Dialogs().SaveFileName(this, filter, suffix);
+  if (!fileName.isEmpty()) {
+    TAtomicFileStream file(fileName.toStdString());
+    file.WriteBuffer(bytes_.data(), bytes_.size());
+    file.Commit();
+  }
+  close();
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+  imageAnimate_->Clear();
+  CancelComposing();
+  button1_->setEnabled(!bytes_.empty());
+  QWidget::closeEvent(event);
+}
+
+}  // namespace zazav

@@ -1,0 +1,79 @@
+// The composer window (Form2): composes the collected pictures into the banner off the
+// user-interface thread, shows the frames as they are made, plays the finished banner and saves
+// it.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/image_slots.h"
+#include "banner/banner_composer.h"
+
+class QFrame;
+class QPushButton;
+
+namespace zazav {
+
+class TBannerJob;
+class TImageControl;
+
+class TForm2 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The client area is the banner plus these borders.
+  static constexpr int kBorderWidth = 24;   // 2 x (inner border 10 + sunken edge 2)
+  static constexpr int kBorderHeight = 73;  // the same 24 + the button panel's 49
+  static constexpr int kButtonPanelHeight = 49;
+
+  // Creating the window adds dfDirectDraw to the process-wide draw flags.
+  explicit TForm2(QWidget* parent = nullptr);
+  ~TForm2() override;
+
+  // Sizes the window for a banner of settings' size, shows it and composes slots (1 to 40).
+  void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings);
+  bool Composing() const { return job_ != nullptr; }
+  // The file bytes of the last finished banner (empty when there is none).
+  const std::vector<uint8_t>& BannerBytes() const { return bytes_; }
+
+  // "저 장": asks for a file and writes the banner there; closes the window unless writing
+  // failed.
+  void Button1Click();
+
+  TImageControl* ImageAnimate() const { return imageAnimate_; }
+
+  // The caption for a finished banner of that many bytes, e.g. "완료 (38 KB)".
+  static QString CaptionForSize(int64_t bytes);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings);
+  void ShowPendingFrame(uint64_t generation);
+  void JobsDone();
+  void CancelComposing();
+  void EndComposing();
+
+  QFrame* panel1_ = nullptr;
+  TImageControl* imageAnimate_ = nullptr;
+  QFrame* panel2_ = nullptr;
+  QPushButton* button1_ = nullptr;
+
+  std::vector<std::unique_ptr<TBannerJob>> jobs_;  // the current one and any still winding down
+  TBannerJob* job_ = nullptr;                      // the current composition
+  uint64_t generation_ = 0;                        // counts compositions
+  bool waitCursor_ = false;
+  std::vector<uint8_t> bytes_;
+
+  // The newest frame made by the composing thread and not yet shown.
+  std::mutex pendingLock_;
+  std::unique_ptr<TBitmap> pendingFrame_;
+  bool framePosted_ = false;
+};
+
+}  // namespace zazav

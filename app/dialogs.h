@@ -1,0 +1,29 @@
+// The application's modal questions to the user, behind replaceable functions: the windows call
+// these, and a program that drives the windows without a user (the tests) installs its own.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace zazav {
+
+struct TDialogs {
+  // Shows text in a message box with an OK button.
+  void (*ShowMessage)(QWidget* parent, const QString& text);
+  // Asks for a picture file to open; filter is in Qt's "Description (*.a *.b);;..." form. Empty
+  // when the user cancels.
+  QString (*OpenFileName)(QWidget* parent, const QString& filter);
+  // Asks for a file to save to, proposing defaultSuffix; empty when the user cancels.
+  QString (*SaveFileName)(QWidget* parent, const QString& filter, const QString& defaultSuffix);
+};
+
+// The functions in use; they start as the standard Qt dialogs.
+TDialogs& Dialogs();
+
+// A filter of description|pattern pairs separated by bars ("GIF Image (*.gif)|*.gif") in the
+// form Qt's file dialogs take ("GIF Image (*.gif)"): each description keeps its text before any
+// parenthesised part and gets its own patterns, separated by spaces.
+QString QtFileFilter(const QString& barFilter);
+
+}  // namespace zazav

@@ -1,0 +1,57 @@
+// The pictures collected in the main window, in order: each slot keeps what its banner frame is
+// made from and the 90 x 90 thumbnail that the grid shows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace zazav {
+
+// Side of a thumbnail cell.
+inline constexpr int kThumbnailSide = 90;
+// A decoded picture larger than this is not kept while it waits: its JPEG bytes are, and it is
+// decoded again when its frame is made (a 12-megapixel photo is 36 MB decoded, a few MB encoded).
+inline constexpr int64_t kMaxHeldPictureBytes = 4 * 1024 * 1024;
+
+// One collected picture. Immutable once loaded, so the composer's worker threads may read it
+// while the window goes on changing its collection.
+class TImageSlot {
+ public:
+  // Loads fileName by its extension (.bmp, .jpg, .jpeg, .gif in any letter case); nullptr for
+  // any other extension. A file that cannot be read or decoded fails with the decoder's
+  // exception; a file that decodes to an empty picture fails with EInvalidGraphic.
+  static std::shared_ptr<const TImageSlot> Load(const std::string& fileName);
+  // A slot holding a copy of picture (not empty), named fileName.
+  static std::shared_ptr<const TImageSlot> FromBitmap(const TBitmap& picture,
+                                                      const std::string& fileName);
+
+  const std::string& FileName() const { return fileName_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The picture exactly as loading gave it. Decoded again from the kept bytes when it is not
+  // held; callable from any thread.
+  std::shared_ptr<TBitmap> Picture() const;
+  // Whether the decoded picture is held (false: only the file's bytes are).
+  bool HoldsPicture() const { return picture_ != nullptr; }
+  // The picture stretched over 90 x 90 with StretchDraw, as its banner frame would stretch it.
+  const TBitmap& Thumbnail() const { return *thumbnail_; }
+
+ private:
+  TImageSlot() = default;
+  void Finish(std::unique_ptr<TBitmap> picture, std::vector<uint8_t> jpegData);
+
+  std::string fileName_;
+  int width_ = 0;
+  int height_ = 0;
+  std::shared_ptr<TBitmap> picture_;
+  std::vector<uint8_t> jpegData_;
+  std::unique_ptr<TBitmap> thumbnail_;
+};
+
+using TImageSlotList = std::vector<std::shared_ptr<const TImageSlot>>;
+
+}  // namespace zazav

@@ -1,0 +1,34 @@
+// zazav: the banner maker's windows. `zazav FILE...` starts with the files collected as a drop
+// of them would.
+#include <QScreen>
+#include <QStringList>
+#include <QTimer>
+
+#include "app/application.h"
+#include "app/composer_window.h"
+#include "app/main_window.h"
+#include "gif/gif_image.h"
+#include "platform/jpeg.h"
+
+int main(int argc, char** argv) {
+  using namespace zazav;
+  RegisterGIFFormat();
+  RegisterJPEGFormat();
+  TZazavApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("zazav"));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    GIFAutoDitherDisplay = DisplayIsLowColor(screen->depth(), 1);
+  }
+
+  TForm1 form1;
+  TForm2 form2;
+  form1.SetComposer(&form2);
+  form1.show();
+
+  const QStringList files = QApplication::arguments().mid(1);
+  if (!files.isEmpty()) {
+    QTimer::singleShot(0, &form1,
+                       [&form1, files] { RunGuarded(&form1, [&] { form1.AddFiles(files); }); });
+  }
+  return QApplication::exec();
+}

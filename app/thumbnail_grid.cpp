@@ -1,0 +1,141 @@
+#include "app/thumbnail_grid.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionFocusRect>
+#include <algorithm>
+
+namespace zazav {
+
+namespace {
+
+constexpr int kStride = TThumbnailGrid::kColWidth + TThumbnailGrid::kLineWidth;
+const QColor kLineColor(192, 192, 192);
+
+}  // namespace
+
+TThumbnailGrid::TThumbnailGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFocusPolicy(Qt::StrongFocus);
+  QPalette pal = viewport()->palette();
+  pal.setColor(QPalette::Base, Qt::white);
+  pal.setColor(QPalette::Window, Qt::white);
+  viewport()->setPalette(pal);
+  viewport()->setAutoFillBackground(true);
+  horizontalScrollBar()->setSingleStep(kStride);
+  UpdateScrollRange();
+}
+
+void TThumbnailGrid::SetColCount(int count) {
+  colCount_ = std::max(1, count);
+  if (col_ >= colCount_) col_ = colCount_ - 1;
+  UpdateScrollRange();
+  viewport()->update();
+}
+
+void TThumbnailGrid::SetCol(int col) {
+  col_ = std::clamp(col, 0, colCount_ - 1);
+  ScrollIntoView(col_);
+  viewport()->update();
+}
+
+QRect TThumbnailGrid::CellRect(int col) const {
+  return QRect(col * kStride - horizontalScrollBar()->value(), 0, kColWidth, kRowHeight);
+}
+
+int TThumbnailGrid::ColumnAt(const QPoint& point) const {
+  const int x = point.x() + horizontalScrollBar()->value();
+  if (x < 0 || point.y() < 0 || point.y() >= kRowHeight + kLineWidth) return -1;
+  const int col = x / kStride;
+  return col < colCount_ ? col : -1;
+}
+
+void TThumbnailGrid::UpdateScrollRange() {
+  QScrollBar* bar = horizontalScrollBar();
+  const int content = colCount_ * kStride;
+  bar->setPageStep(viewport()->width());
+  bar->setRange(0, std::max(0, content - viewport()->width()));
+}
+
+void TThumbnailGrid::ScrollIntoView(int col) {
+  QScrollBar* bar = horizontalScrollBar();
+  const int left = col * kStride;
+  const int right = left + kStride;
+  if (left < bar->value()) {
+    bar->setValue(left);
+  } else if (right > bar->value() + viewport()->width()) {
+    bar->setValue(right - viewport()->width());
+  }
+}
+
+void TThumbnailGrid::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  const int offset = horizontalScrollBar()->value();
+  const int first = offset / kStride;
+  const int last = std::min(colCount_ - 1, (offset + viewport()->width()) / kStride);
+  for (int col = first; col <= last; ++col) {
+    const QRect cell = CellRect(col);
+    painter.fillRect(cell, Qt::white);
+    if (OnDrawCell) {
+      painter.save();
+      painter.setClipRect(cell);
+      OnDrawCell(painter, col, cell);
+      painter.restore();
+    }
+    // The lines right of and below the cell.
+    painter.fillRect(cell.right() + 1, 0, kLineWidth, kRowHeight + kLineWidth, kLineColor);
+    painter.fillRect(cell.left(), kRowHeight, kColWidth, kLineWidth, kLineColor);
+  }
+  if (hasFocus() && col_ >= first && col_ <= last) {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = CellRect(col_);
+    option.backgroundColor = Qt::white;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+}
+
+void TThumbnailGrid::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollRange();
+}
+
+void TThumbnailGrid::mousePressEvent(QMouseEvent* event) {
+  const int col = ColumnAt(event->position().toPoint());
+  if (col >= 0) SetCol(col);
+  QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TThumbnailGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  if (OnDblClick) OnDblClick();
+}
+
+void TThumbnailGrid::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Left:
+      SetCol(col_ - 1);
+      break;
+    case Qt::Key_Right:
+      SetCol(col_ + 1);
+      break;
+    case Qt::Key_Home:
+      SetCol(0);
+      break;
+    case Qt::Key_End:
+      SetCol(colCount_ - 1);
+      break;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+  }
+}
+
+void TThumbnailGrid::scrollContentsBy(int, int) {
+  viewport()->update();
+}
+
+}  // namespace zazav

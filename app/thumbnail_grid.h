@@ -1,0 +1,54 @@
+// The main window's one-row grid of 90 x 90 cells with 2-pixel grid lines, a horizontal scroll
+// bar only, and a current column.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <functional>
+
+class QPainter;
+
+namespace zazav {
+
+class TThumbnailGrid : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  static constexpr int kColWidth = 90;
+  static constexpr int kRowHeight = 90;
+  static constexpr int kLineWidth = 2;
+
+  explicit TThumbnailGrid(QWidget* parent = nullptr);
+
+  // Number of columns, at least 1. The current column stays below it.
+  int ColCount() const { return colCount_; }
+  void SetColCount(int count);
+  // The current column; setting it scrolls it into view.
+  int Col() const { return col_; }
+  void SetCol(int col);
+  // The cell rectangle of a column in viewport coordinates (for the current scroll position).
+  QRect CellRect(int col) const;
+  // The column under a viewport point; -1 when there is none.
+  int ColumnAt(const QPoint& point) const;
+
+  // Paints one cell: the column and its rectangle, after the cell was cleared to white.
+  std::function<void(QPainter& painter, int col, const QRect& rect)> OnDrawCell;
+  // A double-click anywhere on the grid.
+  std::function<void()> OnDblClick;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void UpdateScrollRange();
+  void ScrollIntoView(int col);
+
+  int colCount_ = 1;
+  int col_ = 0;
+};
+
+}  // namespace zazav
