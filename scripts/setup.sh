@@ -8,6 +8,7 @@ packages=(
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev libpng-dev
+  qt6-base-dev fonts-nanum
 )
 # Extra packages for one job only, e.g. ZAZAV_EXTRA_PACKAGES="imagemagick" for the benchmarks.
 if [[ -n "${ZAZAV_EXTRA_PACKAGES:-}" ]]; then
