@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev libpng-dev
   qt6-base-dev fonts-nanum
+  libspng-dev libwebp-dev libheif-dev
 )
 # Extra packages for one job only, e.g. ZAZAV_EXTRA_PACKAGES="imagemagick" for the benchmarks.
 if [[ -n "${ZAZAV_EXTRA_PACKAGES:-}" ]]; then

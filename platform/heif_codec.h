@@ -1,0 +1,25 @@
+// HEIF pictures (HEIC photos with HEVC data, AVIF with AV1 data) decoded with libheif into
+// 24-bit bitmaps.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/color.h"
+
+namespace zazav {
+
+// Decodes the primary image of HEIF data into a new 24-bit bitmap, upright: the file's own
+// transformations (clean aperture crop, rotation, mirroring) are applied, so a phone photo comes
+// out as it was taken. Deeper colour is reduced to 8 bits; transparent and translucent pixels
+// are laid over background. Declared sizes beyond the bitmap limits (CheckBitmapSize) are
+// refused before decoding. Damaged, truncated or unsupported data fails with EInvalidGraphic
+// ("HEIF error: ...", "HEIF image too large: ...").
+std::unique_ptr<TBitmap> DecodeHEIF(std::span<const uint8_t> bytes, TColor background = clWhite);
+// DecodeHEIF of a file's bytes; a file that cannot be opened fails with the stream's exception.
+std::unique_ptr<TBitmap> LoadHEIFFile(const std::string& fileName, TColor background = clWhite);
+
+}  // namespace zazav

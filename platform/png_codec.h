@@ -1,0 +1,24 @@
+// PNG pictures decoded with libspng into 24-bit bitmaps.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/color.h"
+
+namespace zazav {
+
+// Decodes PNG data of any colour type and bit depth (1–16 bits; grey, RGB, palette, with alpha
+// or a tRNS chunk; interlaced or not) into a new 24-bit bitmap. 16-bit samples keep their high
+// byte. Transparent and translucent pixels are laid over background. Declared sizes beyond the
+// bitmap limits (CheckBitmapSize) are refused before anything large is allocated; the image is
+// decoded a row at a time, so nothing but the bitmap grows with it. Damaged, truncated or
+// unsupported data fails with EInvalidGraphic ("PNG error: ...", "PNG image too large: ...").
+std::unique_ptr<TBitmap> DecodePNG(std::span<const uint8_t> bytes, TColor background = clWhite);
+// DecodePNG of a file's bytes; a file that cannot be opened fails with the stream's exception.
+std::unique_ptr<TBitmap> LoadPNGFile(const std::string& fileName, TColor background = clWhite);
+
+}  // namespace zazav

@@ -1,0 +1,131 @@
+#include "platform/webp_codec.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/decoded_picture.h"
+#include "platform/exceptions.h"
+
+namespace zazav {
+
+namespace {
+
+const char* StatusText(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return "out of memory";
+    case VP8_STATUS_INVALID_PARAM:
+      return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR:
+      return "damaged data";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "unsupported feature";
+    case VP8_STATUS_SUSPENDED:
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return "data ends early";
+    default:
+      return "cannot decode";
+  }
+}
+
+[[noreturn]] void Fail(const char* what) {
+  throw EInvalidGraphic(std::string("WebP error: ") + what);
+}
+
+struct AnimDecoderDeleter {
+  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+};
+
+// Converts RGBA rows (width × 4 bytes each, packed) in place into the 24-bit rows of a bitmap.
+// Each output pixel lies at or before its input pixel, so a forward walk never overwrites
+// unread input.
+std::unique_ptr<TBitmap> RGBAToBitmap(std::vector<uint8_t> pixels, int width, int height,
+                                      TColor background) {
+  const size_t rowBytes = static_cast<size_t>(TBitmap::RowBytesFor(width, TPixelFormat::pf24bit));
+  const size_t inRow = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = pixels.data() + inRow * static_cast<size_t>(y);
+    uint8_t* out = pixels.data() + rowBytes * static_cast<size_t>(y);
+    BlendRGBAOver(row, 1, out, 1, width, background);
+    std::fill(out + 3 * static_cast<size_t>(width), out + rowBytes, uint8_t{0});
+  }
+  pixels.resize(rowBytes * static_cast<size_t>(height));
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPicture(width, height, TPixelFormat::pf24bit, nullptr, std::move(pixels));
+  return bitmap;
+}
+
+}  // namespace
+
+std::unique_ptr<TBitmap> DecodeWebP(std::span<const uint8_t> bytes, TColor background) {
+  WebPBitstreamFeatures features{};
+  const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
+  if (status != VP8_STATUS_OK) Fail(StatusText(status));
+  // For an extended file these are the canvas's: the size of every buffer below.
+  try {
+    CheckBitmapSize(features.width, features.height);
+  } catch (const EOutOfResources& e) {
+    throw EInvalidGraphic(std::string("WebP image too large: ") + e.what());
+  }
+  if (features.width <= 0 || features.height <= 0) Fail("empty image");
+  const int width = features.width, height = features.height;
+
+  if (features.has_animation) {
+    WebPData data{bytes.data(), bytes.size()};
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) Fail("library version mismatch");
+    options.color_mode = MODE_RGBA;
+    options.use_threads = 0;
+    std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(
+        WebPAnimDecoderNew(&data, &options));
+    if (!decoder) Fail("damaged animation");
+    WebPAnimInfo info{};
+    if (!WebPAnimDecoderGetInfo(decoder.get(), &info)) Fail("damaged animation");
+    if (static_cast<int>(info.canvas_width) != width ||
+        static_cast<int>(info.canvas_height) != height || info.frame_count == 0) {
+      Fail("damaged animation");
+    }
+    uint8_t* frame = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp)) {
+      Fail("the first frame cannot be decoded");
+    }
+    const size_t size = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);
+    return RGBAToBitmap(std::vector<uint8_t>(frame, frame + size), width, height, background);
+  }
+
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) Fail("library version mismatch");
+  config.options.use_threads = 0;
+  config.output.is_external_memory = 1;
+  std::vector<uint8_t> pixels;
+  if (features.has_alpha) {
+    pixels.resize(static_cast<size_t>(width) * 4 * static_cast<size_t>(height));
+    config.output.colorspace = MODE_RGBA;
+    config.output.u.RGBA.stride = width * 4;
+  } else {
+    // Straight into the bitmap's rows.
+    const int rowBytes = TBitmap::RowBytesFor(width, TPixelFormat::pf24bit);
+    pixels.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
+    config.output.colorspace = MODE_BGR;
+    config.output.u.RGBA.stride = rowBytes;
+  }
+  config.output.u.RGBA.rgba = pixels.data();
+  config.output.u.RGBA.size = pixels.size();
+  const VP8StatusCode decoded = WebPDecode(bytes.data(), bytes.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  if (decoded != VP8_STATUS_OK) Fail(StatusText(decoded));
+  if (features.has_alpha) return RGBAToBitmap(std::move(pixels), width, height, background);
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPicture(width, height, TPixelFormat::pf24bit, nullptr, std::move(pixels));
+  return bitmap;
+}
+
+std::unique_ptr<TBitmap> LoadWebPFile(const std::string& fileName, TColor background) {
+  return DecodeWebP(ReadEncodedPictureFile(fileName, "WebP"), background);
+}
+
+}  // namespace zazav

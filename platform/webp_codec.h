@@ -1,0 +1,23 @@
+// WebP pictures decoded with libwebp into 24-bit bitmaps.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/color.h"
+
+namespace zazav {
+
+// Decodes WebP data (lossy or lossless, with or without alpha) into a new 24-bit bitmap; of an
+// animated WebP the first frame, drawn on the animation's canvas. Transparent and translucent
+// pixels are laid over background. Declared sizes beyond the bitmap limits (CheckBitmapSize) are
+// refused before the pixels are allocated. Damaged, truncated or unsupported data fails with
+// EInvalidGraphic ("WebP error: ...", "WebP image too large: ...").
+std::unique_ptr<TBitmap> DecodeWebP(std::span<const uint8_t> bytes, TColor background = clWhite);
+// DecodeWebP of a file's bytes; a file that cannot be opened fails with the stream's exception.
+std::unique_ptr<TBitmap> LoadWebPFile(const std::string& fileName, TColor background = clWhite);
+
+}  // namespace zazav
