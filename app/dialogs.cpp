@@ -12,6 +12,7 @@ namespace {
 void StandardMessage(QWidget* parent, const QString& text) {
   QMessageBox box(parent);
   box.setWindowTitle(QApplication::applicationName());
+  box.setTextFormat(Qt::PlainText);  // texts may quote a file name or a web page
   box.setText(text);
   box.setIcon(QMessageBox::NoIcon);
   box.setStandardButtons(QMessageBox::Ok);

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/banner_strip.h"
 #include "app/composer_window.h"
 #include "app/main_window.h"
 #include "gif/gif_image.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   using namespace zazav;
   RegisterGIFFormat();
   RegisterJPEGFormat();
+  PrepareBannerStripEngine();
   TZazavApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zazav"));
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -19,6 +19,7 @@
 #include <new>
 
 #include "app/application.h"
+#include "app/banner_strip.h"
 #include "app/bitmap_image.h"
 #include "app/composer_window.h"
 #include "app/dialogs.h"
@@ -148,10 +149,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                             kMaxBannerDelay, kDefaultBannerDelay);
   label1_ = MakeLabel(groupBox2_, "Label1", QStringLiteral("/10초"), 64, 32);
 
-  // The banner strip's place.
-  wbBanner_ = new QWidget(this);
+  // The banner strip; its page loads while the window is already in use.
+  wbBanner_ = new TBannerStrip(this);
   wbBanner_->setObjectName(QStringLiteral("WB_BANNER"));
   wbBanner_->setGeometry(8, 240, 417, 33);
+  wbBanner_->Start();
 }
 
 TForm1::~TForm1() = default;

@@ -17,6 +17,7 @@ class QSpinBox;
 
 namespace zazav {
 
+class TBannerStrip;
 class TForm2;
 class TThumbnailGrid;
 
@@ -56,6 +57,7 @@ class TForm1 : public QWidget {
   void ComboBox1Change(int itemIndex);  // banner size choice
 
   TThumbnailGrid* DrawGrid() const { return drawGrid1_; }
+  TBannerStrip* BannerStrip() const { return wbBanner_; }
 
   // The open dialog's filter, as bar-separated description|pattern pairs.
   static const char* const kOpenFilter;
@@ -89,7 +91,7 @@ class TForm1 : public QWidget {
   QGroupBox* groupBox2_ = nullptr;
   QSpinBox* spinEdit1_ = nullptr;
   QLabel* label1_ = nullptr;
-  QWidget* wbBanner_ = nullptr;
+  TBannerStrip* wbBanner_ = nullptr;
 };
 
 // A window's client rectangle centred on the screen's available area.

@@ -10,6 +10,7 @@ packages=(
   libgif-dev libpng-dev
   qt6-base-dev fonts-nanum
   libspng-dev libwebp-dev libheif-dev
+  qt6-webengine-dev xdg-utils xvfb
 )
 # Extra packages for one job only, e.g. ZAZAV_EXTRA_PACKAGES="imagemagick" for the benchmarks.
 if [[ -n "${ZAZAV_EXTRA_PACKAGES:-}" ]]; then
