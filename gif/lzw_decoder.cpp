@@ -308,8 +308,9 @@ void TLZWDecoder::Decode(uint8_t* pixels, int width, int height, bool interlaced
   // than asked for at every sub-block (a seek each on a file).
   streamSize_ = in_.Size();
   streamPosition_ = in_.Position();
-  // 12-bit codes leave no room for a larger root alphabet; below 2 is not GIF data.
-  if (codeSize < 2 || codeSize > 11) RaiseGIFError("Invalid GIF data");
+  // Codes are at most 12 bits, and a larger root alphabet would leave no code for a string. Sizes
+  // below 2, which GIF encoders do not write, decode by the same steps as any other.
+  if (codeSize > 11) RaiseGIFError("Invalid GIF data");
   minCodeSize_ = codeSize;
   clearCodeValue_ = 1 << minCodeSize_;
   endCodeValue_ = clearCodeValue_ + 1;

@@ -13,6 +13,7 @@ namespace {
 
 using testing::Bytes;
 using testing::Descriptor;
+using testing::ErrorOf;
 using testing::Header;
 using testing::Load;
 using testing::MakeIndexed8;
@@ -20,7 +21,6 @@ using testing::OnePixelData;
 using testing::OnePixelFrame;
 using testing::Save;
 using testing::Str;
-using testing::ErrorOf;
 using testing::WarningLog;
 using testing::operator+;
 
@@ -55,7 +55,14 @@ TEST(GIFLayout, VersionAndPackedBytes) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF87a");
   EXPECT_EQ(Hex(bytes, 6, 7), "03 00 02 00 11 00 00");  // no global table; resolution 1, size 1
   EXPECT_EQ(Hex(bytes, 13, 10), "2C 00 00 00 00 03 00 02 00 81");
-  EXPECT_EQ(bytes.size(), 13 + 10 + 12 + bytes.size() - 35);
+  // The local table (4 entries of 3 bytes), then the image data: code size 2, sub-blocks up to
+  // the terminator, and the trailer as the last byte.
+  EXPECT_EQ(Hex(bytes, 23, 12), "00 09 09 01 09 09 02 09 09 03 09 09");
+  ASSERT_GT(bytes.size(), 36u);
+  EXPECT_EQ(bytes[35], 2);
+  size_t at = 36;
+  while (at < bytes.size() && bytes[at] != 0) at += 1 + bytes[at];
+  EXPECT_EQ(at + 2, bytes.size());
   EXPECT_EQ(bytes.back(), 0x3B);
 
   frame.Extensions().Append(std::make_unique<TGIFGraphicControlExtension>(&frame));

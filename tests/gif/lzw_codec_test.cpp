@@ -365,8 +365,8 @@ TEST(ImageDataRead, TruncatedDataKeepsTheFillValueAndWarns) {
   EXPECT_EQ(Decode({}, 2, 2, false, 9).pixels, Bytes({9, 9, 9, 9}));
 }
 
-TEST(ImageDataRead, CodeSizeOutOfRangeIsRejectedAndElevenDecodes) {
-  for (int size : {0, 1, 12, 200}) {
+TEST(ImageDataRead, CodeSizeAboveElevenIsRejectedAndElevenDecodes) {
+  for (int size : {12, 200}) {
     EXPECT_THROW(Decode(ImageDataBytes(size, {0, 0, 0}), 2, 2, false), GIFException) << size;
   }
   // Code size 11: 12-bit codes from the start, roots up to 2047 keep their low 8 bits.
@@ -375,6 +375,40 @@ TEST(ImageDataRead, CodeSizeOutOfRangeIsRejectedAndElevenDecodes) {
   const auto decoded = Decode(ImageDataBytes(11, p.Finish()), 5, 1, false);
   EXPECT_EQ(decoded.pixels, Bytes({5, 300 & 0xFF, 5, 44, 0xFF}));
   EXPECT_TRUE(decoded.warnings.empty());
+}
+
+// Code sizes 1 and 0 are decoded by the same steps as any other: clear code 2^size, end code one
+// more, codes start one bit wider than the size and widen once the next free entry reaches twice
+// the clear code, then at every doubling. The pixels were worked out by hand.
+TEST(ImageDataRead, CodeSizesOneAndZeroDecode) {
+  struct Case {
+    int size;
+    std::vector<std::pair<int, int>> codes;  // code, width
+    int width, height;
+    std::vector<uint8_t> pixels;
+  } cases[] = {
+      // Size 1: clear 2, end 3. 1 → "1"; 1 → "1" and entry 4 = "11", width 3; 4 → "11" (entry 5);
+      // 0 → "0" (entry 6 = "110"); 7, not yet defined → "00" (entry 7), width 4; 6 → "110"; end.
+      {1,
+       {{2, 2}, {1, 2}, {1, 2}, {4, 3}, {0, 3}, {7, 3}, {6, 4}, {3, 4}},
+       5,
+       2,
+       {1, 1, 1, 1, 0, 0, 0, 1, 1, 0}},
+      // Size 0: clear 1, end 2, one-bit codes. 0 → "0"; 0 → "0" and entry 3 = "00", width 2;
+      // 3 → "00" (entry 4), width 3; 5, not yet defined → "000"; end. Two pixels keep the fill.
+      {0, {{1, 1}, {0, 1}, {0, 1}, {3, 2}, {5, 3}, {2, 3}}, 3, 3, {0, 0, 0, 0, 0, 0, 0, 9, 9}},
+  };
+  for (const Case& c : cases) {
+    TCodePacker p;
+    for (auto [code, width] : c.codes) p.Put(code, width);
+    const std::vector<uint8_t> block = ImageDataBytes(c.size, p.Finish());
+    const auto decoded = Decode(block, c.width, c.height, false, 9);
+    EXPECT_EQ(decoded.pixels, c.pixels) << c.size;
+    EXPECT_TRUE(decoded.warnings.empty()) << c.size;
+    EXPECT_EQ(decoded.endPosition, static_cast<int64_t>(block.size())) << c.size;
+    testing::TReferenceDecoder reference(block, 0);
+    EXPECT_EQ(reference.Run(c.width, c.height, false, 9).pixels, c.pixels) << c.size;
+  }
 }
 
 TEST(ImageDataRead, CircularEntriesFail) {
@@ -441,7 +475,7 @@ TEST(ImageDataRead, MatchesThePlainDecoderOnDamagedData) {
     const bool interlaced = rng() % 2;
     std::vector<uint8_t> data;
     if (round % 5 == 0) {
-      data.push_back(static_cast<uint8_t>(2 + rng() % 10));
+      data.push_back(static_cast<uint8_t>(rng() % 12));
       const int n = rng() % 600;
       for (int i = 0; i < n; ++i) data.push_back(static_cast<uint8_t>(rng()));
     } else {

@@ -36,6 +36,8 @@ inline std::string CheckGIFInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> block(data + 3, data + size);
   auto reference = std::make_unique<TReferenceDecoder>(block, 0);
   const TReferenceResult want = reference->Run(width, height, interlaced, fill);
+  // Sizes above 11 are the library's own choice (refused), tested on their own.
+  if (want.codeSizeOutOfReach) return "";
 
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, fill);
   std::vector<std::string> warnings;

@@ -1,7 +1,9 @@
 // A plain reading of the GIF LZW decoder (prefix/suffix tables, pixel stack, one pixel at a time),
 // kept apart from the library's decoder as the yardstick its output is compared with. Works on a
 // byte array; mirrors the library's handling of damaged data (warnings, the 8192-entry stack,
-// positioning after the terminator).
+// positioning after the terminator). Every minimum code size from 0 to 11 is decoded by the same
+// steps; above 11 the codes would outgrow the 4096-entry tables, and the reference makes no choice
+// there: it only reports that the size is out of its reach.
 #pragma once
 
 #include <algorithm>
@@ -15,7 +17,8 @@ namespace zazav::testing {
 struct TReferenceResult {
   std::vector<uint8_t> pixels;
   std::vector<std::string> warnings;
-  std::string error;  // message of the failure, empty when none
+  std::string error;                // message of the failure, empty when none
+  bool codeSizeOutOfReach = false;  // minimum code size above 11: nothing decoded
   size_t endPosition = 0;
 };
 
@@ -28,7 +31,7 @@ class TReferenceDecoder {
     const size_t w = width > 0 ? width : 0, h = height > 0 ? height : 0;
     result.pixels.assign(w * h, fill);
     try {
-      Decode(result.pixels, w, h, interlaced);
+      Decode(result.pixels, w, h, interlaced, result.codeSizeOutOfReach);
     } catch (const std::runtime_error& e) {
       result.error = e.what();
     }
@@ -147,10 +150,14 @@ class TReferenceDecoder {
     while (ReadByte(n) && n != 0) pos_ = std::min(data_.size(), pos_ + n);
   }
 
-  void Decode(std::vector<uint8_t>& pixels, size_t w, size_t h, bool interlaced) {
+  void Decode(std::vector<uint8_t>& pixels, size_t w, size_t h, bool interlaced,
+              bool& codeSizeOutOfReach) {
     uint8_t size;
     if (!ReadByte(size)) return;
-    if (size < 2 || size > 11) Fail("Invalid GIF data");
+    if (size > 11) {
+      codeSizeOutOfReach = true;
+      return;
+    }
     minCodeSize_ = size;
     clear_ = 1 << size;
     end_ = clear_ + 1;
