@@ -46,15 +46,15 @@ class TColorLookup {
   TLookupKind kind_ = TLookupKind::lkOther;
 };
 
-// The nearest entry of any palette: smallest squared RGB distance, lowest index among equally near
-// entries, over every entry the palette reports (at most the first 256) -- the same answer as
-// GetNearestPaletteIndex. The search is exact but fast: colour space is cut into cells of 8×8×8,
-// and each cell, when first met, gets the list of the only entries that can be nearest to some
-// colour inside it: those not farther from the cell than the best entry's farthest corner. A
-// cell's list is taken from the list of the 16×16×16 cell around it, made the same way from the
-// whole palette. Lists keep index order and are stored in groups of four, the last group padded
-// by repeating the list's last entry (a repeat never wins a tie), so that a group is compared
-// in one go.
+// The exact lookup: the nearest entry of any palette, by smallest squared RGB distance, lowest
+// index among equally near entries, over every entry the palette reports (at most the first 256)
+// -- the same answer as GetNearestPaletteIndex. It keeps its old name but is not slow: colour space
+// is cut into cells of 8×8×8, and each cell, when first met, gets the list of the only entries that
+// can be nearest to some colour inside it: those not farther from the cell than the best entry's
+// farthest corner. A cell's list is taken from the list of the 16×16×16 cell around it, made the
+// same way from the whole palette. Lists keep index order and are stored in groups of four, the
+// last group padded by repeating the list's last entry (a repeat never wins a tie), so that a group
+// is compared in one go.
 class TSlowColorLookup final : public TColorLookup {
  public:
   explicit TSlowColorLookup(const HPALETTE& palette);

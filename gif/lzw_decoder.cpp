@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "colorreduce/dib.h"
-#include "gif/gif_writer.h"
+#include "gif/interlace_rows.h"
 #include "platform/exceptions.h"
 
 namespace zazav {
@@ -155,21 +155,9 @@ int64_t TLZWDecoder::DecodeNext(uint8_t* out, size_t pos, size_t limit) {
     length = WalkString(code, 0, out, pos, limit, first);
     exact = code < clearCodeValue_ || lengths_[code] != 0;
   }
-  if (nextFree_ <= 4095) {
-    prefixes_[nextFree_] = static_cast<uint16_t>(prevCode_);
-    suffixes_[nextFree_] = first;
-    // The new string is the previous one plus this one's first pixel, which is where they stand.
-    if (prevExact_) {
-      offsets_[nextFree_] = prevOffset_;
-      lengths_[nextFree_] = static_cast<uint16_t>(prevLength_ + 1);
-    } else {
-      lengths_[nextFree_] = 0;
-    }
-    ++nextFree_;
-    if (nextFree_ >= widenAt_ && widenAt_ <= 4095) {
-      widenAt_ *= 2;
-      ++codeWidth_;
-    }
+  if (AddEntry(nextFree_, widenAt_, static_cast<uint32_t>(prevCode_), first, prevExact_,
+               prevOffset_, prevLength_)) {
+    ++codeWidth_;
   }
   firstCode_ = first;
   prevCode_ = incoming;
@@ -262,21 +250,9 @@ size_t TLZWDecoder::DecodeStrings(uint8_t* out, size_t total, bool& overflow) {
         goto slow;
       }
       bitPos += width;
-      if (nextFree <= 4095) {
-        prefixes_[nextFree] = static_cast<uint16_t>(prevCode);
-        suffixes_[nextFree] = first;
-        if (prevExact) {
-          offsets_[nextFree] = prevOffset;
-          lengths_[nextFree] = static_cast<uint16_t>(prevLength + 1);
-        } else {
-          lengths_[nextFree] = 0;
-        }
-        ++nextFree;
-        if (nextFree >= widenAt && widenAt <= 4095) {
-          widenAt *= 2;
-          ++width;
-          mask = (1u << width) - 1;
-        }
+      if (AddEntry(nextFree, widenAt, prevCode, first, prevExact, prevOffset, prevLength)) {
+        ++width;
+        mask = (1u << width) - 1;
       }
       firstCode = first;
       prevCode = code;

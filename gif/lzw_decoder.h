@@ -55,6 +55,32 @@ class TLZWDecoder {
   // the pixels already on the stack for this string. Returns the string's length.
   size_t WalkString(int code, size_t pushedBefore, uint8_t* out, size_t pos, size_t limit,
                     uint8_t& first);
+  // Defines entry nextFree, when the table has room for it, as the string of prevCode followed by
+  // first, and moves nextFree on. When the string of prevCode stands in the output for good
+  // (prevExact, at prevOffset with prevLength pixels), so does the new one, right there with one
+  // pixel more. Returns true when the code width grows by one (nextFree reached widenAt, which
+  // doubles; the width stops at 12 bits). Int is the type the caller keeps them in: the members
+  // here, unsigned locals in the decoding loop.
+  template <class Int>
+  [[gnu::always_inline]] bool AddEntry(Int& nextFree, Int& widenAt, uint32_t prevCode,
+                                       uint8_t first, bool prevExact, size_t prevOffset,
+                                       size_t prevLength) {
+    if (nextFree > 4095) return false;
+    prefixes_[nextFree] = static_cast<uint16_t>(prevCode);
+    suffixes_[nextFree] = first;
+    if (prevExact) {
+      offsets_[nextFree] = prevOffset;
+      lengths_[nextFree] = static_cast<uint16_t>(prevLength + 1);
+    } else {
+      lengths_[nextFree] = 0;
+    }
+    ++nextFree;
+    if (nextFree >= widenAt && widenAt <= 4095) {
+      widenAt *= 2;
+      return true;
+    }
+    return false;
+  }
   // Skips the rest of the data sub-blocks through the terminator.
   void SkipSubBlocks();
   // Decodes strings into out until total pixels are there or the data ends; strings that the

@@ -10,18 +10,9 @@
 #include <vector>
 
 #include "colorreduce/dib.h"
+#include "gif/lzw_hash_table.h"
 
 namespace zazav {
-
-// ---- THashTable ----
-
-THashTable::THashTable() : slots_(new uint32_t[kSlotCount]) {
-  Reset();
-}
-
-void THashTable::Reset() {
-  std::memset(slots_.get(), 0xFF, sizeof(uint32_t) * kSlotCount);
-}
 
 // ---- TGIFEncoder ----
 
@@ -45,7 +36,6 @@ void TGIFEncoder::EncodeFrame(TStream& outStream, int pixelBits, int frameWidth,
   outStream.WriteBuffer(&minCodeSize_, 1);
 
   codeWidth_ = startCodeWidth_;
-  codeLimit_ = static_cast<uint16_t>((1 << codeWidth_) - 1);
   clearCodeValue_ = static_cast<uint16_t>(1 << minCodeSize_);
   endCodeValue_ = static_cast<uint16_t>(clearCodeValue_ + 1);
   firstFreeCode_ = static_cast<uint16_t>(clearCodeValue_ + 2);
@@ -67,20 +57,16 @@ void TGIFEncoder::EncodeFrame(TStream& outStream, int pixelBits, int frameWidth,
       ~Detach() { writer = nullptr; }
     } detach{blockWriter_};
     if (hasPixels) EncodePixels();
-    PutCode(endCodeValue_);
+    PackCode(endCodeValue_);
     writer.Flush();
   }
   const uint8_t terminator = 0;
   outStream.WriteBuffer(&terminator, 1);
 }
 
-void TGIFEncoder::PutCode(int code) {
-  PackCode(code);
-}
-
 void TGIFEncoder::EmitClearCode() {
   justCleared_ = true;
-  PutCode(clearCodeValue_);
+  PackCode(clearCodeValue_);
 }
 
 bool TGIFEncoder::NextSegment(const uint8_t*& begin, const uint8_t*& end) {
@@ -103,20 +89,6 @@ bool TGIFEncoder::NextSegment(const uint8_t*& begin, const uint8_t*& end) {
 }
 
 // ---- TLZWEncoder ----
-
-void TLZWEncoder::PutCode(int code) {
-  PutLZWCode(code);
-}
-
-void TLZWEncoder::ClearTable() {
-  justCleared_ = true;
-  PutLZWCode(clearCodeValue_);
-  nextCode_ = static_cast<uint16_t>(clearCodeValue_ + 2);
-}
-
-void TLZWEncoder::EmitClearCode() {
-  ClearTable();
-}
 
 namespace {
 
@@ -189,6 +161,24 @@ struct TProbeCycles {
 };
 constexpr uint32_t kProbeCycleLength = (THashTable::kSlotCount - 1) / 2;
 
+// The code width rule: codes go out at the width in use; a new table starts at the start width,
+// and once the next code to assign no longer fits, the width grows by one. The limit stops at 4096,
+// past the last code a table assigns, so 12 bits is the most.
+struct TCodeWidth {
+  uint32_t width;
+  uint32_t limit = 0;
+  void Start(uint32_t startWidth) {
+    width = startWidth;
+    limit = (1u << width) - 1;
+  }
+  void GrowFor(uint32_t nextCode) {
+    if (nextCode > limit) {
+      ++width;
+      limit = width == 12 ? 4096 : (1u << width) - 1;
+    }
+  }
+};
+
 }  // namespace
 
 void TLZWEncoder::EncodePixels() {
@@ -232,9 +222,8 @@ void TLZWEncoder::EncodePixels() {
   uint8_t* out = buffer;
   uint64_t accumulator = bitAccumulator_;
   uint32_t bitCount = static_cast<uint32_t>(bitCount_);
-  uint32_t width = static_cast<uint32_t>(codeWidth_);
-  uint32_t limit = codeLimit_;
-  uint32_t nextCode = nextCode_;
+  TCodeWidth code{static_cast<uint32_t>(codeWidth_)};
+  uint32_t nextCode = 0;
   const uint32_t startWidth = static_cast<uint32_t>(startCodeWidth_);
   const uint32_t firstFree = clearCode + 2;
   const uint32_t pixelLimit = static_cast<uint32_t>(pixelLimit_);
@@ -244,9 +233,8 @@ void TLZWEncoder::EncodePixels() {
   const uint8_t* end = nullptr;
 
   // Every frame's data starts with a clear code; later ones follow a full table.
-  out = PackInto(out, accumulator, bitCount, clearCode, width);
-  width = startWidth;
-  limit = (1u << width) - 1;
+  out = PackInto(out, accumulator, bitCount, clearCode, code.width);
+  code.Start(startWidth);
   nextCode = firstFree;
 
   // Pixels are checked a segment at a time, ahead of coding: the codes written before a pixel
@@ -272,11 +260,8 @@ void TLZWEncoder::EncodePixels() {
           }
           // The string ends here: write its code; the width grows once the next code to assign
           // no longer fits.
-          out = PackInto(out, accumulator, bitCount, current, width);
-          if (nextCode > limit) {
-            ++width;
-            limit = width == 12 ? 4096 : (1u << width) - 1;
-          }
+          out = PackInto(out, accumulator, bitCount, current, code.width);
+          code.GrowFor(nextCode);
           bool noRoom = nextCode >= 4095;  // 4095 is never assigned
           if (!noRoom && trackCycles && current >= clearCode) {
             const int32_t home = THashTable::HomeSlot(current, c);
@@ -290,9 +275,8 @@ void TLZWEncoder::EncodePixels() {
           }
           if (noRoom) {
             // A clear code at the present width, and a new table; this string is not entered.
-            out = PackInto(out, accumulator, bitCount, clearCode, width);
-            width = startWidth;
-            limit = (1u << width) - 1;
+            out = PackInto(out, accumulator, bitCount, clearCode, code.width);
+            code.Start(startWidth);
             nextCode = firstFree;
             trie->usedCount = usedCount;
             trie->Clear();
@@ -316,11 +300,8 @@ void TLZWEncoder::EncodePixels() {
         stop = firstBad(p, end);
       }
       if (!failed) {
-        out = PackInto(out, accumulator, bitCount, current, width);
-        if (nextCode > limit) {
-          ++width;
-          limit = width == 12 ? 4096 : (1u << width) - 1;
-        }
+        out = PackInto(out, accumulator, bitCount, current, code.width);
+        code.GrowFor(nextCode);
       }
     }
   }
@@ -334,10 +315,7 @@ void TLZWEncoder::EncodePixels() {
   blockWriter_->Write(buffer, static_cast<size_t>(out - buffer));
   bitAccumulator_ = static_cast<uint32_t>(accumulator);
   bitCount_ = static_cast<int32_t>(bitCount);
-  codeWidth_ = static_cast<int32_t>(width);
-  codeLimit_ = static_cast<uint16_t>(limit);
-  nextCode_ = static_cast<uint16_t>(nextCode);
-  currentString_ = static_cast<uint16_t>(current);
+  codeWidth_ = static_cast<int32_t>(code.width);
   justCleared_ = false;
   if (failed) ColorNotInColorTable();
 }

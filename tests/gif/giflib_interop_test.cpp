@@ -9,7 +9,7 @@
 
 #include "gif/gif_image.h"
 #include "gif/gif_subimage.h"
-#include "gif/gif_writer.h"
+#include "gif/interlace_rows.h"
 #include "gif/image_data.h"
 #include "lzw_test_util.h"
 #include "platform/stream.h"

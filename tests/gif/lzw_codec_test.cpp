@@ -6,6 +6,7 @@
 
 #include "gif/image_data.h"
 #include "gif/lzw_encoder.h"
+#include "gif/lzw_hash_table.h"
 #include "gif/rle_encoder.h"
 #include "lzw_reference.h"
 #include "lzw_test_util.h"

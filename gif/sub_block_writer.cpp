@@ -1,27 +1,9 @@
-#include "gif/gif_writer.h"
+#include "gif/sub_block_writer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/exceptions.h"
-
 namespace zazav {
-
-namespace {
-[[noreturn]] void InvalidStreamOperation() {
-  throw Exception("Invalid stream operation");
-}
-}  // namespace
-
-size_t TGIFStream::Read(void*, size_t) {
-  InvalidStreamOperation();
-}
-size_t TGIFStream::Write(const void*, size_t) {
-  InvalidStreamOperation();
-}
-int64_t TGIFStream::Seek(int64_t, TSeekOrigin) {
-  InvalidStreamOperation();
-}
 
 TGIFWriter::~TGIFWriter() {
   if (!pending_) return;
