@@ -5,6 +5,7 @@
 #include <typeindex>
 
 #include "colorreduce/dib.h"
+#include "gif/gif_painter.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/muldiv.h"
@@ -87,7 +88,10 @@ TGIFImage::~TGIFImage() {
   StopAllPainting();
   {
     std::lock_guard lock(activePaintersLock_);
-    // Painters still finishing must not reach the freed image.
+    // Painters still registered (inline ones that are ending) must not reach the freed image.
+    for (auto it = activePainters_.rbegin(); it != activePainters_.rend(); ++it) {
+      (*it)->DetachImage();
+    }
     activePainters_.clear();
     drawingPainter_ = nullptr;
   }
@@ -243,23 +247,7 @@ void TGIFImage::SetPalette(HPALETTE palette) {
   }
 }
 
-// ---- screen bitmap and drawing ----
-
-void TGIFImage::DropCachedBitmap() {
-  if (drawingPainter_ != nullptr) StopDrawing();
-  cachedBitmap_.reset();
-}
-
-void TGIFImage::StopAllPainting() {
-  // No painter is ever registered before the animation painter exists; with none, only the
-  // screen bitmap goes.
-  DropCachedBitmap();
-}
-
-void TGIFImage::StopDrawing() {
-  drawingPainter_ = nullptr;
-  cachedBitmap_.reset();
-}
+// ---- screen bitmap ----
 
 TBitmap& TGIFImage::NewScreenBitmap() {
   if (cachedBitmap_ == nullptr) {
@@ -295,19 +283,6 @@ TBitmap* TGIFImage::ScreenBitmap() {
   // Frame 0 in its place on the screen, scaled with the screen, untiled and opaque.
   frame->DrawScaled(bitmap.Canvas(), bitmap.Canvas().ClipRect(), false, false);
   return &bitmap;
-}
-
-void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
-  if (inDraw_ || Empty()) return;
-  inDraw_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{inDraw_};
-  // Frame 0 stretched over the rectangle; animation comes with the painter.
-  if (TBitmap* bitmap = ScreenBitmap(); bitmap != nullptr && !bitmap->Empty()) {
-    canvas.StretchDraw(rect, *bitmap);
-  }
 }
 
 // ---- assignment ----

@@ -22,6 +22,7 @@
 
 namespace zazav {
 
+class TClock;
 class TGIFPainter;
 
 // Drawing and animation options of an image (16 bits).
@@ -151,17 +152,38 @@ class TGIFImage : public TGraphic {
   // The cached screen bitmap, made empty at screen size when absent.
   TBitmap& NewScreenBitmap();
   TBitmap* CachedBitmap() const { return cachedBitmap_.get(); }
+  // Stops the painter of the image's own Draw, then frees the screen bitmap.
   void DropCachedBitmap();
   HPALETTE CachedPalette() const { return cachedPalette_; }
-  // Stops every painter of the image (waiting for threaded ones), then drops the screen bitmap.
+  // Draws bitmap (a picture of the logical screen) into rect of canvas: stretched, or with
+  // dfTileFill as copies at its own size from rect's top-left while inside rect.
+  void PaintScreenBitmap(TCanvas& canvas, const TRect& rect, TBitmap& bitmap);
+
+  // --- animation (on the main thread) ---
+  // Makes a painter of this image for rect of canvas (see TGIFPainter) and registers it. Returns
+  // a threaded painter (dfOwnThread) for the caller to start with StartPlaying; runs an inline
+  // one to its end right here and returns nullptr (raising again a failure the painter kept).
+  // Nothing is made for an empty image or an empty rect. A one-frame image is painted inline,
+  // once. slot, when given, receives the painter (nullptr for none) and is cleared when the
+  // painter detaches.
+  TGIFPainter* StartPainter(TGIFPainter** slot, TCanvas& canvas, TGIFDrawFlags flags,
+                            const TRect& rect);
+  // Stops every painter of the image and waits for the threaded ones to leave (running the
+  // synchronised calls they wait on, never blocking), then frees the screen bitmap.
   void StopAllPainting();
-  // Stops the painter of the image's own Draw, then drops the screen bitmap.
+  // Stops the painter of the image's own Draw (waiting as above for a threaded one), then frees
+  // the screen bitmap.
   void StopDrawing();
   std::recursive_mutex& ActivePaintersLock() { return activePaintersLock_; }
+  // Under ActivePaintersLock: the painters that have not yet detached.
   std::vector<TGIFPainter*>& ActivePainters() { return activePainters_; }
   TGIFPainter* DrawingPainter() const { return drawingPainter_; }
-  void SetDrawingPainter(TGIFPainter* painter) { drawingPainter_ = painter; }
   bool InDraw() const { return inDraw_; }
+  // The clock the image's painters take time from and wait on; nullptr (the default) is
+  // SystemClock(). A TVirtualClock plays an animation at full speed. Not copied by Assign; must
+  // outlive the painters.
+  TClock* PainterClock() const { return painterClock_; }
+  void SetPainterClock(TClock* clock) { painterClock_ = clock; }
 
  private:
   friend class TGIFSubImage;
@@ -170,6 +192,8 @@ class TGIFImage : public TGraphic {
   void GrowScreen(int width, int height);
   void AssignImage(const TGIFImage& source);
   void AssignOther(const TPersistent* source);
+  // Stops the drawing painter (the loop of StopDrawing) without touching the screen bitmap.
+  void StopDrawingPainter();
 
   std::unique_ptr<TGIFImageList> frames_;
   std::unique_ptr<TGIFHeader> header_;
@@ -186,6 +210,7 @@ class TGIFImage : public TGraphic {
   TThreadPriority painterPriority_;
   int32_t speedPercent_;
   TColor backdropColor_ = clNone;
+  TClock* painterClock_ = nullptr;
   bool inDraw_ = false;
   bool inPaletteQuery_ = false;
   // Pixels of the frames read so far by LoadFromStream (bounded by kMaxImagePixels).

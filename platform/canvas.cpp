@@ -15,6 +15,17 @@
 
 namespace zazav {
 
+TCanvasHandle TCanvas::Handle() {
+  if (handle_.alive_ == nullptr) handle_.alive_ = std::make_shared<std::atomic<bool>>(true);
+  return handle_;
+}
+
+void TCanvas::ReleaseHandle() {
+  if (handle_.alive_ == nullptr) return;
+  handle_.alive_->store(false, std::memory_order_release);
+  handle_.alive_.reset();
+}
+
 TRect TCanvas::ClipRect() const {
   return Rect(0, 0, bitmap_->Width(), bitmap_->Height());
 }

@@ -1,6 +1,9 @@
 // Drawing on a bitmap: blits, stretching, fills and single pixels.
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include "platform/color.h"
 #include "platform/geometry.h"
 
@@ -11,9 +14,44 @@ class TGraphic;
 
 enum class TCopyMode { cmSrcCopy, cmSrcInvert, cmSrcAnd, cmSrcPaint };
 
+// Stands for the drawing surface behind a canvas, as a device-context handle does: valid until
+// the canvas's owner releases that surface (TCanvas::ReleaseHandle, or the canvas goes away). Code
+// that draws later on a canvas it does not own keeps the handle and asks Valid() before drawing.
+// Copies share the state; Valid() may be asked on any thread. A default handle is never valid.
+class TCanvasHandle {
+ public:
+  TCanvasHandle() = default;
+  bool Valid() const { return alive_ != nullptr && alive_->load(std::memory_order_acquire); }
+  bool operator==(const TCanvasHandle& other) const { return alive_ == other.alive_; }
+
+ private:
+  friend class TCanvas;
+  std::shared_ptr<std::atomic<bool>> alive_;
+};
+
 class TCanvas {
  public:
   explicit TCanvas(TBitmap& bitmap) : bitmap_(&bitmap) {}
+  ~TCanvas() { ReleaseHandle(); }
+  // A copy draws on the same bitmap but has a surface handle of its own.
+  TCanvas(const TCanvas& other)
+      : BrushColor(other.BrushColor), CopyMode(other.CopyMode), bitmap_(other.bitmap_) {}
+  TCanvas& operator=(const TCanvas& other) {
+    if (this != &other) {
+      ReleaseHandle();
+      bitmap_ = other.bitmap_;
+      BrushColor = other.BrushColor;
+      CopyMode = other.CopyMode;
+    }
+    return *this;
+  }
+
+  // The handle of the present surface, made on first request. The owner of a surface that goes
+  // away (a window that closes, a buffer that is replaced) calls ReleaseHandle: every handle
+  // given out so far becomes invalid and the next request makes a new one. Both belong to the
+  // thread that owns the canvas.
+  TCanvasHandle Handle();
+  void ReleaseHandle();
 
   TBitmap& Bitmap() const { return *bitmap_; }
   // The whole bitmap: (0, 0, width, height).
@@ -37,6 +75,7 @@ class TCanvas {
 
  private:
   TBitmap* bitmap_;
+  TCanvasHandle handle_;
 };
 
 // Stretches srcRect of source over dstRect of dest (both may reach outside their bitmaps; only

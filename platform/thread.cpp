@@ -25,11 +25,13 @@ struct SyncQueue {
   std::condition_variable done;    // callers wait here for their call to have run
   std::deque<SyncCall*> calls;
   bool wake = false;
+  std::function<void()> wakeHook;
 };
 
+// Never destroyed: a thread that deletes itself may still be leaving it while the program ends.
 SyncQueue& Queue() {
-  static SyncQueue queue;
-  return queue;
+  static SyncQueue* queue = new SyncQueue;
+  return *queue;
 }
 
 // Cuts short a CheckSynchronize wait on the main thread (used when a thread finishes).
@@ -46,6 +48,12 @@ void WakeMainThread() {
 
 bool IsMainThread() {
   return std::this_thread::get_id() == gMainThread;
+}
+
+void SetSynchronizeWakeHook(std::function<void()> hook) {
+  SyncQueue& q = Queue();
+  std::lock_guard lock(q.mutex);
+  q.wakeHook = std::move(hook);
 }
 
 bool CheckSynchronize(int timeoutMs) {
@@ -85,10 +93,22 @@ void TThread::Synchronize(const std::function<void()>& method) {
   }
   SyncQueue& q = Queue();
   SyncCall call{&method, false, nullptr};
+  std::function<void()> wakeHook;
+  {
+    std::lock_guard lock(q.mutex);
+    q.calls.push_back(&call);
+    wakeHook = q.wakeHook;
+  }
+  q.queued.notify_all();
+  if (wakeHook) {
+    try {
+      wakeHook();
+    } catch (...) {
+      // The call stays queued; the next CheckSynchronize runs it.
+    }
+  }
   {
     std::unique_lock lock(q.mutex);
-    q.calls.push_back(&call);
-    q.queued.notify_all();
     q.done.wait(lock, [&] { return call.done; });
   }
   if (call.error) std::rethrow_exception(call.error);
@@ -114,6 +134,10 @@ void TThread::Start() {
 }
 
 void TThread::Run() {
+  {
+    // Start has finished storing this thread's identity.
+    std::lock_guard lock(joinMutex_);
+  }
   try {
     Execute();
   } catch (...) {
@@ -126,8 +150,10 @@ void TThread::Run() {
       // An end handler's failure has nowhere to go; the thread still finishes.
     }
   }
+  const bool freeSelf = freeOnTerminate_;
   finished_ = true;
   WakeMainThread();
+  if (freeSelf) delete this;
 }
 
 int TThread::WaitFor() {

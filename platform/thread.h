@@ -1,16 +1,17 @@
 // Threads with synchronisation to the main thread, a waitable event and a lock-guarded list.
 #pragma once
 
-#include <cstdint>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/persistent.h"
 
 namespace zazav {
 
@@ -21,6 +22,13 @@ bool IsMainThread();
 // to timeoutMs for one when none is queued (0: no wait), then runs every queued call in order.
 // Returns whether something ran. Calls from any other thread fail with Exception.
 bool CheckSynchronize(int timeoutMs = 0);
+
+// Called each time TThread::Synchronize queues a call for the main thread, on the queuing thread,
+// after the call is queued and before that thread starts waiting for it. A GUI sets it to post
+// an event to its own loop, whose handler then calls CheckSynchronize; headless programs leave it
+// empty and call CheckSynchronize themselves. The hook must not block and must not wait for the
+// main thread. Empty by default; setting it again replaces it (an empty function removes it).
+void SetSynchronizeWakeHook(std::function<void()> hook);
 
 // Thread priorities. Kept for callers that set them; they do not change the scheduling.
 enum class TThreadPriority : uint8_t {
@@ -41,10 +49,11 @@ enum class TThreadPriority : uint8_t {
 // The destructor terminates and waits for a started thread. A derived class whose Execute uses
 // the derived class's own members must do that itself (Terminate(); WaitFor();) in its destructor,
 // before those members go.
-class TThread {
+class TThread : public TPersistent {
  public:
   TThread();
-  virtual ~TThread();
+  ~TThread() override;
+  std::string ClassName() const override { return "TThread"; }
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
 
@@ -64,6 +73,8 @@ class TThread {
   std::thread::id ThreadID() const { return id_; }
   TThreadPriority Priority() const { return priority_; }
   void SetPriority(TThreadPriority priority) { priority_ = priority; }
+  bool FreeOnTerminate() const { return freeOnTerminate_; }
+  void SetFreeOnTerminate(bool value) { freeOnTerminate_ = value; }
 
   // Called on the main thread after Execute ends, with this thread.
   std::function<void(TThread*)> OnTerminate;
@@ -88,6 +99,7 @@ class TThread {
   std::atomic<int> returnValue_{0};
   std::exception_ptr fatalException_;
   TThreadPriority priority_ = TThreadPriority::tpNormal;
+  std::atomic<bool> freeOnTerminate_{false};
 };
 
 enum class TWaitResult { wrSignaled, wrTimeout };

@@ -1,40 +1,19 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gif/gif_image.h"
+#include "png_reference.h"
 
 namespace zazav {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A PNG as red, green, blue, alpha bytes, read with libpng; empty on failure.
-struct RGBAImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;
-};
-
-RGBAImage ReadPNG(const fs::path& file) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  RGBAImage result;
-  if (!png_image_begin_read_from_file(&png, file.string().c_str())) return result;
-  png.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
-    png_image_free(&png);
-    return result;
-  }
-  result.width = static_cast<int>(png.width);
-  result.height = static_cast<int>(png.height);
-  result.pixels = std::move(pixels);
-  return result;
-}
+using testing::ReadPNG;
+using testing::RGBAImage;
 
 // Every file of the GIF test suite becomes a picture the way a GIF input does (frame 0 at the
 // logical screen size, assigned to a bitmap). Where frame 0 covers the screen with a pixel that
