@@ -19,7 +19,7 @@ enum class TLookupKind : uint8_t { lkOther, lkSlow, lkNetscape, lkGrayScale, lkM
 class TColorLookup {
  public:
   // The base ignores the palette and has no colours.
-  explicit TColorLookup(const HPALETTE& palette) {}
+  explicit TColorLookup(const HPALETTE& /*palette*/) {}
   virtual ~TColorLookup() = default;
   TColorLookup(const TColorLookup&) = delete;
   TColorLookup& operator=(const TColorLookup&) = delete;
@@ -169,7 +169,7 @@ class TSlowColorLookup final : public TColorLookup {
 // The 6×6×6 colour cube of ColorCubePalette, by arithmetic: per channel level = (v + 3) ÷ 51.
 class TNetscapeColorLookup final : public TColorLookup {
  public:
-  explicit TNetscapeColorLookup(const HPALETTE& palette = nullptr)
+  explicit TNetscapeColorLookup(const HPALETTE& /*palette*/ = nullptr)
       : TColorLookup(TLookupKind::lkNetscape, 216) {}
   uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
                        uint8_t& outBlue) override {
@@ -188,7 +188,7 @@ class TNetscapeColorLookup final : public TColorLookup {
 // The grey ramp of GreyRampPalette: grey = (29 blue + 150 green + 77 red) >> 8.
 class TGrayScaleLookup final : public TColorLookup {
  public:
-  explicit TGrayScaleLookup(const HPALETTE& palette = nullptr)
+  explicit TGrayScaleLookup(const HPALETTE& /*palette*/ = nullptr)
       : TColorLookup(TLookupKind::lkGrayScale, 256) {}
   uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
                        uint8_t& outBlue) override {
@@ -206,7 +206,7 @@ class TGrayScaleLookup final : public TColorLookup {
 // 29 blue + 150 green + 77 red > 32512.
 class TMonochromeLookup final : public TColorLookup {
  public:
-  explicit TMonochromeLookup(const HPALETTE& palette = nullptr)
+  explicit TMonochromeLookup(const HPALETTE& /*palette*/ = nullptr)
       : TColorLookup(TLookupKind::lkMonochrome, 2) {}
   uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
                        uint8_t& outBlue) override {

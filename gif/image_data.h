@@ -19,8 +19,8 @@ enum class TGIFEncoding : uint8_t { enLZW = 0, enRunLength = 1 };
 // "Color not in color table"). pixelBits is the frame's index bits (1–8); interlace walks the
 // rows in the four-pass order. encoding picks the coder (enRunLength: run-length, anything else:
 // LZW).
-void WriteImageDataBlock(TStream& out, TGIFEncoding encoding, int pixelBits, int width,
-                         int height, bool interlace, const uint8_t* pixels, int paletteSize);
+void WriteImageDataBlock(TStream& out, TGIFEncoding encoding, int pixelBits, int width, int height,
+                         bool interlace, const uint8_t* pixels, int paletteSize);
 
 // Reads one Image Data block (starting at the minimum code size byte) and decodes it into pixels,
 // which holds width × height bytes already filled with the fill value by the caller. Damage that

@@ -14,7 +14,17 @@ namespace zazav {
 
 class TCanvas;
 
-enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum class TPixelFormat {
+  pfDevice,
+  pf1bit,
+  pf4bit,
+  pf8bit,
+  pf15bit,
+  pf16bit,
+  pf24bit,
+  pf32bit,
+  pfCustom
+};
 enum class TBitmapHandleType { bmDIB, bmDDB };
 enum class TTransparentMode { tmAuto, tmFixed };
 

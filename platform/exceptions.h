@@ -58,8 +58,7 @@ class EReadError : public EStreamError {
 };
 class EWriteError : public EStreamError {
  public:
-  explicit EWriteError(const std::string& message = "Stream write error")
-      : EStreamError(message) {}
+  explicit EWriteError(const std::string& message = "Stream write error") : EStreamError(message) {}
 };
 class EFCreateError : public EStreamError {
  public:

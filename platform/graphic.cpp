@@ -23,8 +23,8 @@ void TGraphic::Changed(TPersistent* sender) {
   if (OnChange) OnChange(sender);
 }
 
-void TGraphic::Progress(TPersistent* sender, TProgressStage stage, int percentDone,
-                        bool redrawNow, const TRect& rect, const std::string& message) {
+void TGraphic::Progress(TPersistent* sender, TProgressStage stage, int percentDone, bool redrawNow,
+                        const TRect& rect, const std::string& message) {
   if (OnProgress) OnProgress(sender, stage, percentDone, redrawNow, rect, message);
 }
 
@@ -53,7 +53,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string StripDot(const std::string& s) { return !s.empty() && s[0] == '.' ? s.substr(1) : s; }
+std::string StripDot(const std::string& s) {
+  return !s.empty() && s[0] == '.' ? s.substr(1) : s;
+}
 
 }  // namespace
 

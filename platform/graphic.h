@@ -20,9 +20,9 @@ class TGraphic;
 enum class TProgressStage { psStarting, psRunning, psEnding };
 
 using TNotifyEvent = std::function<void(TPersistent* sender)>;
-using TProgressEvent = std::function<void(TPersistent* sender, TProgressStage stage,
-                                          int percentDone, bool redrawNow, const TRect& rect,
-                                          const std::string& message)>;
+using TProgressEvent =
+    std::function<void(TPersistent* sender, TProgressStage stage, int percentDone, bool redrawNow,
+                       const TRect& rect, const std::string& message)>;
 
 // A picture that can be drawn, measured, loaded and saved.
 class TGraphic : public TPersistent {
@@ -94,7 +94,8 @@ class TPicture : public TPersistent {
   // The held graphic.
   TGraphic* Graphic() const { return graphic_.get(); }
   void SetGraphic(std::unique_ptr<TGraphic> graphic) { graphic_ = std::move(graphic); }
-  // Loads a file by its extension; fails with EInvalidGraphic "Unknown picture file extension (.x)".
+  // Loads a file by its extension; fails with EInvalidGraphic "Unknown picture file extension
+  // (.x)".
   void LoadFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName);
 

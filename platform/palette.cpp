@@ -45,7 +45,9 @@ HPALETTE CreatePaletteFromEntries(std::span<const TPaletteEntry> entries) {
   return std::make_shared<TPalette>(entries);
 }
 
-int PaletteEntryCount(const HPALETTE& palette) { return palette ? palette->Count() : 0; }
+int PaletteEntryCount(const HPALETTE& palette) {
+  return palette ? palette->Count() : 0;
+}
 
 int GetPaletteEntries(const HPALETTE& palette, int start, int count, TPaletteEntry* out) {
   if (!palette || start < 0 || count <= 0 || start >= palette->Count()) return 0;
@@ -103,10 +105,22 @@ HPALETTE CreateHalftonePalette() {
 
 HPALETTE CreateVGAPalette() {
   static const std::array<TPaletteEntry, 16> vga = {{
-      {0, 0, 0, 0},       {128, 0, 0, 0},   {0, 128, 0, 0},   {128, 128, 0, 0},
-      {0, 0, 128, 0},     {128, 0, 128, 0}, {0, 128, 128, 0}, {128, 128, 128, 0},
-      {192, 192, 192, 0}, {255, 0, 0, 0},   {0, 255, 0, 0},   {255, 255, 0, 0},
-      {0, 0, 255, 0},     {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0},
+      {0, 0, 0, 0},
+      {128, 0, 0, 0},
+      {0, 128, 0, 0},
+      {128, 128, 0, 0},
+      {0, 0, 128, 0},
+      {128, 0, 128, 0},
+      {0, 128, 128, 0},
+      {128, 128, 128, 0},
+      {192, 192, 192, 0},
+      {255, 0, 0, 0},
+      {0, 255, 0, 0},
+      {255, 255, 0, 0},
+      {0, 0, 255, 0},
+      {255, 0, 255, 0},
+      {0, 255, 255, 0},
+      {255, 255, 255, 0},
   }};
   return std::make_shared<TPalette>(vga);
 }

@@ -15,7 +15,6 @@ class TPersistent {
   // Name used in the cannot-assign message.
   virtual std::string ClassName() const { return "TPersistent"; }
 
- 
   // Copies this object into Dest; the default fails with the cannot-assign conversion error.
   virtual void AssignTo(TPersistent* dest) const;
 };

@@ -21,7 +21,9 @@ int64_t TStream::Size() {
   return end;
 }
 
-void TStream::SetSize(int64_t) { throw EStreamError("Stream cannot change its size"); }
+void TStream::SetSize(int64_t) {
+  throw EStreamError("Stream cannot change its size");
+}
 
 void TStream::ReadBuffer(void* buffer, size_t count) {
   if (count != 0 && Read(buffer, count) != count) throw EReadError();
@@ -39,7 +41,8 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(count, 1 << 16)));
   int64_t left = count;
   while (left > 0) {
-    const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(chunk.size())));
+    const size_t n =
+        static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(chunk.size())));
     source.ReadBuffer(chunk.data(), n);
     WriteBuffer(chunk.data(), n);
     left -= static_cast<int64_t>(n);
@@ -152,7 +155,7 @@ size_t TFileStream::Write(const void* buffer, size_t count) {
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                      : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                         : SEEK_END;
+                                                        : SEEK_END;
   const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
   if (result < 0) throw EStreamError("Invalid stream position");
   return static_cast<int64_t>(result);

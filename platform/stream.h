@@ -30,7 +30,8 @@ class TStream {
   // Exact transfers: fail with EReadError / EWriteError on a short transfer.
   void ReadBuffer(void* buffer, size_t count);
   void WriteBuffer(const void* buffer, size_t count);
-  // Copies count bytes from source (all of it from its start when count is 0); returns bytes copied.
+  // Copies count bytes from source (all of it from its start when count is 0); returns bytes
+  // copied.
   int64_t CopyFrom(TStream& source, int64_t count);
 };
 
@@ -48,8 +49,14 @@ class TMemoryStream : public TStream {
   const uint8_t* Memory() const { return data_.data(); }
   uint8_t* Memory() { return data_.data(); }
   const std::vector<uint8_t>& Bytes() const { return data_; }
-  std::vector<uint8_t> TakeBytes() { position_ = 0; return std::move(data_); }
-  void Clear() { data_.clear(); position_ = 0; }
+  std::vector<uint8_t> TakeBytes() {
+    position_ = 0;
+    return std::move(data_);
+  }
+  void Clear() {
+    data_.clear();
+    position_ = 0;
+  }
   void LoadFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName) const;
 

@@ -44,8 +44,8 @@ StripWindow OpenWindow() {
 }
 
 // Waits until the strip has dealt with a document whose address passes `matches`.
-bool WaitForDocument(TBannerStrip* strip, QSignalSpy& spy, const QString& urlPrefix,
-                     bool* examined = nullptr) {
+bool WaitForDocument([[maybe_unused]] TBannerStrip* strip, QSignalSpy& spy,
+                     const QString& urlPrefix, bool* examined = nullptr) {
   for (;;) {
     while (!spy.isEmpty()) {
       const QList<QVariant> args = spy.takeFirst();

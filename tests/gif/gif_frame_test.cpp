@@ -11,8 +11,8 @@
 namespace zazav {
 namespace {
 
-using testing::MakeIndexed8;
 using testing::ErrorOf;
+using testing::MakeIndexed8;
 using testing::WarningLog;
 
 std::vector<uint8_t> Row(TGIFSubImage& frame, int y) {

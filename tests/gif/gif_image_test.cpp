@@ -12,8 +12,8 @@
 namespace zazav {
 namespace {
 
-using testing::MakeIndexed8;
 using testing::ErrorOf;
+using testing::MakeIndexed8;
 using testing::WarningLog;
 
 TEST(GIFImage, NewImageCopiesTheDefaults) {

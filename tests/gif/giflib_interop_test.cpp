@@ -9,8 +9,8 @@
 
 #include "gif/gif_image.h"
 #include "gif/gif_subimage.h"
-#include "gif/interlace_rows.h"
 #include "gif/image_data.h"
+#include "gif/interlace_rows.h"
 #include "lzw_test_util.h"
 #include "platform/stream.h"
 

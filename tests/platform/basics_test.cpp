@@ -14,9 +14,10 @@ TEST(MulDiv, RoundsHalvesAwayFromZeroAndReportsFailure) {
   struct Case {
     int32_t n, num, den, want;
   } cases[] = {
-      {1, 100, 3, 33},   {2, 100, 3, 67},    {1, 1, 2, 1},        {-1, 1, 2, -1},
-      {3, 1, -2, -2},    {5, 0, 7, 0},       {1, 1, 0, -1},       {0x7FFFFFFF, 2, 1, -1},
-      {-0x7FFFFFFF, 1, 1, -0x7FFFFFFF},      {1, 100, 40, 3},     {40, 100, 40, 100},
+      {1, 100, 3, 33}, {2, 100, 3, 67},        {1, 1, 2, 1},
+      {-1, 1, 2, -1},  {3, 1, -2, -2},         {5, 0, 7, 0},
+      {1, 1, 0, -1},   {0x7FFFFFFF, 2, 1, -1}, {-0x7FFFFFFF, 1, 1, -0x7FFFFFFF},
+      {1, 100, 40, 3}, {40, 100, 40, 100},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MulDiv(c.n, c.num, c.den), c.want) << c.n << "*" << c.num << "/" << c.den;
@@ -66,9 +67,9 @@ TEST(Bitmap, FormatConversionsKeepThePicture) {
 }
 
 TEST(Bitmap, BmpRoundTripForEveryFormat) {
-  for (TPixelFormat f : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
-                         TPixelFormat::pf15bit, TPixelFormat::pf16bit, TPixelFormat::pf24bit,
-                         TPixelFormat::pf32bit}) {
+  for (TPixelFormat f :
+       {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf15bit,
+        TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
     TBitmap b(7, 4, TPixelFormat::pf24bit);
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 7; ++x) b.SetPixelColor(x, y, (x + y) % 2 ? clWhite : clBlack);
