@@ -1,0 +1,109 @@
+// What the window tests share: a Qt application on the offscreen platform, picture files in a
+// temporary folder, and dialogs that answer without a user.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/dialogs.h"
+#include "gif/gif_image.h"
+#include "platform/bitmap.h"
+#include "platform/jpeg.h"
+
+namespace zazav {
+
+// Answers of the replaced dialogs and what they were asked.
+struct TDialogScript {
+  QStringList Messages;
+  int OpenCalls = 0;
+  QStringList OpenAnswers;  // taken in order; empty answer when none are left
+  int SaveCalls = 0;
+  QString SaveFilter;
+  QString SaveSuffix;
+  QString SaveAnswer;
+
+  static TDialogScript& Current() {
+    static TDialogScript script;
+    return script;
+  }
+  // Installs the scripted dialogs and forgets earlier answers.
+  static void Install() {
+    Current() = TDialogScript();
+    Dialogs().ShowMessage = [](QWidget*, const QString& text) { Current().Messages << text; };
+    Dialogs().OpenFileName = [](QWidget*, const QString&) {
+      TDialogScript& s = Current();
+      ++s.OpenCalls;
+      return s.OpenAnswers.isEmpty() ? QString() : s.OpenAnswers.takeFirst();
+    };
+    Dialogs().SaveFileName = [](QWidget*, const QString& filter, const QString& suffix) {
+      TDialogScript& s = Current();
+      ++s.SaveCalls;
+      s.SaveFilter = filter;
+      s.SaveSuffix = suffix;
+      return s.SaveAnswer;
+    };
+  }
+};
+
+// A 24-bit picture with gradients and bands, different for each seed.
+inline void WriteTestBitmap(const QString& path, int width, int height, int seed) {
+  TBitmap bitmap(width, height, TPixelFormat::pf24bit);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<uint8_t>((x * 255) / width ^ (seed * 37));
+      row[3 * x + 1] = static_cast<uint8_t>((y * 255) / height + seed * 13);
+      row[3 * x + 2] = static_cast<uint8_t>((x / 7 + y / 11 + seed) % 3 == 0 ? 240 : x * y + seed);
+    }
+  }
+  bitmap.SaveToFile(path.toStdString());
+}
+
+// count small BMP files named 00.bmp, 01.bmp, ... in dir.
+inline QStringList WriteTestBitmaps(const QTemporaryDir& dir, int count, int side = 24) {
+  QStringList files;
+  for (int i = 0; i < count; ++i) {
+    const QString path = dir.filePath(QStringLiteral("%1.bmp").arg(i, 2, 10, QLatin1Char('0')));
+    WriteTestBitmap(path, side + i % 5, side, i);
+    files << path;
+  }
+  return files;
+}
+
+inline std::vector<uint8_t> FileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The sample pictures of the project.
+inline QStringList SamplePictures() {
+  QDir dir(QStringLiteral(ZAZAV_SOURCE_DIR "/examples/pictures"));
+  QStringList files;
+  for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) files << dir.filePath(name);
+  return files;
+}
+
+}  // namespace zazav
+
+// main() of a window test: the application object of the program, on the offscreen platform
+// unless another is asked for, with the picture formats registered.
+#define ZAZAV_WINDOW_TEST_MAIN(TestClass)                 \
+  int main(int argc, char** argv) {                       \
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) { \
+      qputenv("QT_QPA_PLATFORM", "offscreen");            \
+    }                                                     \
+    zazav::RegisterGIFFormat();                           \
+    zazav::RegisterJPEGFormat();                          \
+    zazav::TZazavApplication app(argc, argv);             \
+    TestClass test;                                       \
+    return QTest::qExec(&test, argc, argv);               \
+  }

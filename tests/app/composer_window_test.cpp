@@ -1,0 +1,200 @@
+// The composer window: layout for a banner size, composing off the UI thread, the saved bytes,
+// cancelling and closing.
+#include "app/composer_window.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QPushButton>
+#include <sstream>
+
+#include "app/main_window.h"
+#include "app/picture_control.h"
+#include "app_test_support.h"
+#include "cli/cli.h"
+
+using namespace zazav;
+
+namespace {
+
+int ThreadCount() {
+  return static_cast<int>(
+      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+TImageSlotList SlotsOf(const QStringList& files) {
+  TImageSlotList slots;
+  for (const QString& f : files) slots.push_back(TImageSlot::Load(f.toStdString()));
+  return slots;
+}
+
+TBannerSettings Banner(int width, int height, int delay) {
+  TBannerSettings s;
+  s.Width = width;
+  s.Height = height;
+  s.DelayTenths = delay;
+  return s;
+}
+
+}  // namespace
+
+class ComposerWindowTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() { TDialogScript::Install(); }
+
+  void layoutFollowsTheBannerSize() {
+    QTemporaryDir dir;
+    const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 1));
+    struct Case {
+      int width, height;
+    };
+    for (const Case c : {Case{90, 90}, Case{130, 130}, Case{999, 90}, Case{91, 300}}) {
+      TForm2 form;
+      QCOMPARE(form.windowTitle(), QStringLiteral("완료"));
+      form.ShowAndCompose(slots, Banner(c.width, c.height, 3));
+      const int w = c.width + 24;
+      const int h = c.height + 73;
+      QCOMPARE(form.size(), QSize(w, h));
+      QCOMPARE(form.minimumSize(), form.maximumSize());
+      QCOMPARE(form.findChild<QFrame*>("Panel1")->geometry(), QRect(0, 0, w, h - 49));
+      QCOMPARE(form.ImageAnimate()->geometry(), QRect(12, 12, c.width, c.height));
+      QCOMPARE(form.ImageAnimate()->Surface().Width(), c.width);
+      QCOMPARE(form.findChild<QFrame*>("Panel2")->geometry(), QRect(0, h - 49, w, 49));
+      const auto* save = form.findChild<QPushButton*>("Button1");
+      QCOMPARE(save->geometry(), QRect((w - 81) / 2, 8, 81, 33));
+      QCOMPARE(save->text(), QStringLiteral("저 장"));
+      QVERIFY(!save->isEnabled());  // while composing
+      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+      QVERIFY(save->isEnabled());
+      QVERIFY(form.windowTitle().startsWith(QStringLiteral("완료 (")));
+    }
+  }
+
+  void finishButtonSizesAndShowsTheComposer() {
+    QTemporaryDir dir;
+    TForm1 main;
+    TForm2 composer;
+    main.SetComposer(&composer);
+    QVERIFY(main.LoadImageFile(WriteTestBitmaps(dir, 1)[0]));
+    auto* combo = main.findChild<QComboBox*>("ComboBox1");
+    combo->setCurrentIndex(1);
+    Q_EMIT combo->activated(1);
+    QTest::mouseClick(main.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    QVERIFY(composer.isVisible());
+    QCOMPARE(composer.size(), QSize(114, 163));
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 20000);
+  }
+
+  void savedBannerEqualsTheCommandLine() {
+    QTemporaryDir dir;
+    const QStringList files = SamplePictures();
+    QVERIFY(files.size() >= 3);
+    TForm2 form;
+    form.ShowAndCompose(SlotsOf(files), Banner(120, 95, 7));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 30000);
+    QVERIFY(form.ImageAnimate()->Animation() != nullptr);
+    QCOMPARE(form.ImageAnimate()->Animation()->Frames().Count(), files.size());
+
+    const QString saved = dir.filePath("banner.gif");
+    TDialogScript::Current().SaveAnswer = saved;
+    QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QCOMPARE(TDialogScript::Current().SaveSuffix, QStringLiteral("gif"));
+    QCOMPARE(TDialogScript::Current().SaveFilter, QStringLiteral("GIF Image (*.gif)"));
+    QVERIFY(!form.isVisible());
+
+    const QString cliOut = dir.filePath("cli.gif");
+    std::vector<std::string> args{"compose",           "--size", "120x95", "--delay", "7", "-o",
+                                  cliOut.toStdString()};
+    for (const QString& f : files) args.push_back(f.toStdString());
+    std::ostringstream out, err;
+    QCOMPARE(RunCli(args, out, err, false), 0);
+    const std::vector<uint8_t> expected = FileBytes(cliOut);
+    QVERIFY(!expected.empty());
+    QVERIFY(FileBytes(saved) == expected);
+    QCOMPARE(form.windowTitle(), TForm2::CaptionForSize(static_cast<int64_t>(expected.size())));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no temporary file left
+  }
+
+  void cancelledSaveWritesNothingAndCloses() {
+    QTemporaryDir dir;
+    TForm2 form;
+    form.ShowAndCompose(SlotsOf(WriteTestBitmaps(dir, 2)), Banner(90, 90, 3));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    TDialogScript::Current().SaveAnswer.clear();
+    QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QCOMPARE(TDialogScript::Current().SaveCalls, 1);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+  }
+
+  void failedSaveKeepsTheWindowOpen() {
+    QTemporaryDir dir;
+    TForm2 form;
+    form.ShowAndCompose(SlotsOf(WriteTestBitmaps(dir, 1)), Banner(90, 90, 3));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+    TDialogScript::Current().SaveAnswer = dir.filePath("no/such/folder/banner.gif");
+    QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QVERIFY(form.isVisible());
+    QCOMPARE(TDialogScript::Current().Messages.size(), 1);
+    QVERIFY(!QFile::exists(dir.filePath("no")));
+  }
+
+  void closingWhileComposingLeavesNoThread() {
+    QTemporaryDir dir;
+    const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 40, 200));
+    TForm2 form;
+    // A whole composition first: it starts whatever the platform starts once, and shows how
+    // long the work takes on this machine.
+    QElapsedTimer clock;
+    clock.start();
+    form.ShowAndCompose(slots, Banner(999, 999, 3));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 120000);
+    const qint64 whole = clock.elapsed();
+    QVERIFY(!form.BannerBytes().empty());
+    form.close();
+    const int baseline = ThreadCount();
+
+    form.ShowAndCompose(slots, Banner(999, 999, 3));
+    QVERIFY(form.Composing());
+    QVERIFY(ThreadCount() > baseline);
+    QTest::qWait(static_cast<int>(whole / 10));
+    QVERIFY(form.Composing());
+    clock.restart();
+    form.close();
+    QVERIFY(!form.Composing());
+    QVERIFY(form.BannerBytes().empty());
+    QVERIFY(form.ImageAnimate()->Animation() == nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), baseline, 120000);
+    // The composition was stopped, not left to finish in the background.
+    QVERIFY2(
+        clock.elapsed() < whole / 2,
+        qPrintable(
+            QStringLiteral("%1 ms to stop, %2 ms to compose").arg(clock.elapsed()).arg(whole)));
+    QTest::qWait(20);
+    QCOMPARE(form.windowTitle(), QStringLiteral("완료"));
+    QVERIFY(TDialogScript::Current().Messages.isEmpty());  // a cancel is not an error
+  }
+
+  void captionShowsTheSize() {
+    struct Case {
+      int64_t bytes;
+      const char* caption;
+    };
+    const Case cases[] = {{1, "완료 (1 KB)"},
+                          {38 * 1024, "완료 (38 KB)"},
+                          {38 * 1024 + 1, "완료 (39 KB)"},
+                          {1023 * 1024, "완료 (1023 KB)"},
+                          {1023 * 1024 + 1, "완료 (1.0 MB)"},
+                          {1024 * 1024 + 1, "완료 (1.0 MB)"},
+                          {5 * 1024 * 1024 + 600 * 1024, "완료 (5.6 MB)"}};
+    for (const Case& c : cases)
+      QCOMPARE(TForm2::CaptionForSize(c.bytes), QString::fromUtf8(c.caption));
+  }
+};
+
+ZAZAV_WINDOW_TEST_MAIN(ComposerWindowTest)
+#include "composer_window_test.moc"
