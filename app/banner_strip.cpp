@@ -163,8 +163,7 @@ void TBannerStrip::ExamineDocument(const QUrl& url, const QString& markup) {
     if (!height) {
       ShowMessage(
           QStringLiteral("배너 높이 \"%1\"은(는) 0부터 화면 높이(%2)까지의 정수가 아닙니다.")
-              .arg(Shown(markers.height))
-              .arg(ScreenHeight()));
+              .arg(Shown(markers.height), QString::number(ScreenHeight())));
       Q_EMIT DocumentHandled(url, true);
       return;
     }

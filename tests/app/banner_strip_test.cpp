@@ -129,6 +129,8 @@ class BannerStripTest : public QObject {
     QTest::newRow("height below 0") << Page("<!-- HEIGHT:[-5] -->") << 33 << "\"-5\"";
     QTest::newRow("height above the screen")
         << Page("<!-- HEIGHT:[100000] -->") << 33 << "\"100000\"";
+    QTest::newRow("placeholder in the page's text stays as it is")
+        << Page("<!-- HEIGHT:[%2] -->") << 33 << "\"%2\"";
     QTest::newRow("message shows markup as text")
         << Page("<!-- HEIGHT:[<b>1</b>] -->") << 33 << "<b>1</b>";
     QTest::newRow("javascript: address refused, height not applied")
