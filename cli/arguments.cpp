@@ -159,10 +159,11 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
   } else if (command == "frames") {
     result.Command = TCliCommand::ccFrames;
     std::vector<std::string> flags;
-    const std::vector<std::string> operands = Operands(cursor, "frames", {}, flags);
+    const std::vector<std::string> operands = Operands(cursor, "frames", {"--composed"}, flags);
     if (operands.size() != 2) throw EUsageError("frames needs a GIF file and an output folder");
     result.Frames.File = operands[0];
     result.Frames.OutDir = operands[1];
+    result.Frames.Composed = !flags.empty();
   } else {
     throw EUsageError("unknown command '" + command + "'");
   }
@@ -174,7 +175,7 @@ const char* UsageText() {
          "  zazav-cli compose [--size 130x130|90x90|WxH] [--delay N] [--threads N] -o OUT.gif "
          "IMAGE...\n"
          "  zazav-cli info FILE.gif [--json]\n"
-         "  zazav-cli frames FILE.gif OUTDIR\n"
+         "  zazav-cli frames [--composed] FILE.gif OUTDIR\n"
          "\n"
          "compose  makes a looping banner of up to 40 pictures (.bmp, .jpg, .jpeg, .gif), each\n"
          "         stretched to the banner size (each side 90 to 999, default 130x130) and shown\n"
@@ -182,6 +183,12 @@ const char* UsageText() {
          "         number of hardware threads and never changes the output\n"
          "info     prints the structure of a GIF file (--json: as one JSON object)\n"
          "frames   writes each frame's own pixels and colour table as OUTDIR/frame-NNN.bmp\n"
+         "         --composed: writes instead what the animation shows once frame NNN is\n"
+         "         painted (earlier frames, disposal, transparency), played once by the\n"
+         "         preview's painter without waiting, as 24-bit OUTDIR/composed-NNN.bmp of the\n"
+         "         logical screen's size; areas no frame has painted yet show the GIF's\n"
+         "         background colour (its background index in the global colour table; white\n"
+         "         without a global table); a frame without pixels ends the animation there\n"
          "\n"
          "exit status: 0 success, 1 failure, 2 wrong arguments\n";
 }

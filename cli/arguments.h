@@ -33,6 +33,7 @@ struct TInfoOptions {
 struct TFramesOptions {
   std::string File;
   std::string OutDir;
+  bool Composed = false;  // the pictures the animation shows, not each frame's own pixels
 };
 
 struct TCliArguments {

@@ -8,6 +8,7 @@
 #include "banner/banner_composer.h"
 #include "banner/picture_source.h"
 #include "cli/arguments.h"
+#include "cli/composed_frames.h"
 #include "cli/gif_report.h"
 #include "gif/gif_image.h"
 #include "platform/atomic_file.h"
@@ -94,10 +95,31 @@ int Info(const TInfoOptions& options, std::ostream& out) {
   return 0;
 }
 
+int ComposedFrames(TGIFImage& gif, const TFramesOptions& options, std::ostream& out,
+                   std::ostream& err) {
+  std::vector<std::string> written;
+  try {
+    WriteComposedFrames(gif, options.OutDir, written);
+  } catch (const std::exception& e) {
+    // What was written stays, and is listed before the failure.
+    for (const std::string& path : written) out << path << "\n";
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+    throw EPictureError("cannot compose the frames of " + options.File + ": " +
+                        (memory ? std::string("out of memory") : std::string(e.what())));
+  }
+  for (const std::string& path : written) out << path << "\n";
+  if (static_cast<int>(written.size()) < gif.Frames().Count()) {
+    err << kProgram << ": frame " << written.size() << " has no pixels, which ends the animation: "
+        << gif.Frames().Count() - static_cast<int>(written.size()) << " frame(s) not shown\n";
+  }
+  return 0;
+}
+
 int Frames(const TFramesOptions& options, std::ostream& out, std::ostream& err) {
   TGIFImage gif;
   const TGIFReport report = ReadNamedGIF(options.File, &gif);
   for (const std::string& w : report.Warnings) err << kProgram << ": warning: " << w << "\n";
+  if (options.Composed) return ComposedFrames(gif, options, out, err);
   const std::vector<std::string> written = WriteFrameBitmaps(gif, options.OutDir);
   for (const std::string& path : written) out << path << "\n";
   if (static_cast<int>(written.size()) < gif.Frames().Count()) {

@@ -236,7 +236,7 @@ std::string FormatReportJson(const TGIFReport& r) {
   return w.Text() + "\n";
 }
 
-std::vector<std::string> WriteFrameBitmaps(TGIFImage& gif, const std::string& outDir) {
+void CreateOutputFolder(const std::string& outDir) {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::create_directories(outDir, error);
@@ -244,6 +244,11 @@ std::vector<std::string> WriteFrameBitmaps(TGIFImage& gif, const std::string& ou
     throw EFCreateError("Cannot create folder \"" + outDir + "\". " +
                         (error ? error.message() : std::string("Not a directory")));
   }
+}
+
+std::vector<std::string> WriteFrameBitmaps(TGIFImage& gif, const std::string& outDir) {
+  namespace fs = std::filesystem;
+  CreateOutputFolder(outDir);
   std::vector<std::string> written;
   for (int i = 0; i < gif.Frames().Count(); ++i) {
     TGIFSubImage& frame = *gif.Frames().FrameAt(i);

@@ -46,6 +46,9 @@ std::string FormatReportJson(const TGIFReport& report);
 // The name of a disposal method: "none", "keep", "background", "previous" or "reserved".
 const char* DisposalName(int method);
 
+// Creates outDir (and its parents) when missing; fails with EFCreateError naming the folder.
+void CreateOutputFolder(const std::string& outDir);
+
 // Writes each frame's own pixels with its colour table (local, else global, else a grey ramp) as
 // an 8-bit BMP OUTDIR/frame-NNN.bmp; creates outDir when missing. Frames without pixels are
 // skipped. Returns the files written, in frame order.

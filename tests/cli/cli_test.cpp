@@ -214,7 +214,46 @@ TEST_F(Cli, BadGIFsFailWithTheFileNamed) {
     EXPECT_EQ(Run({"info", Path(name)}), 1) << name;
     EXPECT_NE(err_.str().find(name), std::string::npos) << err_.str();
     EXPECT_EQ(Run({"frames", Path(name), Path("out")}), 1) << name;
+    EXPECT_EQ(Run({"frames", "--composed", Path(name), Path("out")}), 1) << name;
+    EXPECT_NE(err_.str().find(name), std::string::npos) << err_.str();
   }
+}
+
+// A 2 x 1 screen with the global colours red and blue, background index 1; frame 0 is a red
+// pixel at (0, 0) and frame 1 a red pixel at (1, 0), unless they are given no colour table.
+std::string TwoPixelGIF(bool colorTable) {
+  std::string bytes("GIF89a\x02\x00\x01\x00", 10);
+  bytes += colorTable ? std::string("\x80\x01\x00\xFF\x00\x00\x00\x00\xFF", 9)
+                      : std::string("\x00\x01\x00", 3);
+  for (const char left : {'\0', '\1'}) {
+    bytes += std::string("\x2C", 1) + left + std::string("\0\0\0\1\0\1\0\0", 8);
+    bytes += std::string("\x02\x02\x44\x01\x00", 5);
+  }
+  return bytes + ";";
+}
+
+TEST_F(Cli, ComposedFramesShowWhatTheAnimationShowsAfterEachFrame) {
+  std::ofstream(Path("two.gif"), std::ios::binary) << TwoPixelGIF(true);
+  ASSERT_EQ(Run({"frames", "--composed", Path("two.gif"), Path("out")}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), Path("out/composed-000.bmp") + "\n" + Path("out/composed-001.bmp") + "\n");
+  const TColor red = RGBColor(255, 0, 0), blue = RGBColor(0, 0, 255);
+  const TColor expected[2][2] = {{red, blue}, {red, red}};  // unpainted: the background colour
+  for (int i = 0; i < 2; ++i) {
+    TBitmap bitmap;
+    bitmap.LoadFromFile(Path("out/composed-00" + std::to_string(i) + ".bmp"));
+    ASSERT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
+    ASSERT_EQ(bitmap.Width(), 2);
+    ASSERT_EQ(bitmap.Height(), 1);
+    EXPECT_EQ(bitmap.PixelColor(0, 0), expected[i][0]) << i;
+    EXPECT_EQ(bitmap.PixelColor(1, 0), expected[i][1]) << i;
+  }
+
+  // Frames without any colour table: a clear failure naming the file, no output.
+  std::ofstream(Path("bare.gif"), std::ios::binary) << TwoPixelGIF(false);
+  EXPECT_EQ(Run({"frames", "--composed", Path("bare.gif"), Path("bare")}), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_NE(err_.str().find("bare.gif: No global or local color table defined"), std::string::npos)
+      << err_.str();
 }
 
 TEST_F(Cli, FramesAreWrittenAsEightBitBitmapsOfTheirOwnPixels) {

@@ -396,7 +396,7 @@ TEST(Painter, DisposalDecidesWhatFrameAreaShowsNext) {
     log.Attach(*image, clock);
     auto surface = FilledBitmap(30, 30, kGreen);
     std::vector<TColor> shown;
-    log.also = [&](TGIFPainter& painter, const std::string& event) {
+    log.also = [&](TGIFPainter&, const std::string& event) {
       if (event == "painted") shown.push_back(surface->PixelColor(5 + 3, 5 + 3));
     };
     TGIFPainter* painter =
