@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Fresh machine → build → every test. With --sanitize the tests are built and run under
-# AddressSanitizer and UndefinedBehaviorSanitizer in a separate tree.
+# AddressSanitizer and UndefinedBehaviorSanitizer in a separate tree; with --tsan the tests of
+# threaded code (threads, synchronisation, the animation painter) under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-if [[ "${1:-}" == "--sanitize" ]]; then
+if [[ "${1:-}" == "--tsan" ]]; then
+  dir="$root/build-tsan"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAZAV_TSAN=ON \
+    -DZAZAV_BENCH=OFF -DZAZAV_APP=OFF >/dev/null
+  cmake --build "$dir" --target threaded_tests
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  ctest --test-dir "$dir" --output-on-failure -j2
+  exit 0
+elif [[ "${1:-}" == "--sanitize" ]]; then
   dir="$root/build-asan"
   bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Debug -DZAZAV_SANITIZE=ON -DZAZAV_BENCH=OFF
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
