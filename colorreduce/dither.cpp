@@ -4,9 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/simd.h"
 
 namespace zazav {
 
@@ -147,7 +145,7 @@ uint8_t TFloydSteinbergDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green
   return index;
 }
 
-#if defined(__SSE2__)
+#if ZAZAV_SIMD_SSE2
 // One row walk with the carries in registers. The three channels sit side by side in the 16-bit
 // lanes red, green, blue of one register. The fourth lane carries no colour: its bias of −16384
 // keeps it far below zero whatever error lands there (at most 9 × 255 in magnitude), so that its
@@ -248,7 +246,7 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
   const int column = currentColumn_;
   if (column < 0 || column >= rowLength_) return;
   const int count = scanStep_ > 0 ? rowLength_ - column : column + 1;
-#if defined(__SSE2__)
+#if ZAZAV_SIMD_SSE2
   // The exact lookup's vector search needs colours to choose from.
   bool inLanes = true;
   if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) inLanes = lookup.ColorCount() > 0;
@@ -271,7 +269,7 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
 
 void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* destA,
                    TFloydSteinbergDitherer& b, const uint8_t* sourceB, uint8_t* destB) {
-#if defined(__SSE2__)
+#if ZAZAV_SIMD_SSE2
   const int column = a.currentColumn_;
   auto searchable = [](const TColorLookup& lookup) {
     return lookup.Kind() == TLookupKind::lkSlow && lookup.ColorCount() > 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/simd.h"
+
 namespace zazav {
 
 namespace {
@@ -73,7 +75,7 @@ void TSlowColorLookup::Filter(const uint32_t* from, int count, int red0, int gre
   int32_t* nearDistance = scratch_.data();
   int bound = INT32_MAX;
   int i = 0;
-#if defined(__SSE2__)
+#if ZAZAV_SIMD_SSE2
   // Eight entries at a time, channels in 16-bit lanes; squares summed by pairwise multiply-adds.
   {
     const __m128i zero = _mm_setzero_si128();

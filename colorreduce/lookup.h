@@ -4,11 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/palette.h"
+#include "platform/simd.h"
 
 namespace zazav {
 
@@ -68,12 +65,11 @@ class TSlowColorLookup final : public TColorLookup {
                                                 uint8_t& outRed, uint8_t& outGreen,
                                                 uint8_t& outBlue);
 
-#if defined(__SSE2__)
+#if ZAZAV_SIMD_SSE2
   // The same search for loops that keep colours in vector lanes: `corrected` holds red, green and
   // blue in its low three bytes and zero above. Returns the chosen entry packed as red, green,
   // blue, index (low byte first) in the low lane. The lookup must have colours (ColorCount > 0).
   [[gnu::always_inline]] inline __m128i NearestPacked(__m128i corrected);
-#endif
 
   // Brings what NearestPacked(corrected) reads towards the processor (same condition).
   [[gnu::always_inline]] void Prefetch(__m128i corrected) const {
@@ -83,6 +79,7 @@ class TSlowColorLookup final : public TColorLookup {
     _mm_prefetch(reinterpret_cast<const char*>(GroupsOf(info)), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(GroupsOf(info)) + 64, _MM_HINT_T0);
   }
+#endif
 
   // The palette's entries as copied at construction (red, green, blue, flags).
   const std::vector<TPaletteEntry>& EntryCopy() const {
@@ -119,7 +116,7 @@ class TSlowColorLookup final : public TColorLookup {
   static int GroupCount(uint32_t info) {
     return static_cast<int>(info & kCountMask) + 1;
   }
-#if defined(__SSE2__)
+#if ZAZAV_SIMD_SSE2
   // Squared distance << 8 | position of the group's four candidates from the query.
   [[gnu::always_inline]] static __m128i KeysOf(const TGroup& g, __m128i queryRedGreen,
                                                __m128i queryBlue) {
@@ -232,7 +229,7 @@ inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blu
   const int count = GroupCount(info);
   // Key = squared distance << 8 | position in the list: the smallest key is the nearest
   // candidate, and among equally near ones the first, which has the lowest palette index.
-#if defined(__SSE2__)
+#if ZAZAV_SIMD_SSE2
   const __m128i queryRedGreen = _mm_set1_epi32(16 * red | 16 * green << 16);
   const __m128i queryBlue = _mm_set1_epi32(16 * blue);
   __m128i best = _mm_set1_epi32(INT32_MAX);
@@ -267,7 +264,7 @@ inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blu
   return static_cast<uint8_t>(chosen >> 24);
 }
 
-#if defined(__SSE2__)
+#if ZAZAV_SIMD_SSE2
 inline __m128i TSlowColorLookup::NearestPacked(__m128i corrected) {
   const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected));
   uint32_t info = fineCells_[FineCellOf(colour)];

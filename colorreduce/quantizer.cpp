@@ -4,11 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/exceptions.h"
+#include "platform/simd.h"
 
 namespace zazav {
 
@@ -287,7 +284,7 @@ bool TColorQuantizer::AddBitmap(TDIBReader& reader) {
           walk(p);
           continue;
         }
-#if defined(__SSE2__)
+#if ZAZAV_SIMD_SSE2
         const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>((bgr & 0xFFFFFF) | 0x01000000u));
         const __m128i zero = _mm_setzero_si128();
         const __m128i add = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);

@@ -5,13 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/graphic.h"
+#include "platform/simd.h"
 
 namespace zazav {
 
@@ -189,7 +186,7 @@ void VerticalScalar(int16_t* out, const uint8_t* const* rows, const uint32_t* we
 void VerticalPass(int16_t* out, const uint8_t* const* rows, const uint32_t* weights, int pairs,
                   size_t n) {
   size_t i = 0;
-#if defined(__SSE2__)
+#if ZAZAV_SIMD_SSE2
   const __m128i zero = _mm_setzero_si128();
   const __m128i round = _mm_set1_epi32(32);
   const __m128i bias = _mm_set1_epi32(kSampleBias);
@@ -242,7 +239,7 @@ void HorizontalPixelScalar(const int16_t* column, const int32_t* offset, const u
   out[3] = 0;
 }
 
-#if defined(__SSE2__)
+#if ZAZAV_SIMD_SSE2
 // One destination pixel: its blue, green, red (and a fourth, meaningless) channel sums.
 template <int kPairs>
 inline __m128i HorizontalPixel(const int16_t* column, const int32_t* offset, const uint32_t* weight,
@@ -283,7 +280,7 @@ void HorizontalRow(const int16_t* column, const HorizontalTaps& taps, int width,
 
 // Destination pixels as blue-green-red-0 quads.
 void HorizontalPass(const int16_t* column, const HorizontalTaps& taps, int width, uint8_t* out) {
-#if defined(__SSE2__)
+#if ZAZAV_SIMD_SSE2
   switch (taps.pairs) {
     case 1:
       return HorizontalRow<1>(column, taps, width, out);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fresh machine → build → every test. With --sanitize the tests are built and run under
 # AddressSanitizer and UndefinedBehaviorSanitizer in a separate tree; with --tsan the tests of
-# threaded code (threads, synchronisation, the animation painter) under ThreadSanitizer.
+# threaded code (threads, synchronisation, the animation painter) under ThreadSanitizer; with
+# --scalar every test with the vector kernels off (their plain C++ twins, as without SSE2).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -18,6 +19,10 @@ elif [[ "${1:-}" == "--sanitize" ]]; then
   bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Debug -DZAZAV_SANITIZE=ON -DZAZAV_BENCH=OFF
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+elif [[ "${1:-}" == "--scalar" ]]; then
+  dir="$root/build-scalar"
+  bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAZAV_SIMD=OFF \
+    -DZAZAV_BENCH=OFF -DZAZAV_APP=OFF
 else
   dir="$root/build"
   bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
