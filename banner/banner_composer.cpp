@@ -40,6 +40,30 @@ void CheckComposeArguments(int count, const TBannerSettings& s) {
   if (s.Threads < 0 || s.Threads > kMaxBannerThreads) {
     throw EInvalidGraphicOperation("Invalid thread count " + std::to_string(s.Threads));
   }
+  if (s.Fit != TBannerFit::bfStretch && s.Fit != TBannerFit::bfContain &&
+      s.Fit != TBannerFit::bfCover) {
+    throw EInvalidGraphicOperation("Invalid fit");
+  }
+  if (s.Background > 0xFFFFFF) throw EInvalidGraphicOperation("Invalid background colour");
+  if (s.FrameDelays.size() > static_cast<size_t>(kMaxBannerImages)) {
+    throw EInvalidGraphicOperation("Too many frame delays: " +
+                                   std::to_string(s.FrameDelays.size()));
+  }
+  for (int delay : s.FrameDelays) {
+    if (delay < kMinBannerDelay || delay > kMaxBannerDelay) {
+      throw EInvalidGraphicOperation("Invalid frame delay " + std::to_string(delay) + " (" +
+                                     std::to_string(kMinBannerDelay) + " to " +
+                                     std::to_string(kMaxBannerDelay) + " tenths of a second)");
+    }
+  }
+  if (s.LoopCount < 0 || s.LoopCount > kMaxBannerLoopCount) {
+    throw EInvalidGraphicOperation("Invalid loop count " + std::to_string(s.LoopCount));
+  }
+  if (s.Colors < kMinBannerColors || s.Colors > kMaxBannerColors) {
+    throw EInvalidGraphicOperation("Invalid colour count " + std::to_string(s.Colors) + " (" +
+                                   std::to_string(kMinBannerColors) + " to " +
+                                   std::to_string(kMaxBannerColors) + ")");
+  }
 }
 
 int PairCount(int frames) {
@@ -58,24 +82,36 @@ void SizeWorkBitmap(TBitmap& work, const TBannerSettings& s) {
   work.SetHeight(s.Height);
 }
 
-// Stretches picture over the whole work bitmap; aspect ratio is not kept and nothing is cleared
-// first. Returns false, leaving the work bitmap as it was, when the picture cannot be drawn.
-bool DrawPicture(TBitmap& work, TBitmap* picture) {
+// Draws picture on the work bitmap as the fit says: stretched over all of it (aspect ratio not
+// kept, nothing cleared first), or in its BannerPictureRect (contain fills the margins with the
+// background first). Returns false, leaving the work bitmap as it was, when the picture cannot be
+// drawn.
+bool DrawPicture(TBitmap& work, TBitmap* picture, const TBannerSettings& s) {
   if (picture == nullptr || picture->Empty()) return false;
   TCanvas& canvas = work.Canvas();
-  canvas.StretchDraw(canvas.ClipRect(), *picture);
+  if (s.Fit == TBannerFit::bfStretch) {
+    canvas.StretchDraw(canvas.ClipRect(), *picture);
+    return true;
+  }
+  if (s.Fit == TBannerFit::bfContain) {
+    canvas.BrushColor = s.Background;
+    canvas.FillRect(canvas.ClipRect());
+  }
+  canvas.StretchDraw(
+      BannerPictureRect(picture->Width(), picture->Height(), work.Width(), work.Height(), s.Fit),
+      *picture);
   return true;
 }
 
-// The frame's own 256-colour palette, optimized for the work bitmap's pixels alone.
-HPALETTE FramePalette(TBitmap& work) {
+// The frame's own palette of `colors` colours, optimized for the work bitmap's pixels alone.
+HPALETTE FramePalette(TBitmap& work, int colors) {
   const std::vector<TBitmap*> list{&work};
-  return BuildOptimizedPalette(list, 256, 8, false);
+  return BuildOptimizedPalette(list, colors, 8, false);
 }
 
 // The work bitmap reduced onto its frame palette with Floyd–Steinberg.
-std::unique_ptr<TBitmap> ReduceFrame(TBitmap& work) {
-  const HPALETTE palette = FramePalette(work);
+std::unique_ptr<TBitmap> ReduceFrame(TBitmap& work, int colors) {
+  const HPALETTE palette = FramePalette(work, colors);
   return ReduceBitmapColors(work, TPaletteReduction::prCustomPalette, TDitherKind::dkFloydSteinberg,
                             0, palette);
 }
@@ -104,6 +140,13 @@ struct TWorkBitmaps {
   }
 };
 
+// The work bitmap of every frame as drawn, before its reduction: a budget search keeps them so
+// that its later attempts neither read nor draw the pictures again.
+struct TDrawnFrames {
+  std::vector<std::unique_ptr<TBitmap>> frames;  // one per frame
+  bool complete = false;                         // every frame is in: draw from here
+};
+
 // The reduced frames of a pair, in order; when a picture could not be read, the frames before it
 // and its failure.
 struct TFramePair {
@@ -115,19 +158,25 @@ struct TFramePair {
 // bitmap; a picture that cannot be drawn leaves it as the frame before would have left it: the
 // second work bitmap of a pair then takes the first one's pixels, and the first one's are made by
 // restoreFirst. Pictures are released before the reductions, one held at a time. A failure to read
-// the first picture passes on; one of the second still gives the first frame.
+// the first picture passes on; one of the second still gives the first frame. With drawn, the
+// drawn work bitmaps are kept there, or, once it is complete, taken from there.
 template <class RestoreFirst>
 TFramePair MakeFramePair(TWorkBitmaps& work, int first, int count,
                          const TBannerPictureSource& pictures, const TBannerSettings& settings,
-                         RestoreFirst restoreFirst) {
+                         TDrawnFrames* drawn, RestoreFirst restoreFirst) {
   TFramePair pair;
   const int frames = std::min(2, count - first);
   int made = 0;
   for (int k = 0; k < frames; ++k) {
     TBitmap& bitmap = work.At(k, settings);
+    if (drawn != nullptr && drawn->complete) {
+      bitmap.Assign(drawn->frames[static_cast<size_t>(first + k)].get());
+      ++made;
+      continue;
+    }
     try {
       const std::shared_ptr<TBitmap> picture = pictures(first + k);
-      if (!DrawPicture(bitmap, picture.get())) {
+      if (!DrawPicture(bitmap, picture.get(), settings)) {
         if (k == 0) {
           restoreFirst(bitmap);
         } else {
@@ -139,16 +188,21 @@ TFramePair MakeFramePair(TWorkBitmaps& work, int first, int count,
       pair.error = std::current_exception();
       break;
     }
+    if (drawn != nullptr) {
+      auto copy = std::make_unique<TBitmap>();
+      copy->Assign(&bitmap);
+      drawn->frames[static_cast<size_t>(first + k)] = std::move(copy);
+    }
     ++made;
   }
   TBitmap& a = work.At(0, settings);
   if (made == 1) {
-    pair.frames[0] = ReduceFrame(a);
+    pair.frames[0] = ReduceFrame(a, settings.Colors);
     return pair;
   }
   TBitmap& b = work.At(1, settings);
-  const HPALETTE paletteA = FramePalette(a);
-  const HPALETTE paletteB = FramePalette(b);
+  const HPALETTE paletteA = FramePalette(a, settings.Colors);
+  const HPALETTE paletteB = FramePalette(b, settings.Colors);
   pair.frames = ReduceBitmapPairColors(a, paletteA, b, paletteB, TDitherKind::dkFloydSteinberg);
   return pair;
 }
@@ -164,16 +218,18 @@ void DeliverPair(int first, TFramePair& pair, const TFrameConsumer& consume) {
 // The pairs one after the other on the calling thread. The second work bitmap holds the frame
 // before each pair, so an undrawable first picture repeats it (black for frame 0).
 void ComposeFramesInOrder(int count, const TBannerPictureSource& pictures,
-                          const TBannerSettings& settings, const TFrameConsumer& consume) {
+                          const TBannerSettings& settings, TDrawnFrames* drawn,
+                          const TFrameConsumer& consume) {
   TWorkBitmaps work;
   for (int first = 0; first < count; first += 2) {
-    TFramePair pair = MakeFramePair(work, first, count, pictures, settings, [&](TBitmap& bitmap) {
-      if (first == 0) {
-        FillBlack(bitmap);
-      } else {
-        bitmap.Assign(&work.At(1, settings));
-      }
-    });
+    TFramePair pair =
+        MakeFramePair(work, first, count, pictures, settings, drawn, [&](TBitmap& bitmap) {
+          if (first == 0) {
+            FillBlack(bitmap);
+          } else {
+            bitmap.Assign(&work.At(1, settings));
+          }
+        });
     DeliverPair(first, pair, consume);
   }
 }
@@ -183,13 +239,14 @@ void ComposeFramesInOrder(int count, const TBannerPictureSource& pictures,
 // as in order: a frame whose picture cannot be drawn repeats what the work bitmap would have held,
 // the last drawable picture before it (or black).
 void ComposeFramesInParallel(int count, int threads, const TBannerPictureSource& pictures,
-                             const TBannerSettings& settings, const TFrameConsumer& consume) {
+                             const TBannerSettings& settings, TDrawnFrames* drawn,
+                             const TFrameConsumer& consume) {
   auto makePair = [&](TWorkBitmaps& work, int pairIndex) {
     const int first = 2 * pairIndex;
-    return MakeFramePair(work, first, count, pictures, settings, [&](TBitmap& bitmap) {
+    return MakeFramePair(work, first, count, pictures, settings, drawn, [&](TBitmap& bitmap) {
       for (int j = first - 1; j >= 0; --j) {
         const std::shared_ptr<TBitmap> picture = pictures(j);
-        if (DrawPicture(bitmap, picture.get())) return;
+        if (DrawPicture(bitmap, picture.get(), settings)) return;
       }
       FillBlack(bitmap);
     });
@@ -201,12 +258,41 @@ void ComposeFramesInParallel(int count, int threads, const TBannerPictureSource&
 
 }  // namespace
 
-int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths) {
+int BannerFrameDelay(const TBannerSettings& settings, int index) {
+  if (settings.FrameDelays.empty()) return settings.DelayTenths;
+  const size_t last = settings.FrameDelays.size() - 1;
+  return settings.FrameDelays[std::min(static_cast<size_t>(std::max(index, 0)), last)];
+}
+
+TRect BannerPictureRect(int pictureWidth, int pictureHeight, int bannerWidth, int bannerHeight,
+                        TBannerFit fit) {
+  if (fit == TBannerFit::bfStretch || pictureWidth <= 0 || pictureHeight <= 0) {
+    return Rect(0, 0, bannerWidth, bannerHeight);
+  }
+  const int64_t pw = pictureWidth, ph = pictureHeight, bw = bannerWidth, bh = bannerHeight;
+  // Wider than the banner (relatively): contain fits the width, cover the height.
+  const bool wider = pw * bh >= ph * bw;
+  int64_t w, h;
+  if (wider == (fit == TBannerFit::bfContain)) {
+    w = bw;
+    h = std::max<int64_t>(1, (ph * bw + pw / 2) / pw);
+  } else {
+    h = bh;
+    w = std::max<int64_t>(1, (pw * bh + ph / 2) / ph);
+  }
+  // Floor division keeps an odd overflow of cover on the right and bottom.
+  const auto half = [](int64_t d) { return d >= 0 ? d / 2 : -((-d + 1) / 2); };
+  const int64_t left = half(bw - w), top = half(bh - h);
+  return Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(left + w),
+              static_cast<int>(top + h));
+}
+
+int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths, int loopCount) {
   const int n = gif.AddFrame(reduced);
   TGIFSubImage* frame = gif.Frames().FrameAt(n);
   if (n == 0) {
     auto loop = std::make_unique<TGIFAppExtNSLoop>(frame);
-    loop->LoopCount = 0;
+    loop->LoopCount = static_cast<uint16_t>(loopCount);
     frame->Extensions().Append(std::move(loop));
   }
   auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
@@ -215,10 +301,12 @@ int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths) {
   return n;
 }
 
-std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& pictures,
-                                         const TBannerSettings& settings,
-                                         const TBannerFrameEvent& onFrame, TStream* output) {
-  CheckComposeArguments(count, settings);
+namespace {
+
+std::unique_ptr<TGIFImage> Compose(int count, const TBannerPictureSource& pictures,
+                                   const TBannerSettings& settings,
+                                   const TBannerFrameEvent& onFrame, TStream* output,
+                                   TDrawnFrames* drawn) {
   auto gif = std::make_unique<TGIFImage>();
   // What the image's save writes: the header, each frame's blocks, the trailer. With an output the
   // header goes out once frame 0 is in, and every frame as soon as it is appended, while the
@@ -230,8 +318,13 @@ std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& 
   TMemoryStream frameBytes;
   const TFrameConsumer consume = [&](int index, std::unique_ptr<TBitmap> reduced) {
     if (onFrame) onFrame(index, count, *reduced);
-    const int n = AddBannerFrame(*gif, *reduced, settings.DelayTenths);
+    const int n =
+        AddBannerFrame(*gif, *reduced, BannerFrameDelay(settings, index), settings.LoopCount);
     TGIFSubImage& frame = *gif->Frames().FrameAt(n);
+    // The reduced bitmap's colour table has 256 slots; the palette's colours come first and the
+    // pixels use nothing else, so the rest goes, and with it the unneeded index bits.
+    TGIFLocalColorMap& colors = frame.LocalColorMap();
+    while (colors.Count() > settings.Colors) colors.RemoveColor(colors.Count() - 1);
     // The frame keeps its pixels and colour table; its copy of the reduced bitmap is a cache that a
     // 999 x 999 banner pays 1 MB a frame for, and that is made again when drawn.
     frame.DropCachedBitmap();
@@ -248,9 +341,9 @@ std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& 
   // Frames are made in pairs: more threads than pairs would wait.
   const int threads = ResolveThreads(settings.Threads, PairCount(count));
   if (threads <= 1) {
-    ComposeFramesInOrder(count, pictures, settings, consume);
+    ComposeFramesInOrder(count, pictures, settings, drawn, consume);
   } else {
-    ComposeFramesInParallel(count, threads, pictures, settings, consume);
+    ComposeFramesInParallel(count, threads, pictures, settings, drawn, consume);
   }
   if (output != nullptr) {
     // Every banner frame has the same size, colour table size and extension kinds, so the header
@@ -270,6 +363,84 @@ std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& 
     trailer.WriteTo(*output);
   }
   return gif;
+}
+
+// Thrown through the composer to stop an attempt of the budget search once past the budget.
+struct TOverBudget {};
+
+}  // namespace
+
+std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& pictures,
+                                         const TBannerSettings& settings,
+                                         const TBannerFrameEvent& onFrame, TStream* output) {
+  CheckComposeArguments(count, settings);
+  return Compose(count, pictures, settings, onFrame, output, nullptr);
+}
+
+TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
+                                              const TBannerSettings& settings, int64_t maxBytes,
+                                              const TBannerFrameEvent& onFrame) {
+  CheckComposeArguments(count, settings);
+  if (maxBytes <= 0) throw EInvalidGraphicOperation("Invalid size budget");
+  TDrawnFrames drawn;
+  drawn.frames.resize(static_cast<size_t>(count));
+  TBannerBudgetResult result;
+  TBannerBudgetResult candidate;
+  // Composes with `colors` colours into candidate; true when the file fits. With stopEarly the
+  // attempt ends as soon as the frames written pass the budget.
+  const auto attempt = [&](int colors, bool stopEarly, const TBannerFrameEvent& event) {
+    TBannerSettings s = settings;
+    s.Colors = colors;
+    TMemoryStream out;
+    const TBannerFrameEvent watch = [&](int index, int frames, const TBitmap& reduced) {
+      if (stopEarly && out.Size() > maxBytes) throw TOverBudget{};
+      if (event) event(index, frames, reduced);
+    };
+    ++result.Attempts;
+    candidate = TBannerBudgetResult{};
+    candidate.Colors = colors;
+    try {
+      candidate.Banner = Compose(count, pictures, s, watch, &out, &drawn);
+    } catch (const TOverBudget&) {
+      return false;
+    }
+    candidate.SmallestSize = out.Size();
+    if (out.Size() > maxBytes) return false;
+    candidate.Bytes = out.TakeBytes();
+    return true;
+  };
+  const auto keep = [&] {
+    const int attempts = result.Attempts;
+    result = std::move(candidate);
+    result.Attempts = attempts;
+  };
+  // The first attempt reads and draws every picture; the others take the drawn frames.
+  const bool fits = attempt(settings.Colors, false, onFrame);
+  drawn.complete = true;
+  if (fits || settings.Colors == kMinBannerColors) {
+    keep();
+    if (!fits) result.Banner.reset();
+    return result;
+  }
+  // Bisection between a count that fits (low) and one that does not (high).
+  int high = settings.Colors;
+  if (!attempt(kMinBannerColors, false, {})) {
+    keep();
+    result.Banner.reset();
+    return result;
+  }
+  keep();
+  int low = kMinBannerColors;
+  while (high - low > 1) {
+    const int middle = low + (high - low) / 2;
+    if (attempt(middle, true, {})) {
+      low = middle;
+      keep();
+    } else {
+      high = middle;
+    }
+  }
+  return result;
 }
 
 std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pictures,

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/color.h"
+#include "platform/geometry.h"
 #include "platform/stream.h"
 
 namespace zazav {
@@ -23,6 +25,15 @@ inline constexpr int kMinBannerDelay = 1;   // tenths of a second
 inline constexpr int kMaxBannerDelay = 99;  // tenths of a second
 inline constexpr int kDefaultBannerDelay = 3;
 inline constexpr int kMaxBannerThreads = 64;
+inline constexpr int kMinBannerColors = 2;
+inline constexpr int kMaxBannerColors = 256;
+inline constexpr int kMaxBannerLoopCount = 65535;
+
+// How a picture is laid on the banner. bfStretch fills the banner without keeping the aspect
+// ratio; bfContain keeps it, centred, the margins filled with the background colour; bfCover
+// keeps it and fills the banner, cutting the overflow evenly off both sides. All of them use the
+// same resampling (area average when shrinking, bilinear when enlarging).
+enum class TBannerFit { bfStretch, bfContain, bfCover };
 
 struct TBannerSettings {
   int Width = 130;                        // kMinBannerSide .. kMaxBannerSide
@@ -31,7 +42,30 @@ struct TBannerSettings {
   // Worker threads that stretch and reduce frames; 0 means one per hardware thread. The output
   // never depends on it.
   int Threads = 0;
+  TBannerFit Fit = TBannerFit::bfStretch;
+  // The margins of bfContain. (Picture files with transparency are laid over it when loaded: see
+  // PictureFileSource.)
+  TColor Background = clWhite;
+  // Each frame's delay in tenths of a second (kMinBannerDelay .. kMaxBannerDelay), frame by
+  // frame; frames past the end take the last value. Empty: DelayTenths for every frame. At most
+  // kMaxBannerImages values.
+  std::vector<int> FrameDelays;
+  // The loop block's count: 0 plays forever, N repeats N more times (0 .. kMaxBannerLoopCount).
+  int LoopCount = 0;
+  // Colours of each frame's palette (kMinBannerColors .. kMaxBannerColors). Below 256 the
+  // frames' colour tables and codes shrink to the smallest power of two that holds them.
+  int Colors = kMaxBannerColors;
 };
+
+// The delay of frame index (0-based) under settings, in tenths of a second.
+int BannerFrameDelay(const TBannerSettings& settings, int index);
+
+// Where a pictureWidth × pictureHeight picture is drawn on a bannerWidth × bannerHeight banner:
+// the whole banner for bfStretch; for bfContain the largest centred rectangle of the picture's
+// aspect ratio inside it; for bfCover the smallest centred one around it (reaching outside).
+// Sides are rounded to the nearest pixel and at least 1.
+TRect BannerPictureRect(int pictureWidth, int pictureHeight, int bannerWidth, int bannerHeight,
+                        TBannerFit fit);
 
 // Yields picture index (0-based). With more than one thread it is called from worker threads,
 // concurrently for different indices, and it may be called again for an index it already
@@ -45,9 +79,10 @@ using TBannerPictureSource = std::function<std::shared_ptr<TBitmap>(int index)>;
 // may throw (EAbort to cancel); the composition then stops and the exception passes on.
 using TBannerFrameEvent = std::function<void(int index, int count, const TBitmap& reduced)>;
 
-// Composes count pictures into a new GIF: each picture is stretched over a work bitmap of the
-// banner size, given a 256-colour palette optimized for that frame, reduced onto it with
-// Floyd–Steinberg error diffusion and appended with AddBannerFrame. count must be 1 to
+// Composes count pictures into a new GIF: each picture is drawn on a work bitmap of the banner
+// size as settings.Fit says (stretched over all of it by default), given a palette of
+// settings.Colors colours optimized for that frame, reduced onto it with Floyd–Steinberg error
+// diffusion and appended with AddBannerFrame. count must be 1 to
 // kMaxBannerImages and the settings within their ranges, else EInvalidGraphicOperation. The
 // first failure in frame order passes on; nothing of the composition is left behind.
 // When output is given, the GIF file is written to it while composing, frame by frame as they are
@@ -64,9 +99,32 @@ std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pict
                                          TStream* output = nullptr);
 
 // Appends reduced as a new frame of gif and tags it: frame 0 first gets a NETSCAPE2.0 loop block
-// with LoopCount 0 (forever), then every frame a Graphic Control Extension whose DelayTime is
+// with loopCount (0: forever), then every frame a Graphic Control Extension whose DelayTime is
 // delayTenths × 10 hundredths. Returns the new frame's index.
-int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths);
+int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths, int loopCount = 0);
+
+// A banner composed to fit a file size: see ComposeBannerWithinBudget.
+struct TBannerBudgetResult {
+  // The banner and its file bytes, made with Colors colours per frame; null and empty when even
+  // kMinBannerColors colours give a file larger than the budget.
+  std::unique_ptr<TGIFImage> Banner;
+  std::vector<uint8_t> Bytes;
+  int Colors = 0;
+  // The smallest size met: the banner's, or, when nothing fits, that of kMinBannerColors colours
+  // (0 when its composition stopped once past the budget).
+  int64_t SmallestSize = 0;
+  // Compositions made in the search.
+  int Attempts = 0;
+};
+
+// Composes the banner with settings.Colors colours per frame; when its file would be larger than
+// maxBytes, composes it again with fewer, bisecting over the colour count down to
+// kMinBannerColors, and keeps the largest count whose file fits. The pictures are read and drawn
+// once (the drawn frames are kept for the later attempts); onFrame is called for the frames of the
+// first attempt only. Settings as ComposeBanner; maxBytes must be positive.
+TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
+                                              const TBannerSettings& settings, int64_t maxBytes,
+                                              const TBannerFrameEvent& onFrame = {});
 
 // Writes gif to stream: exactly the bytes of gif.SaveToStream, with the frames' image data
 // encoded on up to threads worker threads (0: one per hardware thread; 1: SaveToStream itself).

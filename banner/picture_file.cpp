@@ -1,7 +1,10 @@
 #include "banner/picture_file.h"
 
 #include "gif/gif_image.h"
+#include "platform/heif_codec.h"
 #include "platform/jpeg.h"
+#include "platform/png_codec.h"
+#include "platform/webp_codec.h"
 
 namespace zazav {
 
@@ -17,7 +20,14 @@ TPictureFileKind PictureFileKind(const std::string& fileName) {
   if (ext == ".BMP") return TPictureFileKind::pkBitmap;
   if (ext == ".JPG" || ext == ".JPEG") return TPictureFileKind::pkJPEG;
   if (ext == ".GIF") return TPictureFileKind::pkGIF;
+  if (ext == ".PNG") return TPictureFileKind::pkPNG;
+  if (ext == ".WEBP") return TPictureFileKind::pkWebP;
+  if (ext == ".HEIC" || ext == ".HEIF" || ext == ".AVIF") return TPictureFileKind::pkHEIF;
   return TPictureFileKind::pkNone;
+}
+
+const char* PictureFileExtensions() {
+  return ".bmp, .jpg, .jpeg, .gif, .png, .webp, .heic, .heif or .avif";
 }
 
 void GIFFirstFrameToBitmap(TGIFImage& gif, TBitmap& bitmap) {
@@ -25,7 +35,7 @@ void GIFFirstFrameToBitmap(TGIFImage& gif, TBitmap& bitmap) {
   bitmap.Assign(&gif);
 }
 
-std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName) {
+std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName, TColor background) {
   auto picture = std::make_unique<TBitmap>();
   switch (PictureFileKind(fileName)) {
     case TPictureFileKind::pkBitmap:
@@ -42,15 +52,24 @@ std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName) {
       GIFFirstFrameToBitmap(gif, *picture);
       break;
     }
+    case TPictureFileKind::pkPNG:
+      picture = LoadPNGFile(fileName, background);
+      break;
+    case TPictureFileKind::pkWebP:
+      picture = LoadWebPFile(fileName, background);
+      break;
+    case TPictureFileKind::pkHEIF:
+      picture = LoadHEIFFile(fileName, background);
+      break;
     case TPictureFileKind::pkNone:
       return nullptr;
   }
   return picture;
 }
 
-bool LoadImageFile(const std::string& fileName, TBitmap& slot) {
+bool LoadImageFile(const std::string& fileName, TBitmap& slot, TColor background) {
   // The picture is decoded apart from the slot, so a failure leaves the slot as it was.
-  const std::unique_ptr<TBitmap> picture = LoadPictureFile(fileName);
+  const std::unique_ptr<TBitmap> picture = LoadPictureFile(fileName, background);
   if (picture == nullptr) return false;
   slot.Assign(picture.get());
   return true;

@@ -22,7 +22,8 @@ TPictureFileSelection SelectPictureFiles(const std::vector<std::string>& names) 
   return selection;
 }
 
-TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPictureEvent onEmpty) {
+TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPictureEvent onEmpty,
+                                       TColor background) {
   struct State {
     std::vector<std::string> files;
     TEmptyPictureEvent onEmpty;
@@ -33,20 +34,20 @@ TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPic
   auto state = std::make_shared<State>();
   state->files = std::move(files);
   state->onEmpty = std::move(onEmpty);
-  return [state](int index) {
+  return [state, background](int index) {
     const std::string& name = state->files.at(static_cast<size_t>(index));
     std::shared_ptr<TBitmap> picture;
     try {
       std::unique_lock<std::mutex> lock(state->gifLoad, std::defer_lock);
       if (PictureFileKind(name) == TPictureFileKind::pkGIF) lock.lock();
-      picture = LoadPictureFile(name);
+      picture = LoadPictureFile(name, background);
     } catch (const std::bad_alloc&) {
       throw EPictureError("cannot read " + name + ": out of memory");
     } catch (const std::exception& e) {
       throw EPictureError("cannot read " + name + ": " + e.what());
     }
     if (picture == nullptr) {
-      throw EPictureError("cannot read " + name + ": not a .bmp, .jpg, .jpeg or .gif file");
+      throw EPictureError("cannot read " + name + ": not a " + PictureFileExtensions() + " file");
     }
     if (picture->Empty()) {
       std::lock_guard<std::mutex> lock(state->emptyLock);

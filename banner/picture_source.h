@@ -33,9 +33,11 @@ TPictureFileSelection SelectPictureFiles(const std::vector<std::string>& names);
 using TEmptyPictureEvent = std::function<void(int index, const std::string& fileName)>;
 
 // A picture source over files (each a name PictureFileKind accepts), loaded when their frame is
-// made so that only a few are held at a time. A file that cannot be read fails with EPictureError
-// naming it. GIF files are read one at a time. The source may be called from several threads.
+// made so that only a few are held at a time; transparent pixels of PNG, WebP and HEIF pictures
+// are laid over background. A file that cannot be read fails with EPictureError naming it. GIF
+// files are read one at a time. The source may be called from several threads.
 TBannerPictureSource PictureFileSource(std::vector<std::string> files,
-                                       TEmptyPictureEvent onEmpty = {});
+                                       TEmptyPictureEvent onEmpty = {},
+                                       TColor background = clWhite);
 
 }  // namespace zazav

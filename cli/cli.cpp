@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "banner/banner_composer.h"
+#include "banner/picture_file.h"
 #include "banner/picture_source.h"
 #include "cli/arguments.h"
 #include "cli/composed_frames.h"
@@ -24,7 +25,7 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
             bool showProgress) {
   const TPictureFileSelection selection = SelectPictureFiles(options.Pictures);
   for (const std::string& name : selection.Skipped) {
-    err << kProgram << ": skipping " << name << ": not a .bmp, .jpg, .jpeg or .gif file\n";
+    err << kProgram << ": skipping " << name << ": not a " << PictureFileExtensions() << " file\n";
   }
   const std::vector<std::string>& files = selection.Pictures;
   if (files.empty()) throw EUsageError("no pictures to compose");

@@ -38,7 +38,10 @@ TEST_F(PictureFiles, KindIsChosenByTheExtensionInAnyCase) {
       {"a.bmp", TPictureFileKind::pkBitmap},       {"A.BMP", TPictureFileKind::pkBitmap},
       {"photo.jpeg", TPictureFileKind::pkJPEG},    {"PHOTO.JPG", TPictureFileKind::pkJPEG},
       {"x.JpEg", TPictureFileKind::pkJPEG},        {"a.Gif", TPictureFileKind::pkGIF},
-      {"dir.v2/b.gif", TPictureFileKind::pkGIF},   {"a.png", TPictureFileKind::pkNone},
+      {"dir.v2/b.gif", TPictureFileKind::pkGIF},   {"a.png", TPictureFileKind::pkPNG},
+      {"A.WebP", TPictureFileKind::pkWebP},        {"IMG_1.HEIC", TPictureFileKind::pkHEIF},
+      {"b.heif", TPictureFileKind::pkHEIF},        {"c.Avif", TPictureFileKind::pkHEIF},
+      {"a.tiff", TPictureFileKind::pkNone},        {"a.webm", TPictureFileKind::pkNone},
       {"a.ico", TPictureFileKind::pkNone},         {"gif", TPictureFileKind::pkNone},
       {"dir.gif/noext", TPictureFileKind::pkNone}, {"a.gif.txt", TPictureFileKind::pkNone},
       {"a.bmpx", TPictureFileKind::pkNone},        {"", TPictureFileKind::pkNone},
@@ -56,11 +59,16 @@ TEST_F(PictureFiles, AFileThatFailsToLoadLeavesTheSlotAsItWas) {
   std::ofstream(Path("bad.bmp")) << "BM not really";
   std::ofstream(Path("bad.gif")) << "GIF89a";
   std::ofstream(Path("bad.jpg")) << "\xFF\xD8 no more";
-  for (const char* name : {"bad.bmp", "bad.gif", "bad.jpg", "missing.jpeg"}) {
+  std::ofstream(Path("bad.png")) << "\x89PNG\r\n\x1a\n";
+  std::ofstream(Path("bad.webp")) << "RIFF\x04\0\0\0WEBP";
+  std::ofstream(Path("bad.heic")) << "\0\0\0\x18"
+                                     "ftypheic";
+  for (const char* name :
+       {"bad.bmp", "bad.gif", "bad.jpg", "bad.png", "bad.webp", "bad.heic", "missing.jpeg"}) {
     EXPECT_THROW(LoadImageFile(Path(name), slot), Exception) << name;
     EXPECT_EQ(slot.Width(), 91) << name;
   }
-  EXPECT_FALSE(LoadImageFile(Path("good.png"), slot));
+  EXPECT_FALSE(LoadImageFile(Path("good.tiff"), slot));
   EXPECT_EQ(slot.Width(), 91);
 }
 

@@ -33,9 +33,9 @@ class PictureSource : public ::testing::Test {
 
 TEST_F(PictureSource, PictureFilesAreSelectedByExtensionInTheirOrder) {
   const TPictureFileSelection s =
-      SelectPictureFiles({"b.GIF", "notes.txt", "a.jpeg", "noext", "c.bmp", "d.png"});
+      SelectPictureFiles({"b.GIF", "notes.txt", "a.jpeg", "noext", "c.bmp", "d.tiff"});
   EXPECT_EQ(s.Pictures, (std::vector<std::string>{"b.GIF", "a.jpeg", "c.bmp"}));
-  EXPECT_EQ(s.Skipped, (std::vector<std::string>{"notes.txt", "noext", "d.png"}));
+  EXPECT_EQ(s.Skipped, (std::vector<std::string>{"notes.txt", "noext", "d.tiff"}));
 }
 
 TEST_F(PictureSource, AFileThatCannotBeReadIsNamedInTheFailure) {

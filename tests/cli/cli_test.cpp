@@ -110,10 +110,10 @@ TEST_F(Cli, UnreadablePictureFailsNamingItAndLeavesNoOutput) {
 TEST_F(Cli, OtherExtensionsAreSkippedAndTheLimitIsForty) {
   const std::string good = WritePicture("good.bmp", 90, 90, 1);
   std::ofstream(Path("notes.txt")) << "x";
-  EXPECT_EQ(Run({"compose", "-o", Path("b.gif"), Path("notes.txt"), good, Path("pic.png")}), 0)
+  EXPECT_EQ(Run({"compose", "-o", Path("b.gif"), Path("notes.txt"), good, Path("pic.tiff")}), 0)
       << err_.str();
   EXPECT_NE(err_.str().find("skipping " + Path("notes.txt")), std::string::npos);
-  EXPECT_NE(err_.str().find("skipping " + Path("pic.png")), std::string::npos);
+  EXPECT_NE(err_.str().find("skipping " + Path("pic.tiff")), std::string::npos);
   EXPECT_NE(out_.str().find("1 frame,"), std::string::npos) << out_.str();
 
   EXPECT_EQ(Run({"compose", "-o", Path("c.gif"), Path("notes.txt")}), 2);
