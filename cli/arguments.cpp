@@ -46,6 +46,7 @@ TComposeOptions ParseCompose(TArgCursor& cursor) {
   TComposeOptions options;
   bool onlyPictures = false;
   bool outputGiven = false;
+  bool delayGiven = false;
   while (!cursor.AtEnd()) {
     const std::string& arg = cursor.Next();
     std::string value;
@@ -65,6 +66,34 @@ TComposeOptions ParseCompose(TArgCursor& cursor) {
                           std::to_string(kMinBannerDelay) + " to " +
                           std::to_string(kMaxBannerDelay));
       }
+      delayGiven = true;
+    } else if (cursor.Option(arg, "--delays", nullptr, value)) {
+      if (!ParseDelays(value, options.Delays)) {
+        throw EUsageError("bad --delays '" + value + "': expected tenths of a second, " +
+                          std::to_string(kMinBannerDelay) + " to " +
+                          std::to_string(kMaxBannerDelay) + ", separated by commas (at most " +
+                          std::to_string(kMaxBannerImages) + ")");
+      }
+    } else if (cursor.Option(arg, "--fit", nullptr, value)) {
+      if (!ParseFit(value, options.Fit)) {
+        throw EUsageError("bad --fit '" + value + "': expected stretch, contain or cover");
+      }
+    } else if (cursor.Option(arg, "--background", nullptr, value)) {
+      if (!ParseColor(value, options.Background)) {
+        throw EUsageError("bad --background '" + value + "': expected #rrggbb");
+      }
+    } else if (cursor.Option(arg, "--loop", nullptr, value)) {
+      if (!ParseBoundedInt(value, 0, kMaxBannerLoopCount, options.LoopCount)) {
+        throw EUsageError("bad --loop '" + value + "': expected 0 (forever) to " +
+                          std::to_string(kMaxBannerLoopCount));
+      }
+    } else if (cursor.Option(arg, "--max-size", nullptr, value)) {
+      if (!ParseByteSize(value, options.MaxBytes)) {
+        throw EUsageError("bad --max-size '" + value +
+                          "': expected a size such as 150KB (B, KB or MB), at most 1000MB");
+      }
+    } else if (arg == "--dry-run") {
+      options.DryRun = true;
     } else if (cursor.Option(arg, "--threads", nullptr, value)) {
       if (!ParseBoundedInt(value, 1, kMaxBannerThreads, options.Threads)) {
         throw EUsageError("bad --threads '" + value + "': expected 1 to " +
@@ -83,7 +112,12 @@ TComposeOptions ParseCompose(TArgCursor& cursor) {
       throw EUsageError("unknown option '" + arg + "' for compose");
     }
   }
-  if (!outputGiven) throw EUsageError("compose needs an output file: -o OUT.gif");
+  if (delayGiven && !options.Delays.empty()) {
+    throw EUsageError("give --delay or --delays, not both");
+  }
+  if (!outputGiven && !options.DryRun) {
+    throw EUsageError("compose needs an output file: -o OUT.gif (or -o - for standard output)");
+  }
   if (options.Pictures.empty()) throw EUsageError("compose needs at least one picture");
   return options;
 }
@@ -124,6 +158,87 @@ bool ParseBoundedInt(const std::string& text, int low, int high, int& value) {
   return true;
 }
 
+bool ParseFit(const std::string& text, TBannerFit& fit) {
+  if (text == "stretch") {
+    fit = TBannerFit::bfStretch;
+  } else if (text == "contain") {
+    fit = TBannerFit::bfContain;
+  } else if (text == "cover") {
+    fit = TBannerFit::bfCover;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseColor(const std::string& text, TColor& color) {
+  if (text.size() != 7 || text[0] != '#') return false;
+  unsigned rgb = 0;
+  for (size_t i = 1; i < 7; ++i) {
+    const char c = text[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    rgb = rgb << 4 | digit;
+  }
+  color = RGBColor(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                   static_cast<uint8_t>(rgb));
+  return true;
+}
+
+bool ParseDelays(const std::string& text, std::vector<int>& delays) {
+  std::vector<int> values;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    int value = 0;
+    if (!ParseBoundedInt(item, kMinBannerDelay, kMaxBannerDelay, value)) return false;
+    values.push_back(value);
+    if (values.size() > static_cast<size_t>(kMaxBannerImages)) return false;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  delays = std::move(values);
+  return true;
+}
+
+bool ParseByteSize(const std::string& text, int64_t& bytes) {
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 10) return false;
+  std::string unit = text.substr(digits);
+  for (char& c : unit) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  int64_t scale;
+  if (unit.empty() || unit == "B") {
+    scale = 1;
+  } else if (unit == "KB") {
+    scale = 1000;
+  } else if (unit == "MB") {
+    scale = 1000 * 1000;
+  } else {
+    return false;
+  }
+  const int64_t value = std::stoll(text.substr(0, digits)) * scale;
+  if (value < 1 || value > kMaxSizeBudget) return false;
+  bytes = value;
+  return true;
+}
+
+const char* VersionText() {
+  return "zazav-cli " ZAZAV_VERSION;
+}
+
 bool ParseBannerSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find_first_of("xX");
   if (x == std::string::npos) return false;
@@ -146,6 +261,11 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
     if (a == "--help" || a == "-h") return result;  // ccHelp
   }
   if (IsHelp(command)) return result;
+  if (command == "--version") {
+    if (!cursor.AtEnd()) throw EUsageError("--version takes no arguments");
+    result.Command = TCliCommand::ccVersion;
+    return result;
+  }
   if (command == "compose") {
     result.Command = TCliCommand::ccCompose;
     result.Compose = ParseCompose(cursor);
@@ -172,15 +292,28 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
 
 const char* UsageText() {
   return "usage:\n"
-         "  zazav-cli compose [--size 130x130|90x90|WxH] [--delay N] [--threads N] -o OUT.gif "
-         "IMAGE...\n"
+         "  zazav-cli compose [OPTIONS] -o OUT.gif|- IMAGE...\n"
+         "  zazav-cli compose [OPTIONS] --dry-run IMAGE...\n"
          "  zazav-cli info FILE.gif [--json]\n"
          "  zazav-cli frames [--composed] FILE.gif OUTDIR\n"
+         "  zazav-cli --help | --version\n"
          "\n"
-         "compose  makes a looping banner of up to 40 pictures (.bmp, .jpg, .jpeg, .gif), each\n"
-         "         stretched to the banner size (each side 90 to 999, default 130x130) and shown\n"
-         "         for N tenths of a second (1 to 99, default 3); --threads defaults to the\n"
-         "         number of hardware threads and never changes the output\n"
+         "compose  makes a looping banner of up to 40 pictures (.bmp, .jpg, .jpeg, .gif, .png,\n"
+         "         .webp, .heic, .heif, .avif); other files are skipped\n"
+         "  --size WxH        banner size, each side 90 to 999 (default 130x130)\n"
+         "  --fit MODE        stretch (default), contain (whole picture, margins filled) or\n"
+         "                    cover (fills the banner, the overflow cut off)\n"
+         "  --background #rrggbb  margins of contain and what transparent pixels lie on\n"
+         "                    (default #ffffff)\n"
+         "  --delay N         every frame shows N tenths of a second (1 to 99, default 3)\n"
+         "  --delays A,B,...  per picture, in tenths; the last value repeats\n"
+         "  --loop N          loop count written to the file: 0 forever (default), N repeats\n"
+         "  --max-size SIZE   keep the file within SIZE (150KB, say; B, KB or MB, 1 KB =\n"
+         "                    1000 bytes) by using fewer colours per frame\n"
+         "  --dry-run         print the size in bytes instead of writing a file\n"
+         "  --threads N       worker threads (default: one per hardware thread; never changes\n"
+         "                    the output)\n"
+         "  -o FILE           output file; - writes the GIF to standard output\n"
          "info     prints the structure of a GIF file (--json: as one JSON object)\n"
          "frames   writes each frame's own pixels and colour table as OUTDIR/frame-NNN.bmp\n"
          "         --composed: writes instead what the animation shows once frame NNN is\n"

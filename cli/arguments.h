@@ -1,27 +1,37 @@
 // Command-line parsing of zazav-cli: the three commands and their options.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "banner/banner_composer.h"
+#include "platform/color.h"
 #include "platform/exceptions.h"
 
 namespace zazav {
 
-// Wrong arguments: the command prints the message and the usage text and exits with status 2.
+// Wrong arguments: the command prints the message and where to find help, and exits with
+// status 2.
 class EUsageError : public Exception {
  public:
   using Exception::Exception;
 };
 
-enum class TCliCommand { ccHelp, ccCompose, ccInfo, ccFrames };
+enum class TCliCommand { ccHelp, ccVersion, ccCompose, ccInfo, ccFrames };
 
 struct TComposeOptions {
   int Width = 130;
   int Height = 130;
   int DelayTenths = 3;
-  int Threads = 0;  // 0: one per hardware thread
-  std::string Output;
+  std::vector<int> Delays;  // --delays, per picture; empty when not given
+  int Threads = 0;          // 0: one per hardware thread
+  TBannerFit Fit = TBannerFit::bfStretch;
+  TColor Background = clWhite;
+  int LoopCount = 0;
+  int64_t MaxBytes = 0;  // --max-size; 0 when not given
+  bool DryRun = false;
+  std::string Output;                 // "-": standard output; empty only with DryRun
   std::vector<std::string> Pictures;  // as given, unsupported extensions included
 };
 
@@ -52,7 +62,22 @@ bool ParseBannerSize(const std::string& text, int& width, int& height);
 // A whole decimal number in [low, high]; false otherwise (no sign, no spaces, no overflow).
 bool ParseBoundedInt(const std::string& text, int low, int high, int& value);
 
-// The short usage text, ending in a newline.
+// "stretch", "contain" or "cover"; false otherwise.
+bool ParseFit(const std::string& text, TBannerFit& fit);
+// "#rrggbb" (hexadecimal digits in either case); false otherwise.
+bool ParseColor(const std::string& text, TColor& color);
+// Comma-separated delays in tenths of a second, each kMinBannerDelay to kMaxBannerDelay, 1 to
+// kMaxBannerImages of them; false otherwise.
+bool ParseDelays(const std::string& text, std::vector<int>& delays);
+// A size in bytes: a whole number with an optional unit B, KB (1000 bytes) or MB (1000000 bytes),
+// in either case, from 1 byte to kMaxSizeBudget; false otherwise.
+inline constexpr int64_t kMaxSizeBudget = int64_t{1000} * 1000 * 1000;
+bool ParseByteSize(const std::string& text, int64_t& bytes);
+
+// The program's version ("zazav-cli 1.0").
+const char* VersionText();
+
+// The help text, ending in a newline.
 const char* UsageText();
 
 }  // namespace zazav

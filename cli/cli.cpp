@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <ostream>
@@ -21,6 +22,12 @@ namespace {
 
 constexpr const char* kProgram = "zazav-cli";
 
+// A banner that cannot be made within its size budget.
+class EBudgetError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err,
             bool showProgress) {
   const TPictureFileSelection selection = SelectPictureFiles(options.Pictures);
@@ -34,11 +41,20 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
                       " (a banner holds at most " + std::to_string(kMaxBannerImages) + ")");
   }
 
+  if (options.Delays.size() > files.size()) {
+    throw EUsageError("--delays gives " + std::to_string(options.Delays.size()) + " delays for " +
+                      std::to_string(files.size()) + " picture(s)");
+  }
+
   TBannerSettings settings;
   settings.Width = options.Width;
   settings.Height = options.Height;
   settings.DelayTenths = options.DelayTenths;
+  settings.FrameDelays = options.Delays;
   settings.Threads = options.Threads;
+  settings.Fit = options.Fit;
+  settings.Background = options.Background;
+  settings.LoopCount = options.LoopCount;
 
   std::mutex errLock;
   bool progressLine = false;  // a "frame i/n" line is on the terminal, without its newline
@@ -46,12 +62,15 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     if (progressLine) err << "\n";
     progressLine = false;
   };
-  const TBannerPictureSource source = PictureFileSource(files, [&](int, const std::string& name) {
-    std::lock_guard<std::mutex> lock(errLock);
-    endProgressLine();
-    err << kProgram << ": warning: " << name
-        << " holds no picture; its frame repeats the previous one\n";
-  });
+  const TBannerPictureSource source = PictureFileSource(
+      files,
+      [&](int, const std::string& name) {
+        std::lock_guard<std::mutex> lock(errLock);
+        endProgressLine();
+        err << kProgram << ": warning: " << name
+            << " holds no picture; its frame repeats the previous one\n";
+      },
+      settings.Background);
   const TBannerFrameEvent progress = [&](int index, int count, const TBitmap&) {
     std::lock_guard<std::mutex> lock(errLock);
     if (!showProgress) return;
@@ -59,23 +78,71 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     progressLine = true;
   };
 
-  InstallTempFileCleanupOnSignals();
-  // The output is created first, so that a folder that cannot be written fails at once; it
-  // replaces the target only once complete.
-  TAtomicFileStream file(options.Output);
+  const int count = static_cast<int>(files.size());
+  const bool toStdout = options.Output == "-";
+  const bool toFile = !options.DryRun && !toStdout;
+  std::unique_ptr<TAtomicFileStream> file;
+  if (toFile) {
+    InstallTempFileCleanupOnSignals();
+    // The output is created first, so that a folder that cannot be written fails at once; it
+    // replaces the target only once complete.
+    file = std::make_unique<TAtomicFileStream>(options.Output);
+  }
   std::unique_ptr<TGIFImage> gif;
+  std::vector<uint8_t> bytes;  // the file, when it is not written while composing
+  int64_t size = 0;
+  int colors = kMaxBannerColors;
   try {
-    gif = ComposeBanner(static_cast<int>(files.size()), source, settings, progress, &file);
+    if (options.MaxBytes > 0) {
+      TBannerBudgetResult fitted =
+          ComposeBannerWithinBudget(count, source, settings, options.MaxBytes, progress);
+      endProgressLine();
+      if (!fitted.Banner) {
+        std::string why = "even " + std::to_string(kMinBannerColors) + " colours per frame give";
+        why += fitted.SmallestSize > 0 ? " " + std::to_string(fitted.SmallestSize) + " bytes"
+                                       : " a larger file";
+        throw EBudgetError("the banner does not fit in " + std::to_string(options.MaxBytes) +
+                           " bytes: " + why);
+      }
+      err << kProgram << ": " << fitted.Colors << " colours per frame fit in " << options.MaxBytes
+          << " bytes\n";
+      gif = std::move(fitted.Banner);
+      bytes = std::move(fitted.Bytes);
+      colors = fitted.Colors;
+      size = static_cast<int64_t>(bytes.size());
+      if (file) file->WriteBuffer(bytes.data(), bytes.size());
+    } else if (file) {
+      gif = ComposeBanner(count, source, settings, progress, file.get());
+      size = file->Position();
+    } else {
+      TMemoryStream memory;
+      gif = ComposeBanner(count, source, settings, progress, &memory);
+      size = memory.Size();
+      bytes = memory.TakeBytes();
+    }
   } catch (...) {
     endProgressLine();
     throw;
   }
   endProgressLine();
-  const int64_t size = file.Position();
-  file.Commit();
-  out << options.Output << ": " << options.Width << " x " << options.Height << ", "
-      << gif->Frames().Count() << (gif->Frames().Count() == 1 ? " frame" : " frames") << ", "
-      << size << " bytes\n";
+  if (options.DryRun) {
+    out << size << " bytes";
+    if (options.MaxBytes > 0) out << ", " << colors << " colours per frame";
+    out << "\n";
+    return 0;
+  }
+  if (toStdout) {
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+    out.flush();
+    if (!out) throw EWriteError("cannot write the banner to standard output");
+  } else {
+    file->Commit();
+  }
+  // With the banner on standard output, the summary goes with the other notices.
+  std::ostream& summary = toStdout ? err : out;
+  summary << (toStdout ? std::string("standard output") : options.Output) << ": " << options.Width
+          << " x " << options.Height << ", " << gif->Frames().Count()
+          << (gif->Frames().Count() == 1 ? " frame" : " frames") << ", " << size << " bytes\n";
   return 0;
 }
 
@@ -140,6 +207,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       case TCliCommand::ccHelp:
         out << UsageText();
         return 0;
+      case TCliCommand::ccVersion:
+        out << VersionText() << "\n";
+        return 0;
       case TCliCommand::ccCompose:
         return Compose(parsed.Compose, out, err, showProgress);
       case TCliCommand::ccInfo:
@@ -149,7 +219,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     return 0;
   } catch (const EUsageError& e) {
-    err << kProgram << ": " << e.what() << "\n" << UsageText();
+    err << kProgram << ": " << e.what() << "\n";
+    // Without any argument the usage itself is the answer; otherwise one line says what is wrong.
+    if (args.empty()) {
+      err << UsageText();
+    } else {
+      err << "see " << kProgram << " --help\n";
+    }
     return 2;
   } catch (const EPictureError& e) {
     err << kProgram << ": " << e.what() << "\n";

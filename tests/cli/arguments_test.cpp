@@ -58,6 +58,34 @@ TEST(CliArguments, WrongArgumentsAreUsageErrors) {
       {"compose", "--threads", "0", "-o", "o.gif", "p.jpg"},
       {"compose", "--size", "80x80", "-o", "o.gif", "p.jpg"},
       {"compose", "--colour", "red", "-o", "o.gif", "p.jpg"},
+      {"compose", "--fit", "squash", "-o", "o.gif", "p.jpg"},
+      {"compose", "--fit", "", "-o", "o.gif", "p.jpg"},
+      {"compose", "--background", "red", "-o", "o.gif", "p.jpg"},
+      {"compose", "--background", "#12345", "-o", "o.gif", "p.jpg"},
+      {"compose", "--background", "#12345g", "-o", "o.gif", "p.jpg"},
+      {"compose", "--delays", "", "-o", "o.gif", "p.jpg"},
+      {"compose", "--delays", "3,,4", "-o", "o.gif", "p.jpg"},
+      {"compose", "--delays", "3,", "-o", "o.gif", "p.jpg"},
+      {"compose", "--delays", "3,100", "-o", "o.gif", "p.jpg"},
+      {"compose", "--delays", "0", "-o", "o.gif", "p.jpg"},
+      {"compose", "--delays", "3;4", "-o", "o.gif", "p.jpg"},
+      {"compose", "--delays",
+       "3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,3,"
+       "3,3,3,3,3,3,3,3",
+       "-o", "o.gif", "p.jpg"},  // 41 values
+      {"compose", "--delay", "3", "--delays", "4", "-o", "o.gif", "p.jpg"},
+      {"compose", "--loop", "-1", "-o", "o.gif", "p.jpg"},
+      {"compose", "--loop", "65536", "-o", "o.gif", "p.jpg"},
+      {"compose", "--loop", "forever", "-o", "o.gif", "p.jpg"},
+      {"compose", "--max-size", "0", "-o", "o.gif", "p.jpg"},
+      {"compose", "--max-size", "0KB", "-o", "o.gif", "p.jpg"},
+      {"compose", "--max-size", "1001MB", "-o", "o.gif", "p.jpg"},
+      {"compose", "--max-size", "150XB", "-o", "o.gif", "p.jpg"},
+      {"compose", "--max-size", "1.5MB", "-o", "o.gif", "p.jpg"},
+      {"compose", "--max-size", "KB", "-o", "o.gif", "p.jpg"},
+      {"compose", "--max-size", "99999999999", "-o", "o.gif", "p.jpg"},
+      {"compose", "--dry-run"},  // no pictures
+      {"--version", "extra"},
       {"info"},
       {"info", "a.gif", "b.gif"},
       {"info", "a.gif", "--xml"},
@@ -68,6 +96,33 @@ TEST(CliArguments, WrongArgumentsAreUsageErrors) {
     std::string joined;
     for (const auto& s : args) joined += s + " ";
     EXPECT_THROW(ParseCliArguments(args), EUsageError) << joined;
+  }
+}
+
+TEST(CliArguments, ComposeOptionsBeyondSizeAndDelay) {
+  const TCliArguments a = ParseCliArguments({"compose", "--fit=contain", "--background", "#A0b1C2",
+                                             "--delays", "3,7,99", "--loop", "3", "--max-size",
+                                             "150kb", "--dry-run", "p.png", "q.heic"});
+  const TComposeOptions& c = a.Compose;
+  EXPECT_EQ(c.Fit, TBannerFit::bfContain);
+  EXPECT_EQ(c.Background, RGBColor(0xA0, 0xB1, 0xC2));
+  EXPECT_EQ(c.Delays, (std::vector<int>{3, 7, 99}));
+  EXPECT_EQ(c.LoopCount, 3);
+  EXPECT_EQ(c.MaxBytes, 150000);
+  EXPECT_TRUE(c.DryRun);
+  EXPECT_TRUE(c.Output.empty());
+  EXPECT_EQ(ParseCliArguments({"compose", "-o", "-", "p.png"}).Compose.Output, "-");
+  EXPECT_EQ(ParseCliArguments({"--version"}).Command, TCliCommand::ccVersion);
+
+  struct Size {
+    const char* text;
+    int64_t bytes;
+  } sizes[] = {{"1", 1},      {"150KB", 150000},      {"150kB", 150000}, {"2MB", 2000000},
+               {"512B", 512}, {"1000MB", 1000000000}, {"0000000001b", 1}};
+  for (const Size& s : sizes) {
+    int64_t bytes = 0;
+    EXPECT_TRUE(ParseByteSize(s.text, bytes)) << s.text;
+    EXPECT_EQ(bytes, s.bytes) << s.text;
   }
 }
 

@@ -152,6 +152,90 @@ TEST_F(Cli, UsageAndHelp) {
   EXPECT_TRUE(err_.str().empty());
 }
 
+TEST_F(Cli, DelaysAndLoopCountShowInInfoJson) {
+  const std::string a = WritePicture("a.bmp", 90, 90, 1);
+  const std::string b = WritePicture("b.bmp", 120, 90, 2);
+  ASSERT_EQ(Run({"compose", "--size", "90x90", "--delays", "2,7", "--loop", "3", "-o",
+                 Path("t.gif"), a, b, a}),
+            0)
+      << err_.str();
+  ASSERT_EQ(Run({"info", "--json", Path("t.gif")}), 0) << err_.str();
+  const std::string json = out_.str();
+  EXPECT_NE(json.find("\"loopCount\":3"), std::string::npos) << json;
+  std::vector<std::string> delays;
+  for (size_t at = json.find("\"delay\":"); at != std::string::npos;
+       at = json.find("\"delay\":", at + 1)) {
+    delays.push_back(json.substr(at + 8, json.find(',', at) - at - 8));
+  }
+  EXPECT_EQ(delays, (std::vector<std::string>{"20", "70", "70"})) << json;
+  // More delays than pictures is a usage error, before anything is written.
+  EXPECT_EQ(Run({"compose", "--delays", "2,7,9", "-o", Path("u.gif"), a, b}), 2);
+  EXPECT_NE(err_.str().find("--delays"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(Path("u.gif")));
+}
+
+TEST_F(Cli, SizeBudgetTakesFewerColoursOrFailsWithoutWriting) {
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 4; ++i) {
+    pictures.push_back(WritePicture("p" + std::to_string(i) + ".bmp", 160, 140, i + 1));
+  }
+  std::vector<std::string> args = {"compose", "--dry-run"};
+  args.insert(args.end(), pictures.begin(), pictures.end());
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  const long full = std::stol(out_.str());
+  EXPECT_EQ(out_.str(), std::to_string(full) + " bytes\n");
+
+  const long budget = full * 6 / 10;
+  args = {"compose", "--max-size", std::to_string(budget) + "B", "-o", Path("fit.gif")};
+  args.insert(args.end(), pictures.begin(), pictures.end());
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  const auto size = static_cast<long>(fs::file_size(Path("fit.gif")));
+  EXPECT_LE(size, budget);
+  const std::string note = err_.str();
+  const size_t at = note.find(" colours per frame fit in " + std::to_string(budget) + " bytes");
+  ASSERT_NE(at, std::string::npos) << note;
+  const int colors = std::stoi(note.substr(note.rfind(' ', at - 1) + 1));
+  EXPECT_GE(colors, 2);
+  EXPECT_LT(colors, 256);
+  // The dry run reports the same size and count.
+  args[1] = "--dry-run";
+  args[2] = "--max-size=" + std::to_string(budget);
+  args.erase(args.begin() + 3, args.begin() + 5);
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  EXPECT_EQ(out_.str(),
+            std::to_string(size) + " bytes, " + std::to_string(colors) + " colours per frame\n");
+
+  args = {"compose", "--max-size", "1KB", "-o", Path("none.gif")};
+  args.insert(args.end(), pictures.begin(), pictures.end());
+  EXPECT_EQ(Run(args), 1);
+  EXPECT_NE(err_.str().find("does not fit in 1000 bytes"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(Path("none.gif")));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names.size(), pictures.size() + 1);  // the pictures and fit.gif
+}
+
+TEST_F(Cli, StandardOutputVersionAndOneLineUsageErrors) {
+  const std::string a = WritePicture("a.bmp", 100, 90, 1);
+  ASSERT_EQ(Run({"compose", "-o", Path("a.gif"), a}), 0) << err_.str();
+  ASSERT_EQ(Run({"compose", "-o", "-", a}), 0) << err_.str();
+  const std::vector<uint8_t> file = FileBytes(Path("a.gif"));
+  EXPECT_EQ(out_.str(), std::string(file.begin(), file.end()));
+  EXPECT_NE(err_.str().find("standard output: 130 x 130, 1 frame"), std::string::npos)
+      << err_.str();
+
+  ASSERT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(out_.str().rfind("zazav-cli ", 0), 0u) << out_.str();
+
+  EXPECT_EQ(Run({"compose", "--fit", "squash", "-o", Path("b.gif"), a}), 2);
+  EXPECT_EQ(err_.str(),
+            "zazav-cli: bad --fit 'squash': expected stretch, contain or cover\n"
+            "see zazav-cli --help\n");
+  EXPECT_FALSE(fs::exists(Path("b.gif")));
+}
+
 TEST_F(Cli, InfoDescribesTheBannerAsTextAndJson) {
   const std::string a = WritePicture("a.bmp", 90, 90, 1);
   ASSERT_EQ(Run({"compose", "--size", "90x90", "-o", Path("b.gif"), a, a}), 0) << err_.str();
