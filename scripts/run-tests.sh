@@ -18,6 +18,7 @@ elif [[ "${1:-}" == "--sanitize" ]]; then
   dir="$root/build-asan"
   bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Debug -DZAZAV_SANITIZE=ON -DZAZAV_BENCH=OFF
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 elif [[ "${1:-}" == "--scalar" ]]; then
   dir="$root/build-scalar"

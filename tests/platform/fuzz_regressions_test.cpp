@@ -7,6 +7,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/heif_codec.h"
 #include "platform/jpeg.h"
 #include "platform/stream.h"
 
@@ -33,6 +34,10 @@ int Replay(const char* fuzzer, Load load) {
 
 TEST(FuzzRegressions, BmpInputsDecodeOrFailCleanly) {
   EXPECT_GT(Replay("bmp", [](const std::vector<uint8_t>& b) { TBitmap().LoadFromBytes(b); }), 0);
+}
+
+TEST(FuzzRegressions, HeifInputsDecodeOrFailCleanly) {
+  EXPECT_GT(Replay("heif", [](const std::vector<uint8_t>& b) { DecodeHEIF(b); }), 0);
 }
 
 TEST(FuzzRegressions, JpegInputsDecodeOrFailCleanly) {
