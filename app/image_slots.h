@@ -21,9 +21,10 @@ inline constexpr int64_t kMaxHeldPictureBytes = 4 * 1024 * 1024;
 // while the window goes on changing its collection.
 class TImageSlot {
  public:
-  // Loads fileName by its extension (.bmp, .jpg, .jpeg, .gif in any letter case); nullptr for
-  // any other extension. A file that cannot be read or decoded fails with the decoder's
-  // exception; a file that decodes to an empty picture fails with EInvalidGraphic.
+  // Loads fileName by its extension (PictureFileKind: .bmp, .jpg, .jpeg, .gif, .png, .webp,
+  // .heic, .heif, .avif in any letter case); nullptr for any other extension. A file that cannot be
+  // read or decoded fails with the decoder's exception; a file that decodes to an empty picture
+  // fails with EInvalidGraphic.
   static std::shared_ptr<const TImageSlot> Load(const std::string& fileName);
   // A slot holding a copy of picture (not empty), named fileName.
   static std::shared_ptr<const TImageSlot> FromBitmap(const TBitmap& picture,

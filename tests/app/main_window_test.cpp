@@ -145,12 +145,12 @@ class MainWindowTest : public QObject {
 
   void extensionsDecideWhatLoads() {
     QTemporaryDir dir;
-    // The same BMP bytes under different names: any letter case of the four extensions loads,
-    // other names are ignored without a message.
+    // The same BMP bytes under different names: any letter case of .bmp loads, names the
+    // composer does not read are ignored without a message.
     const QString source = dir.filePath("src.bmp");
     WriteTestBitmap(source, 20, 10, 1);
     const QStringList loaded{"a.BMP", "b.Bmp"};
-    const QStringList ignored{"c.png", "d.ico", "noextension", "e.bmp.txt"};
+    const QStringList ignored{"c.tiff", "d.ico", "noextension", "e.bmp.txt"};
     for (const QString& name : loaded + ignored) QFile::copy(source, dir.filePath(name));
     TForm1 form;
     for (const QString& name : loaded + ignored) {
