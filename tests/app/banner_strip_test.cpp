@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -43,9 +44,10 @@ StripWindow OpenWindow() {
   return w;
 }
 
-// Waits until the strip has dealt with a document whose address passes `matches`.
-bool WaitForDocument([[maybe_unused]] TBannerStrip* strip, QSignalSpy& spy,
-                     const QString& urlPrefix, bool* examined = nullptr) {
+// Waits (at most kWaitMs in all) until the strip has dealt with a document whose address starts
+// with urlPrefix; `examined` receives whether its markers were read.
+bool WaitForDocument(QSignalSpy& spy, const QString& urlPrefix, bool* examined = nullptr) {
+  const QDeadlineTimer deadline(kWaitMs);
   for (;;) {
     while (!spy.isEmpty()) {
       const QList<QVariant> args = spy.takeFirst();
@@ -54,7 +56,8 @@ bool WaitForDocument([[maybe_unused]] TBannerStrip* strip, QSignalSpy& spy,
         return true;
       }
     }
-    if (!spy.wait(kWaitMs)) return false;
+    if (deadline.hasExpired() || !spy.wait(static_cast<int>(deadline.remainingTime())))
+      return false;
   }
 }
 
@@ -105,7 +108,7 @@ class BannerStripTest : public QObject {
     QVERIFY(w.window->isVisible());
     QCOMPARE(spy.count(), 0);  // the page comes later; the window is there at once
     bool examined = false;
-    QVERIFY(WaitForDocument(w.strip, spy, server_.Url(kBannerPath), &examined));
+    QVERIFY(WaitForDocument(spy, server_.Url(kBannerPath), &examined));
     QVERIFY(examined);
     QCOMPARE(server_.Requests().mid(before), QStringList{kBannerPath});
     QCOMPARE(w.strip->geometry(), kStripAtStart);
@@ -153,7 +156,7 @@ class BannerStripTest : public QObject {
     StripWindow w = OpenWindow();
     const QRect before = w.window->geometry();
     QSignalSpy spy(w.strip, &TBannerStrip::DocumentHandled);
-    QVERIFY(WaitForDocument(w.strip, spy, server_.Url(kBannerPath)));
+    QVERIFY(WaitForDocument(spy, server_.Url(kBannerPath)));
 
     QVERIFY(w.window->isVisible());
     QCOMPARE(w.strip->geometry(), QRect(kStripAtStart.topLeft(), QSize(417, stripHeight)));
@@ -186,13 +189,13 @@ class BannerStripTest : public QObject {
     elsewhere.SetPage("/later.html", steering);
     StripWindow w = OpenWindow();
     QSignalSpy spy(w.strip, &TBannerStrip::DocumentHandled);
-    QVERIFY(WaitForDocument(w.strip, spy, server_.Url(kBannerPath)));
+    QVERIFY(WaitForDocument(spy, server_.Url(kBannerPath)));
 
     // As if the user followed a link inside the strip.
     const QString later = (sameServer ? server_ : elsewhere).Url("/later.html");
     w.strip->View()->load(QUrl(later));
     bool examined = false;
-    QVERIFY(WaitForDocument(w.strip, spy, later, &examined));
+    QVERIFY(WaitForDocument(spy, later, &examined));
     QCOMPARE(examined, sameServer);
     QCOMPARE(w.strip->height(), stripHeight);
     QCOMPARE(TakeMessages(), QStringList());
@@ -210,7 +213,7 @@ class BannerStripTest : public QObject {
     QSignalSpy spy(w.strip, &TBannerStrip::DocumentHandled);
     QVERIFY(w.window->isVisible());
     bool examined = true;
-    QVERIFY(WaitForDocument(w.strip, spy, "http://" + host, &examined));
+    QVERIFY(WaitForDocument(spy, "http://" + host, &examined));
     QVERIFY(!examined);
     QCOMPARE(w.window->geometry(), before);
     QCOMPARE(w.strip->geometry(), kStripAtStart);
@@ -279,7 +282,7 @@ class BannerStripTest : public QObject {
         "<html><!-- URL:[ https://example.com/offer?id=7 ] --><!-- HEIGHT:[60] --></html>");
     StripWindow w = OpenWindow();
     QSignalSpy spy(w.strip, &TBannerStrip::DocumentHandled);
-    QVERIFY(WaitForDocument(w.strip, spy, server_.Url(kBannerPath)));
+    QVERIFY(WaitForDocument(spy, server_.Url(kBannerPath)));
     QVERIFY(!w.window->isVisible());  // closed
     QCOMPARE(w.strip->height(), 60);  // the height is applied too
     QCOMPARE(w.window->height(), 309);

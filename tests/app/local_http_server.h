@@ -45,7 +45,8 @@ class LocalHttpServer {
     const auto page = pages_.constFind(target);
     const QByteArray body = page != pages_.cend() ? *page : QByteArray("not here");
     socket->write(page != pages_.cend() ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n");
-    socket->write("Content-Type: text/html; charset=utf-8\r\nConnection: close\r\n");
+    socket->write("Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n");
+    socket->write("Connection: close\r\n");
     socket->write("Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     socket->disconnectFromHost();
   }
