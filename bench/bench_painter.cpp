@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "gif/extensions.h"
@@ -72,12 +73,15 @@ void BM_SynchronisedPaint999(benchmark::State& state) {
   for (auto _ : state) {
     int seen = 0;
     image->Draw(surface.Canvas(), surface.Canvas().ClipRect());
+    // Polled without waiting, so that only the running of a call is timed.
     while (seen < kPaints + 1) {
       const auto start = Clock::now();
-      if (CheckSynchronize(200)) {
+      if (CheckSynchronize(0)) {
         const double ms = Ms(Clock::now() - start);
         if (seen > 0) paints.push_back(ms);
         ++seen;
+      } else {
+        std::this_thread::yield();
       }
     }
     image->StopAllPainting();

@@ -317,11 +317,61 @@ void QuadsToTriples(const uint8_t* in, int count, uint8_t* out) {
 
 }  // namespace
 
+namespace {
+
+// A plain copy at equal sizes onto a 24- or 32-bit destination from a source region that lies
+// wholly inside the source: rows are copied as they are (24-bit), with the unused byte cleared
+// (32-bit), or through the colour table (8-bit), giving exactly what resampling gives at equal
+// sizes. False when the case is not one of these.
+bool CopyUnscaled(TBitmap& dest, const TRect& clip, const TRect& dstRect, const TBitmap& source,
+                  const TRect& srcRect) {
+  const int destBits = dest.BitsPerPixel();
+  const int sourceBits = source.BitsPerPixel();
+  if (destBits != 24 && destBits != 32) return false;
+  const bool indexed = source.PixelFormat() == TPixelFormat::pf8bit;
+  if (!indexed && sourceBits != destBits) return false;
+  const int sx = srcRect.Left + (clip.Left - dstRect.Left);
+  const int sy = srcRect.Top + (clip.Top - dstRect.Top);
+  const int width = clip.Width();
+  if (sx < 0 || sy < 0 || sx + width > source.Width() || sy + clip.Height() > source.Height()) {
+    return false;
+  }
+  const size_t destBytes = static_cast<size_t>(destBits / 8);
+  std::vector<TRGBQuad> table;
+  if (indexed) table = source.ColorTable();
+  for (int y = 0; y < clip.Height(); ++y) {
+    uint8_t* out = dest.ScanLine(clip.Top + y) + static_cast<size_t>(clip.Left) * destBytes;
+    const uint8_t* in = source.ScanLine(sy + y);
+    if (indexed) {
+      in += sx;
+      for (int x = 0; x < width; ++x, out += destBytes) {
+        const TRGBQuad& q = table[in[x]];
+        out[0] = q.rgbBlue, out[1] = q.rgbGreen, out[2] = q.rgbRed;
+        if (destBytes == 4) out[3] = 0;
+      }
+    } else if (destBytes == 3) {
+      std::memcpy(out, in + static_cast<size_t>(sx) * 3, static_cast<size_t>(width) * 3);
+    } else {
+      in += static_cast<size_t>(sx) * 4;
+      for (int x = 0; x < width; ++x, out += 4, in += 4) {
+        out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 0;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, const TRect& srcRect,
                  TCopyMode mode) {
   if (dest.Empty() || source.Empty() || dstRect.IsEmpty() || srcRect.IsEmpty()) return;
   const TRect clip = IntersectRect(dstRect, Rect(0, 0, dest.Width(), dest.Height()));
   if (clip.IsEmpty()) return;
+  if (mode == TCopyMode::cmSrcCopy && srcRect.Width() == dstRect.Width() &&
+      srcRect.Height() == dstRect.Height() && CopyUnscaled(dest, clip, dstRect, source, srcRect)) {
+    return;
+  }
 
   const AxisTaps xt = BuildTaps(srcRect.Left, srcRect.Width(), source.Width(), dstRect.Width());
   const AxisTaps yt = BuildTaps(srcRect.Top, srcRect.Height(), source.Height(), dstRect.Height());

@@ -254,6 +254,38 @@ TEST(Canvas, StretchMatchesThePlainPixelByPixelStretch) {
   }
 }
 
+// Copies at equal sizes (the painter's paints) take a row-copying path of their own: the same
+// bytes as the plain stretch, from 8-, 24- and 32-bit sources, inside the source or reaching out.
+TEST(Canvas, EqualSizeCopiesMatchThePlainStretch) {
+  std::mt19937 random(7);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const TPixelFormat sources[] = {TPixelFormat::pf8bit, TPixelFormat::pf24bit,
+                                  TPixelFormat::pf32bit};
+  const TPixelFormat dests[] = {TPixelFormat::pf24bit, TPixelFormat::pf32bit,
+                                TPixelFormat::pfDevice};
+  for (int i = 0; i < 120; ++i) {
+    TBitmap source(uniform(1, 40), uniform(1, 30), TPixelFormat::pf24bit);
+    for (int y = 0; y < source.Height(); ++y)
+      for (int x = 0; x < source.Width() * 3; ++x)
+        source.ScanLine(y)[x] = static_cast<uint8_t>(uniform(0, 255));
+    source.SetPixelFormat(sources[i % 3]);
+    if (source.BitsPerPixel() == 32) {
+      for (int y = 0; y < source.Height(); ++y)
+        for (int x = 0; x < source.Width(); ++x) source.ScanLine(y)[4 * x + 3] = 0xA5;
+    }
+    TBitmap dest(uniform(1, 40), uniform(1, 30), dests[uniform(0, 2)]);
+    const int w = uniform(1, source.Width() + 2), h = uniform(1, source.Height() + 2);
+    const int sl = uniform(-1, source.Width() - 1), st = uniform(-1, source.Height() - 1);
+    const int dl = uniform(-4, dest.Width() - 1), dt = uniform(-4, dest.Height() - 1);
+    const TRect src = Rect(sl, st, sl + w, st + h), dst = Rect(dl, dt, dl + w, dt + h);
+    TBitmap expected;
+    expected.Assign(&dest);
+    PlainStretch(expected, dst, source, src, TCopyMode::cmSrcCopy);
+    StretchBlit(dest, dst, source, src);
+    ASSERT_EQ(dest.PixelBytes(), expected.PixelBytes()) << "case " << i;
+  }
+}
+
 TEST(Canvas, WholeRowReadsMatchSinglePixelReads) {
   // Long reads of indexed rows use a colour table; single pixels look entries up directly.
   for (TPixelFormat format : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit}) {
