@@ -4,6 +4,8 @@
 #include <new>
 
 #include "app/dialogs.h"
+#include "platform/application.h"
+#include "platform/thread.h"
 
 namespace zazav {
 
@@ -29,6 +31,21 @@ void HandleException(const std::exception_ptr& error, QWidget* parent) {
   } catch (...) {
     // Nothing is left to report to.
   }
+}
+
+void InstallEventLoopHooks() {
+  SetSynchronizeWakeHook([] {
+    // Posted from the painter's thread; runs on the user-interface thread.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(
+          app, [] { CheckSynchronize(0); }, Qt::QueuedConnection);
+    }
+  });
+  SetMessagePumpHook([] {
+    QCoreApplication::processEvents();
+    return !QCoreApplication::closingDown();
+  });
+  SetApplicationExceptionHandler([](std::exception_ptr failure) { HandleException(failure); });
 }
 
 TZazavApplication::TZazavApplication(int& argc, char** argv) : QApplication(argc, argv) {}

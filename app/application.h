@@ -44,6 +44,12 @@ void RunGuarded(QWidget* parent, Work&& work) noexcept {
   }
 }
 
+// Lends the libraries the application's event loop: calls queued with TThread::Synchronize run
+// from the loop (each queue wakes it), long waits on the user-interface thread pump it, and
+// failures that reach the top of a painter's event go to HandleException. Called once the
+// application object exists.
+void InstallEventLoopHooks();
+
 // The application: every event is delivered inside the application-level handler, so that no
 // exception leaves the event loop.
 class TZazavApplication : public QApplication {

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   PrepareBannerStripEngine();
   TZazavApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zazav"));
+  InstallEventLoopHooks();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     GIFAutoDitherDisplay = DisplayIsLowColor(screen->depth(), 1);
   }

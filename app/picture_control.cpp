@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QResizeEvent>
-#include <QTimer>
 
 #include "app/bitmap_image.h"
 #include "gif/gif_image.h"
@@ -13,9 +12,6 @@ namespace zazav {
 TImageControl::TImageControl(QWidget* parent)
     : QWidget(parent), surface_(0, 0, TPixelFormat::pf24bit) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  timer_ = new QTimer(this);
-  timer_->setSingleShot(true);
-  connect(timer_, &QTimer::timeout, this, [this] { ShowFrame(frame_ + 1); });
 }
 
 TImageControl::~TImageControl() {
@@ -32,29 +28,20 @@ void TImageControl::ShowBitmap(const TBitmap& bitmap) {
 void TImageControl::Play(std::unique_ptr<TGIFImage> gif) {
   Clear();
   gif_ = std::move(gif);
-  if (gif_ && !gif_->Empty()) ShowFrame(0);
+  framesPainted_ = 0;
+  if (!gif_ || gif_->Empty()) return;
+  gif_->OnFramePainted = [this](TPersistent*) {
+    ++framesPainted_;
+    update();
+  };
+  TCanvas& canvas = surface_.Canvas();
+  gif_->Draw(canvas, canvas.ClipRect());
+  update();
 }
 
 void TImageControl::Clear() {
-  timer_->stop();
+  // Destroying the image stops its painter (and waits for its thread without blocking).
   gif_.reset();
-}
-
-void TImageControl::ShowFrame(int index) {
-  if (!gif_ || gif_->Frames().Count() == 0) return;
-  frame_ = index % gif_->Frames().Count();
-  TGIFSubImage& frame = *gif_->Frames().FrameAt(frame_);
-  if (TBitmap* bitmap = frame.FrameBitmap()) {
-    TCanvas& canvas = surface_.Canvas();
-    canvas.StretchDraw(canvas.ClipRect(), *bitmap);
-  }
-  frame.DropCachedBitmap();
-  update();
-  int delay = 0;
-  if (const TGIFGraphicControlExtension* control = frame.ControlExtension()) {
-    delay = control->DelayTime() * 10;
-  }
-  timer_->start(delay > 0 ? delay : 100);
 }
 
 void TImageControl::paintEvent(QPaintEvent*) {
@@ -69,6 +56,9 @@ void TImageControl::paintEvent(QPaintEvent*) {
 void TImageControl::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (surface_.Width() != width() || surface_.Height() != height()) {
+    // The animation was made for the old surface.
+    Clear();
+    surface_.Canvas().ReleaseHandle();
     surface_.SetSize(width(), height());
     surface_.Canvas().BrushColor = clWhite;
     surface_.Canvas().FillRect(surface_.Canvas().ClipRect());

@@ -8,8 +8,6 @@
 
 #include "platform/bitmap.h"
 
-class QTimer;
-
 namespace zazav {
 
 class TGIFImage;
@@ -25,8 +23,12 @@ class TImageControl : public QWidget {
   TBitmap& Surface() { return surface_; }
   // Shows bitmap stretched over the whole control and repaints at once. Stops an animation.
   void ShowBitmap(const TBitmap& bitmap);
-  // Takes the GIF image and plays it, looping as its loop block says.
+  // Takes the GIF image and plays it, looping as its loop block says: the image's painter runs
+  // on a thread of its own and paints each frame onto the surface (on this thread, through
+  // TThread::Synchronize), and the widget repaints after each.
   void Play(std::unique_ptr<TGIFImage> gif);
+  // Frames the painter has painted so far in the current animation.
+  int FramesPainted() const { return framesPainted_; }
   // The GIF being played; nullptr when the picture is a plain bitmap or none.
   TGIFImage* Animation() const { return gif_.get(); }
   // Stops an animation and releases its image; the surface keeps what was shown last.
@@ -37,12 +39,9 @@ class TImageControl : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void ShowFrame(int index);
-
   TBitmap surface_;
   std::unique_ptr<TGIFImage> gif_;
-  QTimer* timer_ = nullptr;
-  int frame_ = 0;
+  int framesPainted_ = 0;
 };
 
 }  // namespace zazav

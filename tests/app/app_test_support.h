@@ -104,6 +104,7 @@ inline QStringList SamplePictures() {
     zazav::RegisterGIFFormat();                           \
     zazav::RegisterJPEGFormat();                          \
     zazav::TZazavApplication app(argc, argv);             \
+    zazav::InstallEventLoopHooks();                       \
     TestClass test;                                       \
     return QTest::qExec(&test, argc, argv);               \
   }

@@ -97,6 +97,8 @@ class ComposerWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 30000);
     QVERIFY(form.ImageAnimate()->Animation() != nullptr);
     QCOMPARE(form.ImageAnimate()->Animation()->Frames().Count(), files.size());
+    // The painter plays it: frames go on being painted onto the preview.
+    QTRY_VERIFY_WITH_TIMEOUT(form.ImageAnimate()->FramesPainted() > files.size(), 10000);
 
     const QString saved = dir.filePath("banner.gif");
     TDialogScript::Current().SaveAnswer = saved;
