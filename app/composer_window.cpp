@@ -109,6 +109,7 @@ void TForm2::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& s
     waitCursor_ = true;
   }
   const uint64_t generation = ++generation_;
+  framesShown_ = 0;
   {
     std::lock_guard lock(pendingLock_);
     pendingFrame_.reset();
@@ -144,6 +145,7 @@ void TForm2::ShowPendingFrame(uint64_t generation) {
   }
   if (generation != generation_ || job_ == nullptr || frame == nullptr) return;
   imageAnimate_->ShowBitmap(*frame);
+  ++framesShown_;
 }
 
 void TForm2::JobsDone() {

@@ -36,6 +36,8 @@ class TForm2 : public QWidget {
   // Sizes the window for a banner of settings' size, shows it and composes slots (1 to 40).
   void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings);
   bool Composing() const { return job_ != nullptr; }
+  // Frames shown in the preview while the current composition runs.
+  int FramesShown() const { return framesShown_; }
   // The file bytes of the last finished banner (empty when there is none).
   const std::vector<uint8_t>& BannerBytes() const { return bytes_; }
 
@@ -68,6 +70,7 @@ class TForm2 : public QWidget {
   TBannerJob* job_ = nullptr;                      // the current composition
   uint64_t generation_ = 0;                        // counts compositions
   bool waitCursor_ = false;
+  int framesShown_ = 0;
   std::vector<uint8_t> bytes_;
 
   // The newest frame made by the composing thread and not yet shown.
