@@ -95,6 +95,7 @@ class ComposerWindowTest : public QObject {
     TForm2 form;
     form.ShowAndCompose(SlotsOf(files), Banner(120, 95, 7));
     QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 30000);
+    QVERIFY(form.FramesShown() >= 1);  // frames were shown while they were being made
     QVERIFY(form.ImageAnimate()->Animation() != nullptr);
     QCOMPARE(form.ImageAnimate()->Animation()->Frames().Count(), files.size());
     // The painter plays it: frames go on being painted onto the preview.
