@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "platform/bmp_codec.h"
 #include "platform/canvas.h"
@@ -453,9 +454,11 @@ void TBitmap::LoadFromStream(TStream& stream) {
   const int64_t left = stream.Size() - stream.Position();
   if (left <= 0) throw EInvalidGraphic("Bitmap image is not valid");
   if (left > (int64_t{1} << 30)) throw EInvalidGraphic("Bitmap file too large");
-  std::vector<uint8_t> bytes(static_cast<size_t>(left));
-  stream.ReadBuffer(bytes.data(), bytes.size());
-  LoadFromBytes(bytes);
+  // Not cleared first: the read fills every byte or throws.
+  const size_t size = static_cast<size_t>(left);
+  const std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+  stream.ReadBuffer(bytes.get(), size);
+  LoadFromBytes({bytes.get(), size});
 }
 
 void TBitmap::LoadFromBytes(std::span<const uint8_t> bytes) {

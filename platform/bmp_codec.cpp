@@ -377,7 +377,34 @@ void DecodeBMP(std::span<const uint8_t> bytes, TBitmap& bitmap) {
       break;
   }
   const int rowBytes = TBitmap::RowBytesFor(width, format);
-  std::vector<uint8_t> pixels(static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
+  const size_t pixelBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
+  const size_t plainRowBytes =
+      static_cast<size_t>((static_cast<uint64_t>(width) * h.bits + 31) / 32 * 4);
+  const bool plainRows = coding != Coding::kRLE4 && coding != Coding::kRLE8 &&
+                         coding != Coding::kRLE24 &&
+                         plainRowBytes == static_cast<size_t>(rowBytes) &&
+                         (h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 24 ||
+                          (h.bits == 16 && (is555 || is565)));
+  if (plainRows) {
+    // Rows stored as the bitmap holds them: taken over in one pass, without clearing first.
+    if (!r.Has(pixelBytes)) Fail("BMP file is truncated");
+    if (h.imageSize > r.Remaining()) Fail("BMP image size exceeds the file");
+    const uint8_t* src = r.Rest().data();
+    std::vector<uint8_t> pixels;
+    if (topDown) {
+      pixels.assign(src, src + pixelBytes);
+    } else {
+      pixels.reserve(pixelBytes);
+      for (int y = height - 1; y >= 0; --y) {
+        const uint8_t* row = src + static_cast<size_t>(y) * plainRowBytes;
+        pixels.insert(pixels.end(), row, row + plainRowBytes);
+      }
+    }
+    if (h.bits <= 8) CheckIndices(pixels, width, height, rowBytes, h.bits, paletteCount);
+    bitmap.SetPicture(width, height, format, std::move(palette), std::move(pixels));
+    return;
+  }
+  std::vector<uint8_t> pixels(pixelBytes);
 
   if (coding == Coding::kRLE4 || coding == Coding::kRLE8 || coding == Coding::kRLE24) {
     std::span<const uint8_t> data = r.Rest();
