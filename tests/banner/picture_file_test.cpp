@@ -1,7 +1,6 @@
 #include "banner/picture_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,25 +9,14 @@
 #include "banner/banner_test_pictures.h"
 #include "gif/gif_image.h"
 #include "platform/exceptions.h"
+#include "scratch_directory.h"
 
 namespace zazav {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PictureFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zazav-pictures-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
-};
+class PictureFiles : public TScratchDirectoryTest {};
 
 TEST_F(PictureFiles, KindIsChosenByTheExtensionInAnyCase) {
   struct Case {

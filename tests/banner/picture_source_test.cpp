@@ -1,7 +1,6 @@
 #include "banner/picture_source.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,25 +10,14 @@
 
 #include "banner/banner_test_pictures.h"
 #include "gif/gif_image.h"
+#include "scratch_directory.h"
 
 namespace zazav {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PictureSource : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zazav-source-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
-};
+class PictureSource : public TScratchDirectoryTest {};
 
 TEST_F(PictureSource, PictureFilesAreSelectedByExtensionInTheirOrder) {
   const TPictureFileSelection s =

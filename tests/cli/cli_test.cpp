@@ -15,6 +15,7 @@
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
+#include "scratch_directory.h"
 
 namespace zazav {
 namespace {
@@ -26,19 +27,8 @@ std::vector<uint8_t> FileBytes(const fs::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-class Cli : public ::testing::Test {
+class Cli : public TScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zazav-cli-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
   // A 24-bit picture written as a BMP file.
   std::string WritePicture(const std::string& name, int width, int height, int seed) {
     TBitmap bitmap(width, height, TPixelFormat::pf24bit);
@@ -60,7 +50,6 @@ class Cli : public ::testing::Test {
     return RunCli(args, out_, err_, false);
   }
 
-  fs::path dir_;
   std::ostringstream out_, err_;
 };
 

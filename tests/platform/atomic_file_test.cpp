@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/exceptions.h"
+#include "scratch_directory.h"
 
 namespace zazav {
 namespace {
@@ -20,20 +21,11 @@ std::string ReadText(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class AtomicFileTest : public ::testing::Test {
+class AtomicFileTest : public TScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zazav-atomic-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   size_t EntryCount() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {}));
   }
-  fs::path dir_;
 };
 
 TEST_F(AtomicFileTest, TargetAppearsOnlyOnCommitAndReplacesTheOldFile) {
