@@ -23,6 +23,24 @@ int ThreadCount() {
       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// The thread count once threads that are still winding down (a stopped painter, a joined worker)
+// have gone: the count has stayed the same for 300 ms, or 10 s have passed.
+int SettledThreadCount() {
+  int count = ThreadCount();
+  QElapsedTimer total, steady;
+  total.start();
+  steady.start();
+  while (steady.elapsed() < 300 && total.elapsed() < 10000) {
+    QTest::qWait(20);
+    const int now = ThreadCount();
+    if (now != count) {
+      count = now;
+      steady.restart();
+    }
+  }
+  return count;
+}
+
 TImageSlotList SlotsOf(const QStringList& files) {
   TImageSlotList slots;
   for (const QString& f : files) slots.push_back(TImageSlot::Load(f.toStdString()));
@@ -159,7 +177,7 @@ class ComposerWindowTest : public QObject {
     const qint64 whole = clock.elapsed();
     QVERIFY(!form.BannerBytes().empty());
     form.close();
-    const int baseline = ThreadCount();
+    const int baseline = SettledThreadCount();
 
     form.ShowAndCompose(slots, Banner(999, 999, 3));
     QVERIFY(form.Composing());
