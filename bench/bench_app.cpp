@@ -107,6 +107,21 @@ int main(int argc, char** argv) {
   TForm2 form;
   QTemporaryDir dir;
 
+  // The photos first, so that the peak is theirs alone and not that of the pictures below.
+  if (args.size() > 1) {
+    TImageSlotList photos;
+    const long before = PeakMegabytes();
+    for (int i = 0; i < 40; ++i) photos.push_back(TImageSlot::Load(args[1].toStdString()));
+    const long collected = PeakMegabytes();
+    form.ShowAndCompose(photos, Banner(999));
+    WaitUntilDone(form);
+    form.close();
+    std::printf(
+        "peak memory: %ld MB before, %ld MB with 40 x %d x %d photos collected, %ld MB after "
+        "composing them at 999 x 999 (goal 600)\n",
+        before, collected, photos[0]->Width(), photos[0]->Height(), PeakMegabytes());
+  }
+
   const TImageSlotList small = TestPictures(dir, 40, 130);
   double firstWorst = 0;
   for (int round = 0; round < 5; ++round) {
@@ -123,18 +138,5 @@ int main(int argc, char** argv) {
       "(%.0f ms in all; goal 50)\n",
       busy, total);
   form.close();
-
-  if (args.size() > 1) {
-    TImageSlotList photos;
-    const long before = PeakMegabytes();
-    for (int i = 0; i < 40; ++i) photos.push_back(TImageSlot::Load(args[1].toStdString()));
-    const long collected = PeakMegabytes();
-    form.ShowAndCompose(photos, Banner(999));
-    WaitUntilDone(form);
-    std::printf(
-        "peak memory: %ld MB before, %ld MB with 40 x %d x %d photos collected, %ld MB after "
-        "composing them at 999 x 999 (goal 600)\n",
-        before, collected, photos[0]->Width(), photos[0]->Height(), PeakMegabytes());
-  }
   return 0;
 }
