@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 #include "gif/image_data.h"
+#include "gif/interlace_rows.h"
 #include "gif/lzw_encoder.h"
 #include "gif/lzw_hash_table.h"
 #include "gif/rle_encoder.h"
@@ -589,6 +592,72 @@ TEST(LZWEncoder, ClearsWhereTheHashedTableRunsOutOfRoomInAProbeCycle) {
   EXPECT_LT(nextCode, 4095);
   EXPECT_EQ(codes, expected);
   EXPECT_EQ(Decode(block, static_cast<int>(pixels.size()), 1, false, 0xEE).pixels, pixels);
+}
+
+// The codes of a plain LZW compressor: strings in a map, and a new table started where the hashed
+// table (which holds the strings longer than one pixel) finds no room, or once code 4094 is taken.
+std::vector<int> ModelCodes(const std::vector<uint8_t>& pixels, int minCodeSize) {
+  const int clear = 1 << minCodeSize;
+  std::map<std::pair<int, int>, int> strings;
+  THashTable hashed;
+  int nextCode = clear + 2;
+  std::vector<int> codes = {clear};
+  int current = pixels[0];
+  for (size_t i = 1; i < pixels.size(); ++i) {
+    const int c = pixels[i];
+    const auto found = strings.find({current, c});
+    if (found != strings.end()) {
+      current = found->second;
+      continue;
+    }
+    codes.push_back(current);
+    const bool room =
+        nextCode < 4095 && (current < clear || hashed.AddCode(current * 256 + c, nextCode));
+    if (room) {
+      strings[{current, c}] = nextCode++;
+    } else {
+      codes.push_back(clear);
+      strings.clear();
+      hashed.Reset();
+      nextCode = clear + 2;
+    }
+    current = c;
+  }
+  codes.push_back(current);
+  codes.push_back(clear + 1);
+  return codes;
+}
+
+// The encoder writes the plain compressor's codes: a table that loses or duplicates a string
+// still decodes, so only the codes themselves show it. Frames long enough for many new tables.
+TEST(LZWEncoder, WritesThePlainCompressorsCodes) {
+  const struct {
+    TPattern pattern;
+    int bits, colors, width, height;
+    bool interlaced;
+  } cases[] = {
+      {TPattern::Random, 8, 256, 300, 300, false},  {TPattern::Random, 8, 200, 130, 130, true},
+      {TPattern::Gradient, 8, 256, 999, 60, false}, {TPattern::Runs, 8, 256, 400, 400, false},
+      {TPattern::Random, 7, 128, 300, 200, false},  {TPattern::Random, 6, 64, 300, 300, false},
+      {TPattern::Runs, 4, 16, 257, 301, true},      {TPattern::Random, 2, 4, 500, 500, false},
+      {TPattern::Random, 1, 2, 999, 300, false},    {TPattern::Flat, 8, 256, 999, 999, false},
+  };
+  uint32_t seed = 3;
+  for (const auto& c : cases) {
+    const auto pixels = MakePixels(c.pattern, c.width, c.height, c.colors, seed++);
+    std::vector<uint8_t> stored;  // in the order the encoder reads them
+    TInterlaceRows rows(c.height, c.interlaced);
+    for (int64_t row = 0; rows.Next(row);) {
+      const auto begin = pixels.begin() + row * c.width;
+      stored.insert(stored.end(), begin, begin + c.width);
+    }
+    std::vector<int> codes;
+    const auto block =
+        Encode(TGIFEncoding::enLZW, c.bits, c.width, c.height, c.interlaced, pixels, c.colors);
+    for (const auto& code : ParseCodes(block)) codes.push_back(code.code);
+    EXPECT_EQ(codes, ModelCodes(stored, std::max(c.bits, 2)))
+        << c.bits << " bits " << c.width << "x" << c.height << " case " << &c - cases;
+  }
 }
 
 }  // namespace
