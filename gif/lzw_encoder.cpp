@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -92,27 +93,30 @@ bool TGIFEncoder::NextSegment(const uint8_t*& begin, const uint8_t*& end) {
 
 namespace {
 
-// Output of the compressor: codes are packed into a 64-bit accumulator, stored four bytes at a
-// time into a local buffer and handed to the block writer in large writes. The bytes are those
-// of the one-code-at-a-time packer.
+// Output of the compressor: codes are packed into a 64-bit accumulator whose whole bytes go into a
+// local buffer after every code, and the buffer goes to the block writer in large writes. The
+// bytes are those of the one-code-at-a-time packer.
 constexpr size_t kCodeBufferSize = 4096;
+// Room past kCodeBufferSize: the buffer is handed on once a code ends beyond it (two codes of at
+// most two bytes each can follow the last check), and every code stores eight bytes.
+constexpr size_t kCodeBufferSlack = 16;
 
-// Appends code to the accumulator; stores a full 32-bit word. Returns the new write position.
+// Appends code to the accumulator and moves its whole bytes out, without a branch: all eight
+// bytes are stored, and those past the whole ones are stored again by the next code. Fewer than 8
+// bits stay in the accumulator, so a code of up to 12 bits completes at most two bytes.
 inline uint8_t* PackInto(uint8_t* out, uint64_t& accumulator, uint32_t& bitCount, uint32_t code,
                          uint32_t width) {
   accumulator |= static_cast<uint64_t>(code) << bitCount;
   bitCount += width;
-  if (bitCount >= 32) {
-    const uint32_t word = static_cast<uint32_t>(accumulator);
-    out[0] = static_cast<uint8_t>(word);
-    out[1] = static_cast<uint8_t>(word >> 8);
-    out[2] = static_cast<uint8_t>(word >> 16);
-    out[3] = static_cast<uint8_t>(word >> 24);
-    out += 4;
-    accumulator >>= 32;
-    bitCount -= 32;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &accumulator, sizeof accumulator);
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(accumulator >> (8 * i));
   }
-  return out;
+  const uint32_t whole = bitCount >> 3;
+  accumulator >>= 8 * whole;
+  bitCount &= 7;
+  return out + whole;
 }
 
 // The string table as a trie: child[code × 256 + pixel] is the code of string code + pixel, zero
@@ -218,7 +222,7 @@ void TLZWEncoder::EncodePixels() {
   const uint32_t clearCode = clearCodeValue_;
   const bool trackCycles = 4093 - clearCode >= kProbeCycleLength;
 
-  uint8_t buffer[kCodeBufferSize + 8];
+  uint8_t buffer[kCodeBufferSize + kCodeBufferSlack];
   uint8_t* out = buffer;
   uint64_t accumulator = bitAccumulator_;
   uint32_t bitCount = static_cast<uint32_t>(bitCount_);
@@ -243,7 +247,12 @@ void TLZWEncoder::EncodePixels() {
     if (pixelLimit >= 256) return to;
     return std::find_if(from, to, [pixelLimit](uint8_t v) { return v >= pixelLimit; });
   };
-  if (NextSegment(p, end)) {
+  // The walk's bounds come through copies, so that p and end never leave the loop's registers.
+  const uint8_t* segmentBegin = nullptr;
+  const uint8_t* segmentEnd = nullptr;
+  if (NextSegment(segmentBegin, segmentEnd)) {
+    p = segmentBegin;
+    end = segmentEnd;
     const uint8_t* stop = firstBad(p, end);
     if (stop == p) {
       failed = true;
@@ -296,7 +305,9 @@ void TLZWEncoder::EncodePixels() {
           failed = true;
           break;
         }
-        if (!NextSegment(p, end)) break;
+        if (!NextSegment(segmentBegin, segmentEnd)) break;
+        p = segmentBegin;
+        end = segmentEnd;
         stop = firstBad(p, end);
       }
       if (!failed) {
@@ -307,11 +318,6 @@ void TLZWEncoder::EncodePixels() {
   }
 
   // Whole bytes go to the block writer; the bits of an incomplete byte stay for the end code.
-  while (bitCount >= 8) {
-    *out++ = static_cast<uint8_t>(accumulator);
-    accumulator >>= 8;
-    bitCount -= 8;
-  }
   blockWriter_->Write(buffer, static_cast<size_t>(out - buffer));
   bitAccumulator_ = static_cast<uint32_t>(accumulator);
   bitCount_ = static_cast<int32_t>(bitCount);
