@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <thread>
+#include <vector>
 
 #include "colorreduce/quantizer.h"
 #include "colorreduce/reduce.h"
@@ -66,14 +68,50 @@ void CheckComposeArguments(int count, const TBannerSettings& s) {
   }
 }
 
-int PairCount(int frames) {
-  return (frames + 1) / 2;
-}
-
 int ResolveThreads(int requested, int count) {
   int threads = requested;
   if (threads == 0) threads = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(threads, 1, count);
+}
+
+// Frames are made in groups of consecutive frames whose Floyd–Steinberg reductions run side by
+// side (ReduceBitmapGroupColors): each pixel of one waits for the error of the pixel before it,
+// and the others' chains fill the wait. Bigger groups get more through a core, but split less
+// evenly over threads. The count of groups and the first frame of each.
+struct TFrameGroups {
+  int count = 1;
+  int frames = 1;
+  // Groups differ by at most one frame, the shorter ones first.
+  int First(int group) const {
+    return static_cast<int>(static_cast<int64_t>(group) * frames / count);
+  }
+  int Size(int group) const { return First(group + 1) - First(group); }
+};
+
+// The grouping of `frames` frames that makes them soonest on `threads` threads, as estimated
+// from what a whole frame costs in a group of each size (measured on 999 x 999 frames: made alone
+// half as much again as in a group of three, in a pair an eighth more, in four about the same);
+// groups go to the first free thread in order. Among equal estimates the smaller groups win.
+TFrameGroups GroupFrames(int frames, int threads) {
+  static constexpr int kCost[kMaxDitherChains + 1] = {0, 150, 112, 100, 99};
+  TFrameGroups best;
+  int64_t bestTime = INT64_MAX;
+  for (int size = 1; size <= static_cast<int>(kMaxDitherChains); ++size) {
+    TFrameGroups groups;
+    groups.frames = frames;
+    groups.count = (frames + size - 1) / size;
+    std::vector<int64_t> busy(static_cast<size_t>(std::max(threads, 1)), 0);
+    for (int g = 0; g < groups.count; ++g) {
+      const auto free = std::min_element(busy.begin(), busy.end());
+      *free += static_cast<int64_t>(groups.Size(g)) * kCost[groups.Size(g)];
+    }
+    const int64_t time = *std::max_element(busy.begin(), busy.end());
+    if (time < bestTime) {
+      bestTime = time;
+      best = groups;
+    }
+  }
+  return best;
 }
 
 // Sets the work bitmap to the banner size, width first as the settings are read.
@@ -124,11 +162,9 @@ void FillBlack(TBitmap& work) {
 
 using TFrameConsumer = std::function<void(int index, std::unique_ptr<TBitmap> reduced)>;
 
-// Frames are made two at a time, each pair on two work bitmaps of the banner size, so that the two
-// Floyd–Steinberg reductions run side by side (ReduceBitmapPairColors): each pixel of one waits for
-// the error of the pixel before it, and the other's chain fills the wait.
+// The work bitmaps of a group of frames, one per frame, at the banner size.
 struct TWorkBitmaps {
-  std::array<std::unique_ptr<TBitmap>, 2> bitmaps;
+  std::array<std::unique_ptr<TBitmap>, kMaxDitherChains> bitmaps;
 
   // Work bitmap k at the banner size. A new one is black, and is held at 24 bits per pixel from the
   // start: the palette build turns the platform's default format into that anyway.
@@ -147,27 +183,26 @@ struct TDrawnFrames {
   bool complete = false;                         // every frame is in: draw from here
 };
 
-// The reduced frames of a pair, in order; when a picture could not be read, the frames before it
+// The reduced frames of a group, in order; when a picture could not be read, the frames before it
 // and its failure.
-struct TFramePair {
-  std::array<std::unique_ptr<TBitmap>, 2> frames;
+struct TFrameGroup {
+  std::vector<std::unique_ptr<TBitmap>> frames;
   std::exception_ptr error;
 };
 
-// Makes frames first and first + 1 (when below count). Each picture is stretched over its work
-// bitmap; a picture that cannot be drawn leaves it as the frame before would have left it: the
-// second work bitmap of a pair then takes the first one's pixels, and the first one's are made by
+// Makes the `size` frames from `first` on. Each picture is stretched over its work bitmap; a
+// picture that cannot be drawn leaves it as the frame before would have left it: a later work
+// bitmap of the group then takes the pixels of the one before it, and the first one's are made by
 // restoreFirst. Pictures are released before the reductions, one held at a time. A failure to read
-// the first picture passes on; one of the second still gives the first frame. With drawn, the
-// drawn work bitmaps are kept there, or, once it is complete, taken from there.
+// the first picture passes on; one of a later picture still gives the frames before it. With
+// drawn, the drawn work bitmaps are kept there, or, once it is complete, taken from there.
 template <class RestoreFirst>
-TFramePair MakeFramePair(TWorkBitmaps& work, int first, int count,
-                         const TBannerPictureSource& pictures, const TBannerSettings& settings,
-                         TDrawnFrames* drawn, RestoreFirst restoreFirst) {
-  TFramePair pair;
-  const int frames = std::min(2, count - first);
+TFrameGroup MakeFrameGroup(TWorkBitmaps& work, int first, int size,
+                           const TBannerPictureSource& pictures, const TBannerSettings& settings,
+                           TDrawnFrames* drawn, RestoreFirst restoreFirst) {
+  TFrameGroup group;
   int made = 0;
-  for (int k = 0; k < frames; ++k) {
+  for (int k = 0; k < size; ++k) {
     TBitmap& bitmap = work.At(k, settings);
     if (drawn != nullptr && drawn->complete) {
       bitmap.Assign(drawn->frames[static_cast<size_t>(first + k)].get());
@@ -180,12 +215,12 @@ TFramePair MakeFramePair(TWorkBitmaps& work, int first, int count,
         if (k == 0) {
           restoreFirst(bitmap);
         } else {
-          bitmap.Assign(&work.At(0, settings));
+          bitmap.Assign(&work.At(k - 1, settings));
         }
       }
     } catch (...) {
       if (k == 0) throw;
-      pair.error = std::current_exception();
+      group.error = std::current_exception();
       break;
     }
     if (drawn != nullptr) {
@@ -195,65 +230,69 @@ TFramePair MakeFramePair(TWorkBitmaps& work, int first, int count,
     }
     ++made;
   }
-  TBitmap& a = work.At(0, settings);
   if (made == 1) {
-    pair.frames[0] = ReduceFrame(a, settings.Colors);
-    return pair;
+    group.frames.push_back(ReduceFrame(work.At(0, settings), settings.Colors));
+    return group;
   }
-  TBitmap& b = work.At(1, settings);
-  const HPALETTE paletteA = FramePalette(a, settings.Colors);
-  const HPALETTE paletteB = FramePalette(b, settings.Colors);
-  pair.frames = ReduceBitmapPairColors(a, paletteA, b, paletteB, TDitherKind::dkFloydSteinberg);
-  return pair;
+  std::vector<TBitmap*> bitmaps;
+  std::vector<HPALETTE> palettes;
+  for (int k = 0; k < made; ++k) {
+    bitmaps.push_back(&work.At(k, settings));
+    palettes.push_back(FramePalette(*bitmaps.back(), settings.Colors));
+  }
+  group.frames = ReduceBitmapGroupColors(bitmaps, palettes, TDitherKind::dkFloydSteinberg);
+  return group;
 }
 
-// Hands the frames of a pair to the consumer in order, then passes on its failure.
-void DeliverPair(int first, TFramePair& pair, const TFrameConsumer& consume) {
-  for (int k = 0; k < 2 && pair.frames[static_cast<size_t>(k)]; ++k) {
-    consume(first + k, std::move(pair.frames[static_cast<size_t>(k)]));
+// Hands the frames of a group to the consumer in order, then passes on its failure.
+void DeliverGroup(int first, TFrameGroup& group, const TFrameConsumer& consume) {
+  for (size_t k = 0; k < group.frames.size(); ++k) {
+    consume(first + static_cast<int>(k), std::move(group.frames[k]));
   }
-  if (pair.error) std::rethrow_exception(pair.error);
+  if (group.error) std::rethrow_exception(group.error);
 }
 
-// The pairs one after the other on the calling thread. The second work bitmap holds the frame
-// before each pair, so an undrawable first picture repeats it (black for frame 0).
-void ComposeFramesInOrder(int count, const TBannerPictureSource& pictures,
+// The groups one after the other on the calling thread. The last work bitmap of a group holds the
+// frame before the next group, so an undrawable first picture repeats it (black for frame 0).
+void ComposeFramesInOrder(const TFrameGroups& groups, const TBannerPictureSource& pictures,
                           const TBannerSettings& settings, TDrawnFrames* drawn,
                           const TFrameConsumer& consume) {
   TWorkBitmaps work;
-  for (int first = 0; first < count; first += 2) {
-    TFramePair pair =
-        MakeFramePair(work, first, count, pictures, settings, drawn, [&](TBitmap& bitmap) {
+  for (int g = 0; g < groups.count; ++g) {
+    const int first = groups.First(g);
+    TFrameGroup group = MakeFrameGroup(
+        work, first, groups.Size(g), pictures, settings, drawn, [&](TBitmap& bitmap) {
           if (first == 0) {
             FillBlack(bitmap);
           } else {
-            bitmap.Assign(&work.At(1, settings));
+            bitmap.Assign(&work.At(groups.Size(g - 1) - 1, settings));
           }
         });
-    DeliverPair(first, pair, consume);
+    DeliverGroup(first, group, consume);
   }
 }
 
-// Pairs are independent until their frames are appended, so workers make them each on work
+// Groups are independent until their frames are appended, so workers make them each on work
 // bitmaps of their own, and the calling thread appends the frames in order. The output is the same
 // as in order: a frame whose picture cannot be drawn repeats what the work bitmap would have held,
 // the last drawable picture before it (or black).
-void ComposeFramesInParallel(int count, int threads, const TBannerPictureSource& pictures,
-                             const TBannerSettings& settings, TDrawnFrames* drawn,
-                             const TFrameConsumer& consume) {
-  auto makePair = [&](TWorkBitmaps& work, int pairIndex) {
-    const int first = 2 * pairIndex;
-    return MakeFramePair(work, first, count, pictures, settings, drawn, [&](TBitmap& bitmap) {
-      for (int j = first - 1; j >= 0; --j) {
-        const std::shared_ptr<TBitmap> picture = pictures(j);
-        if (DrawPicture(bitmap, picture.get(), settings)) return;
-      }
-      FillBlack(bitmap);
-    });
+void ComposeFramesInParallel(const TFrameGroups& groups, int threads,
+                             const TBannerPictureSource& pictures, const TBannerSettings& settings,
+                             TDrawnFrames* drawn, const TFrameConsumer& consume) {
+  auto makeGroup = [&](TWorkBitmaps& work, int g) {
+    const int first = groups.First(g);
+    return MakeFrameGroup(
+        work, first, groups.Size(g), pictures, settings, drawn, [&](TBitmap& bitmap) {
+          for (int j = first - 1; j >= 0; --j) {
+            const std::shared_ptr<TBitmap> picture = pictures(j);
+            if (DrawPicture(bitmap, picture.get(), settings)) return;
+          }
+          FillBlack(bitmap);
+        });
   };
-  RunInOrder<TWorkBitmaps, TFramePair>(
-      PairCount(count), threads, makePair,
-      [&](int pairIndex, TFramePair pair) { DeliverPair(2 * pairIndex, pair, consume); });
+  RunInOrder<TWorkBitmaps, TFrameGroup>(
+      groups.count, threads, makeGroup,
+      [&](int g, TFrameGroup group) { DeliverGroup(groups.First(g), group, consume); });
 }
 
 }  // namespace
@@ -338,12 +377,13 @@ std::unique_ptr<TGIFImage> Compose(int count, const TBannerPictureSource& pictur
     frame.WriteTo(frameBytes);
     output->WriteBuffer(frameBytes.Memory(), static_cast<size_t>(frameBytes.Size()));
   };
-  // Frames are made in pairs: more threads than pairs would wait.
-  const int threads = ResolveThreads(settings.Threads, PairCount(count));
+  // Frames are made in groups: more threads than groups would wait.
+  const TFrameGroups groups = GroupFrames(count, ResolveThreads(settings.Threads, count));
+  const int threads = std::min(ResolveThreads(settings.Threads, count), groups.count);
   if (threads <= 1) {
-    ComposeFramesInOrder(count, pictures, settings, drawn, consume);
+    ComposeFramesInOrder(groups, pictures, settings, drawn, consume);
   } else {
-    ComposeFramesInParallel(count, threads, pictures, settings, drawn, consume);
+    ComposeFramesInParallel(groups, threads, pictures, settings, drawn, consume);
   }
   if (output != nullptr) {
     // Every banner frame has the same size, colour table size and extension kinds, so the header

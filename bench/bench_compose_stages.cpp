@@ -85,6 +85,29 @@ void BM_ReducePair(benchmark::State& state) {
 }
 BENCHMARK(BM_ReducePair)->Unit(benchmark::kMillisecond);
 
+// Frames reduced side by side in a group of state.range(0), as the composer does with more
+// pictures; items are frames.
+void BM_ReduceGroup(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  std::vector<std::unique_ptr<TBitmap>> works;
+  std::vector<HPALETTE> palettes;
+  std::vector<TBitmap*> bitmaps;
+  for (size_t i = 0; i < n; ++i) {
+    works.push_back(std::make_unique<TBitmap>(kBanner, kBanner, TPixelFormat::pf24bit));
+    works.back()->Canvas().StretchDraw(works.back()->Canvas().ClipRect(),
+                                       *Photo(1000 + static_cast<uint32_t>(i)));
+    TBitmap* list[] = {works.back().get()};
+    palettes.push_back(BuildOptimizedPalette(list, 256, 8, false));
+    bitmaps.push_back(works.back().get());
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        ReduceBitmapGroupColors(bitmaps, palettes, TDitherKind::dkFloydSteinberg));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReduceGroup)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
 void BM_AppendAndWrite(benchmark::State& state) {
   auto work = StretchedWork();
   TBitmap* list[] = {work.get()};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "platform/simd.h"
 
@@ -149,96 +150,107 @@ uint8_t TFloydSteinbergDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green
 // One row walk with the carries in registers. The three channels sit side by side in the 16-bit
 // lanes red, green, blue of one register. The fourth lane carries no colour: its bias of −16384
 // keeps it far below zero whatever error lands there (at most 9 × 255 in magnitude), so that its
-// corrected byte is always 0.
+// corrected byte is always 0. Everything is inline and nothing of a chain has its address taken,
+// so that several chains walked side by side stay in registers.
 struct TFloydSteinbergDitherer::TChain {
   int16_t* entry;
   const uint8_t* pixel;
-  const uint8_t* lastPixel;  // the row's last in walking order
   uint8_t* out;
-  int step;
-  __m128i below, behind, error;
+  // Carries below in the low and high halves: the entry behind gets 5 × the last error plus
+  // 1 × the one before; the entry under the last pixel gets 1 × the last error, which is the high
+  // half itself.
+  __m128i carries;
   // Gathered error of the pixel at hand, bias included: its entry plus 7 × the last error.
   __m128i gathered;
-  __m128i source16;  // 16 × the pixel at hand, red, green, blue in 16-bit lanes
 
-  static __m128i Load(const int16_t* p) {
+  [[gnu::always_inline]] static __m128i Load(const int16_t* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
   }
-  static void Store(int16_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
-  static __m128i Bias() { return _mm_setr_epi16(8, 8, 8, -16384, 0, 0, 0, 0); }
-
-  TChain(TFloydSteinbergDitherer& d, const uint8_t* source, uint8_t* dest)
-      : entry(d.EntryAt(d.cursor_)),
-        pixel(source + 3 * d.currentColumn_),
-        lastPixel(source + (d.scanStep_ > 0 ? 3 * (d.rowLength_ - 1) : 0)),
-        out(dest + d.currentColumn_),
-        step(d.scanStep_),
-        below(Load(d.carryBelow_)),
-        behind(Load(d.carryBelowBehind_)),
-        error(_mm_setzero_si128()),
-        gathered(_mm_add_epi16(_mm_add_epi16(Load(entry), Bias()), Load(d.carryAhead_))),
-        source16(Source16(pixel)) {}
-
-  static __m128i Source16(const uint8_t* p) {
-    return _mm_slli_epi16(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(p[2] | p[1] << 8 | p[0] << 16), _mm_setzero_si128()),
-        4);
+  [[gnu::always_inline]] static void Store(int16_t* p, __m128i v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+  }
+  [[gnu::always_inline]] static __m128i Bias() {
+    return _mm_setr_epi16(8, 8, 8, -16384, 0, 0, 0, 0);
+  }
+  // The blue-green-red pixel at p as red, green, blue in 16-bit lanes.
+  [[gnu::always_inline]] static __m128i Source(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(p[2] | p[1] << 8 | p[0] << 16),
+                             _mm_setzero_si128());
   }
 
+  [[gnu::always_inline]] TChain(TFloydSteinbergDitherer& d, const uint8_t* source, uint8_t* dest)
+      : entry(d.EntryAt(d.cursor_)),
+        pixel(source + 3 * d.currentColumn_),
+        out(dest + d.currentColumn_),
+        carries(_mm_unpacklo_epi64(Load(d.carryBelowBehind_), Load(d.carryBelow_))),
+        gathered(_mm_add_epi16(_mm_add_epi16(Load(entry), Bias()), Load(d.carryAhead_))) {}
+
+  // Dithers the pixel at hand and moves on by `step`.
   template <class Lookup>
-  [[gnu::always_inline]] void Step(Lookup& lookup) {
+  [[gnu::always_inline]] void Step(Lookup& lookup, int step) {
     const __m128i zero = _mm_setzero_si128();
     const int entryStep = 4 * step;
-    // The next pixel in walking order (this one again at the row's end).
-    const __m128i nextSource16 = Source16(pixel == lastPixel ? pixel : pixel + 3 * step);
-    // v + (gathered + 8) ÷ 16 truncating toward zero, as (16v + gathered + 8 + 15 if negative)
-    // >> 4; `gathered` already holds the bias. The saturating pack clamps to 0–255.
-    const __m128i roundUp = _mm_and_si128(_mm_srai_epi16(gathered, 15), _mm_set1_epi16(15));
+    // v + (gathered + 8) ÷ 16 truncating toward zero: v + (gathered + 15 if negative) >> 4, as
+    // `gathered` already holds the bias. In the colour lanes |gathered| < 4096, so its top four
+    // bits are 15 exactly when it is negative. The saturating pack clamps to 0–255.
+    const __m128i roundUp = _mm_srli_epi16(gathered, 12);
     const __m128i corrected8 = _mm_packus_epi16(
-        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(source16, gathered), roundUp), 4), zero);
+        _mm_add_epi16(Source(pixel), _mm_srai_epi16(_mm_add_epi16(gathered, roundUp), 4)), zero);
     const __m128i corrected = _mm_unpacklo_epi8(corrected8, zero);
-    // The next pixel's gathered error but for this pixel's share: 7 × (corrected − chosen).
-    const __m128i nextEntry = _mm_add_epi16(Load(entry + entryStep), Bias());
-    const __m128i nextBase =
-        _mm_add_epi16(nextEntry, _mm_sub_epi16(_mm_slli_epi16(corrected, 3), corrected));
-    __m128i chosen;  // red, green, blue of the chosen entry in the low three bytes
+    uint32_t chosen;  // red | green << 8 | blue << 16 | index << 24
     if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) {
-      // The next pixel's search will most likely read what its colour without this pixel's
-      // error reads: ask for that now, away from the chain of dependent steps.
-      lookup.Prefetch(
-          _mm_packus_epi16(_mm_srai_epi16(_mm_add_epi16(nextSource16, nextEntry), 4), zero));
-      // The index in the fourth byte only reaches the colourless fourth lane.
-      chosen = lookup.NearestPacked(corrected8);
-      *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(chosen)) >> 24);
+      chosen = lookup.NearestPacked(corrected8, corrected);
     } else {
       const auto c = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected8));
       uint8_t outR, outG, outB;
-      *out = lookup.Nearest(static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
-                            static_cast<uint8_t>(c >> 16), outR, outG, outB);
-      chosen = _mm_cvtsi32_si128(outR | outG << 8 | outB << 16);
+      const uint8_t index = lookup.Nearest(static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+                                           static_cast<uint8_t>(c >> 16), outR, outG, outB);
+      chosen = outR | outG << 8 | outB << 16 | static_cast<uint32_t>(index) << 24;
     }
-    const __m128i chosen16 = _mm_unpacklo_epi8(chosen, zero);
-    gathered = _mm_sub_epi16(nextBase, _mm_sub_epi16(_mm_slli_epi16(chosen16, 3), chosen16));
-    error = _mm_sub_epi16(corrected, chosen16);
-    const __m128i twice = _mm_add_epi16(error, error);
-    Store(entry - entryStep, _mm_add_epi16(behind, _mm_add_epi16(twice, error)));   // + 3e
-    behind = _mm_add_epi16(below, _mm_add_epi16(_mm_slli_epi16(error, 2), error));  // + 5e
-    below = error;
+    *out = static_cast<uint8_t>(chosen >> 24);
+    // The index only reaches the colourless fourth lane.
+    const __m128i error =
+        _mm_sub_epi16(corrected, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(chosen)), zero));
+    const __m128i nextEntry = _mm_add_epi16(Load(entry + entryStep), Bias());
+    gathered = _mm_add_epi16(nextEntry, _mm_sub_epi16(_mm_slli_epi16(error, 3), error));  // + 7e
+    // The entry behind is complete with 3e; the one under this pixel has 5e so far, and the one
+    // under the next pixel e.
+    const __m128i errors = _mm_unpacklo_epi64(error, error);
+    const __m128i sums =
+        _mm_add_epi16(carries, _mm_mullo_epi16(errors, _mm_setr_epi16(3, 3, 3, 3, 5, 5, 5, 5)));
+    Store(entry - entryStep, sums);
+    carries = _mm_unpackhi_epi64(sums, errors);
     entry += entryStep;
     pixel += 3 * step;
     out += step;
-    source16 = nextSource16;
   }
 
   // Keeps the carries for the next call and moves the ditherer past `count` pixels.
-  void Finish(TFloydSteinbergDitherer& d, int count) const {
-    Store(d.carryAhead_, _mm_sub_epi16(_mm_slli_epi16(error, 3), error));  // 7e
+  [[gnu::always_inline]] void Finish(TFloydSteinbergDitherer& d, int count) const {
+    const __m128i below = _mm_unpackhi_epi64(carries, carries);
+    Store(d.carryAhead_, _mm_sub_epi16(_mm_slli_epi16(below, 3), below));  // 7e
     Store(d.carryBelow_, below);
-    Store(d.carryBelowBehind_, behind);
+    Store(d.carryBelowBehind_, carries);
     d.cursor_ += count * d.scanStep_;
     d.currentColumn_ += count * d.scanStep_;
   }
 };
+
+// The rows of sizeof...(K) ditherers walked side by side, one step of each in turn. Every
+// ditherer asks an exact lookup with colours and stands at the same column of equally long rows
+// walked the same way.
+template <size_t... K>
+void TFloydSteinbergDitherer::WalkSideBySide(std::index_sequence<K...>,
+                                             TFloydSteinbergDitherer* const* ditherers,
+                                             const uint8_t* const* sources, uint8_t* const* dests,
+                                             int count) {
+  const int step = ditherers[0]->ScanStep();
+  TSlowColorLookup* const lookups[] = {
+      &static_cast<TSlowColorLookup&>(ditherers[K]->ColorSource())...};
+  TChain chains[] = {TChain(*ditherers[K], sources[K], dests[K])...};
+  for (int i = 0; i < count; ++i) (chains[K].Step(*lookups[K], step), ...);
+  (chains[K].Finish(*ditherers[K], count), ...);
+}
 #endif
 
 template <class Lookup>
@@ -252,7 +264,7 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
   if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) inLanes = lookup.ColorCount() > 0;
   if (inLanes) {
     TChain chain(*this, source, dest);
-    for (int i = 0; i < count; ++i) chain.Step(lookup);
+    for (int i = 0; i < count; ++i) chain.Step(lookup, scanStep_);
     chain.Finish(*this, count);
     return;
   }
@@ -267,32 +279,58 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
   }
 }
 
-void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* destA,
-                   TFloydSteinbergDitherer& b, const uint8_t* sourceB, uint8_t* destB) {
+void DitherRowGroup(std::span<TFloydSteinbergDitherer* const> ditherers,
+                    std::span<const uint8_t* const> sources, std::span<uint8_t* const> dests) {
+  const size_t n = std::min({ditherers.size(), sources.size(), dests.size()});
+  if (n == 0) return;
 #if ZAZAV_SIMD_SSE2
-  const int column = a.currentColumn_;
-  auto searchable = [](const TColorLookup& lookup) {
-    return lookup.Kind() == TLookupKind::lkSlow && lookup.ColorCount() > 0;
-  };
-  if (searchable(a.ColorSource()) && searchable(b.ColorSource()) && a.rowLength_ == b.rowLength_ &&
-      column == b.currentColumn_ && a.scanStep_ == b.scanStep_) {
-    if (column < 0 || column >= a.rowLength_) return;
-    const int count = a.scanStep_ > 0 ? a.rowLength_ - column : column + 1;
-    auto& lookupA = static_cast<TSlowColorLookup&>(a.ColorSource());
-    auto& lookupB = static_cast<TSlowColorLookup&>(b.ColorSource());
-    TFloydSteinbergDitherer::TChain chainA(a, sourceA, destA);
-    TFloydSteinbergDitherer::TChain chainB(b, sourceB, destB);
-    for (int i = 0; i < count; ++i) {
-      chainA.Step(lookupA);
-      chainB.Step(lookupB);
+  const TFloydSteinbergDitherer& first = *ditherers[0];
+  const bool together = std::all_of(ditherers.begin(), ditherers.begin() + n, [&](auto* d) {
+    const TColorLookup& lookup = d->ColorSource();
+    return lookup.Kind() == TLookupKind::lkSlow && lookup.ColorCount() > 0 &&
+           d->rowLength_ == first.rowLength_ && d->currentColumn_ == first.currentColumn_ &&
+           d->scanStep_ == first.scanStep_;
+  });
+  if (together) {
+    const int column = first.currentColumn_;
+    if (column < 0 || column >= first.rowLength_) return;
+    const int count = first.scanStep_ > 0 ? first.rowLength_ - column : column + 1;
+    // More rows than chains are walked in nearly equal runs.
+    const size_t runs = (n + kMaxDitherChains - 1) / kMaxDitherChains;
+    for (size_t run = 0, at = 0; run < runs; ++run) {
+      const size_t length = (n - at) / (runs - run);
+      TFloydSteinbergDitherer* const* d = ditherers.data() + at;
+      const uint8_t* const* s = sources.data() + at;
+      uint8_t* const* o = dests.data() + at;
+      switch (length) {
+        case 1:
+          TFloydSteinbergDitherer::WalkSideBySide(std::make_index_sequence<1>(), d, s, o, count);
+          break;
+        case 2:
+          TFloydSteinbergDitherer::WalkSideBySide(std::make_index_sequence<2>(), d, s, o, count);
+          break;
+        case 3:
+          TFloydSteinbergDitherer::WalkSideBySide(std::make_index_sequence<3>(), d, s, o, count);
+          break;
+        default:
+          static_assert(kMaxDitherChains == 4);
+          TFloydSteinbergDitherer::WalkSideBySide(std::make_index_sequence<4>(), d, s, o, count);
+          break;
+      }
+      at += length;
     }
-    chainA.Finish(a, count);
-    chainB.Finish(b, count);
     return;
   }
 #endif
-  a.DitherRow(sourceA, destA);
-  b.DitherRow(sourceB, destB);
+  for (size_t i = 0; i < n; ++i) ditherers[i]->DitherRow(sources[i], dests[i]);
+}
+
+void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* destA,
+                   TFloydSteinbergDitherer& b, const uint8_t* sourceB, uint8_t* destB) {
+  TFloydSteinbergDitherer* const ditherers[] = {&a, &b};
+  const uint8_t* const sources[] = {sourceA, sourceB};
+  uint8_t* const dests[] = {destA, destB};
+  DitherRowGroup(ditherers, sources, dests);
 }
 
 uint8_t TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue,

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "colorreduce/lookup.h"
@@ -112,17 +114,22 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   // Entry of `column` in the next-row errors: red, green, blue and an unused fourth.
   int16_t* EntryAt(int column) { return nextRowErrors_.data() + 4 * (column + 1); }
 
-  // Dithers the rows of two images at once, as a.DitherRow(sourceA, destA) and
-  // b.DitherRow(sourceB, destB) would. Each pixel waits for the error of the one before it, so a
-  // single row is one long chain of dependent steps; walking two independent rows side by side
-  // lets the processor overlap the two chains. The pair is walked together when both ditherers ask
-  // the exact palette lookup and stand at the same column of equally long rows; otherwise one row
-  // after the other.
-  friend void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* destA,
-                            TFloydSteinbergDitherer& b, const uint8_t* sourceB, uint8_t* destB);
+  // Dithers one row of each of several images at once, as ditherers[i]->DitherRow(sources[i],
+  // dests[i]) would for each. Each pixel waits for the error of the one before it, so a single row
+  // is one long chain of dependent steps; walking independent rows side by side (up to
+  // kMaxDitherChains, more in nearly equal runs) lets the processor overlap the chains. They are
+  // walked together when every ditherer asks the exact palette lookup with colours and all stand
+  // at the same column of equally long rows walked the same way; otherwise one row after the
+  // other.
+  friend void DitherRowGroup(std::span<TFloydSteinbergDitherer* const> ditherers,
+                             std::span<const uint8_t* const> sources,
+                             std::span<uint8_t* const> dests);
 
  private:
   struct TChain;  // a row walk's state in registers
+  template <size_t... K>
+  static void WalkSideBySide(std::index_sequence<K...>, TFloydSteinbergDitherer* const* ditherers,
+                             const uint8_t* const* sources, uint8_t* const* dests, int count);
 
   // Error sums fit 16 bits here: an entry gathers at most 9 × 255 and a corrected sum at most
   // 16 × 255 + 8 in magnitude.
@@ -134,6 +141,13 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   int16_t carryBelowBehind_[4] = {};
 };
 
+// How many rows DitherRowGroup walks side by side at most.
+inline constexpr size_t kMaxDitherChains = 4;
+
+void DitherRowGroup(std::span<TFloydSteinbergDitherer* const> ditherers,
+                    std::span<const uint8_t* const> sources, std::span<uint8_t* const> dests);
+
+// DitherRowGroup of two rows.
 void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* destA,
                    TFloydSteinbergDitherer& b, const uint8_t* sourceB, uint8_t* destB);
 

@@ -53,12 +53,14 @@ uint32_t TSlowColorLookup::StoreGroups(const std::vector<uint32_t>& list) {
     for (size_t k = 0; k < 4; ++k) {
       // The last group is padded with the list's last entry.
       const uint32_t c = list[std::min(4 * g + k, list.size() - 1)];
-      group.redGreen[2 * k] = static_cast<int16_t>(16 * (c & 0xFF));
-      group.redGreen[2 * k + 1] = static_cast<int16_t>(16 * ((c >> 8) & 0xFF));
-      group.bluePosition[2 * k] = group.blueOne[2 * k] =
-          static_cast<int16_t>(16 * ((c >> 16) & 0xFF));
-      group.bluePosition[2 * k + 1] = static_cast<int16_t>(4 * g + k);
-      group.blueOne[2 * k + 1] = 1;
+      const int red = static_cast<int>(c & 0xFF), green = static_cast<int>((c >> 8) & 0xFF),
+                blue = static_cast<int>((c >> 16) & 0xFF);
+      group.redGreen[2 * k] = static_cast<int16_t>(16 * red);
+      group.redGreen[2 * k + 1] = static_cast<int16_t>(16 * green);
+      group.blueZero[2 * k] = static_cast<int16_t>(16 * blue);
+      group.blueZero[2 * k + 1] = 0;
+      group.base[k] = 1024 * (red * red + green * green + blue * blue) +
+                      CodeOf(static_cast<int>(4 * g + k)) + kKeyBias;
       group.packed[k] = c;
     }
     groups_.push_back(group);

@@ -66,19 +66,11 @@ class TSlowColorLookup final : public TColorLookup {
                                                 uint8_t& outBlue);
 
 #if ZAZAV_SIMD_SSE2
-  // The same search for loops that keep colours in vector lanes: `corrected` holds red, green and
-  // blue in its low three bytes and zero above. Returns the chosen entry packed as red, green,
-  // blue, index (low byte first) in the low lane. The lookup must have colours (ColorCount > 0).
-  [[gnu::always_inline]] inline __m128i NearestPacked(__m128i corrected);
-
-  // Brings what NearestPacked(corrected) reads towards the processor (same condition).
-  [[gnu::always_inline]] void Prefetch(__m128i corrected) const {
-    const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected));
-    const uint32_t* cell = fineCells_.data() + FineCellOf(colour);
-    const uint32_t info = *cell;
-    _mm_prefetch(reinterpret_cast<const char*>(GroupsOf(info)), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(GroupsOf(info)) + 64, _MM_HINT_T0);
-  }
+  // The same search for loops that keep colours in vector lanes: `corrected8` holds red, green
+  // and blue in its low three bytes and zero above, `corrected16` the same in its low four 16-bit
+  // lanes. Returns the chosen entry packed as red | green << 8 | blue << 16 | index << 24. The
+  // lookup must have colours (ColorCount > 0).
+  [[gnu::always_inline]] inline uint32_t NearestPacked(__m128i corrected8, __m128i corrected16);
 #endif
 
   // The palette's entries as copied at construction (red, green, blue, flags).
@@ -96,18 +88,29 @@ class TSlowColorLookup final : public TColorLookup {
   // Past this many stored groups (16 MB) new fine cells share the whole palette's groups.
   static constexpr size_t kGroupLimit = size_t{1} << 18;
 
-  // Four candidates, one cache line: in 16-bit lanes for pairwise multiply-adds, 16 × red and
-  // 16 × green interleaved, 16 × blue with the candidate's position in its list, 16 × blue with
-  // 1; and each packed as red | green << 8 | blue << 16 | index << 24. Against a query of
-  // (16 red, 16 green) and (16 blue, 0), the sum of the multiply-adds of the red-green difference
-  // with itself and of the two blue differences is squared distance << 8 | position.
+  // Four candidates, one cache line. A candidate's key against a query q is
+  //   1024 × (|c − q|² − |q|²) + code + kKeyBias = base − 2048 × (c · q),
+  // with base = 1024 × |c|² + code + kKeyBias stored, and c · q made by pairwise multiply-adds of
+  // 16 × (red, green) and 16 × (blue, 0) with 128 × the query's. |q|² is the same for every
+  // candidate, so the smallest key is the nearest candidate, and among equally near ones the one
+  // of smallest code, which comes first in the list and has the lowest palette index. The code
+  // is the position of the candidate's packed word among the 32-bit words of its list's groups,
+  // so that the smallest key leads straight to the chosen entry. The bias keeps every key
+  // between 2^23 and 2^29, where 32-bit integers order as the floats of the same bits do, so
+  // that keys are compared with the floating-point minimum.
   struct alignas(64) TGroup {
     int16_t redGreen[8];
-    int16_t bluePosition[8];
-    int16_t blueOne[8];
-    uint32_t packed[4];
+    int16_t blueZero[8];
+    int32_t base[4];
+    uint32_t packed[4];  // red | green << 8 | blue << 16 | index << 24
   };
   static_assert(sizeof(TGroup) == kCountMask + 1);
+  static constexpr int32_t kKeyBias = 1024 * 3 * 255 * 255 + (1 << 23);
+  // The code of list position p: the word of group p ÷ 4's packed[p mod 4].
+  static constexpr int32_t CodeOf(int position) {
+    return 16 * (position / 4) + 12 + position % 4;
+  }
+  static constexpr int kCodeMask = 1023;  // 64 groups at most: codes below 1024
 
   const TGroup* GroupsOf(uint32_t info) const {
     return reinterpret_cast<const TGroup*>(reinterpret_cast<const char*>(groups_.data()) +
@@ -117,17 +120,18 @@ class TSlowColorLookup final : public TColorLookup {
     return static_cast<int>(info & kCountMask) + 1;
   }
 #if ZAZAV_SIMD_SSE2
-  // Squared distance << 8 | position of the group's four candidates from the query.
-  [[gnu::always_inline]] static __m128i KeysOf(const TGroup& g, __m128i queryRedGreen,
-                                               __m128i queryBlue) {
-    auto lanes = [](const int16_t* p) {
-      return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    };
-    const __m128i dRG = _mm_sub_epi16(lanes(g.redGreen), queryRedGreen);
-    const __m128i dBP = _mm_sub_epi16(lanes(g.bluePosition), queryBlue);
-    const __m128i dB1 = _mm_sub_epi16(lanes(g.blueOne), queryBlue);
-    return _mm_add_epi32(_mm_madd_epi16(dRG, dRG), _mm_madd_epi16(dBP, dB1));
+  // The keys of the group's four candidates against a query of 128 × (red, green) and
+  // 128 × (blue, 0) in every 32-bit lane, as floats for the minimum.
+  [[gnu::always_inline]] static __m128 KeysOf(const TGroup& g, __m128i queryRedGreen,
+                                              __m128i queryBlue) {
+    auto lanes = [](const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); };
+    const __m128i dot = _mm_add_epi32(_mm_madd_epi16(lanes(g.redGreen), queryRedGreen),
+                                      _mm_madd_epi16(lanes(g.blueZero), queryBlue));
+    return _mm_castsi128_ps(_mm_sub_epi32(lanes(g.base), dot));
   }
+  // The entry of the smallest key among the candidates at group and after: red, green, blue,
+  // index packed in the low lane. The lookup must have colours.
+  [[gnu::always_inline]] uint32_t Search(uint32_t info, __m128i wide) const;
 #endif
 
   // Cells are numbered red-major by the top (8 − bits) bits of each channel.
@@ -217,6 +221,29 @@ class TMonochromeLookup final : public TColorLookup {
   }
 };
 
+#if ZAZAV_SIMD_SSE2
+inline uint32_t TSlowColorLookup::Search(uint32_t info, __m128i wide) const {
+  const TGroup* group = GroupsOf(info);
+  const __m128i queryRedGreen = _mm_shuffle_epi32(wide, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128i queryBlue = _mm_shuffle_epi32(wide, _MM_SHUFFLE(1, 1, 1, 1));
+  // Every list has at least kMinGroups groups, compared without a branch; longer lists are rare.
+  static_assert(kMinGroups == 2);
+  __m128 best = _mm_min_ps(KeysOf(group[0], queryRedGreen, queryBlue),
+                           KeysOf(group[1], queryRedGreen, queryBlue));
+  const int count = GroupCount(info);
+  if (count > kMinGroups) [[unlikely]] {
+    for (int i = kMinGroups; i < count; ++i) {
+      best = _mm_min_ps(best, KeysOf(group[i], queryRedGreen, queryBlue));
+    }
+  }
+  // Keys are distinct, so the minimum is one candidate's whatever the order of comparison.
+  best = _mm_min_ps(best, _mm_movehl_ps(best, best));
+  best = _mm_min_ps(best, _mm_shuffle_ps(best, best, _MM_SHUFFLE(1, 1, 1, 1)));
+  const auto code = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(best))) & kCodeMask;
+  return reinterpret_cast<const uint32_t*>(group)[code];
+}
+#endif
+
 inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
                                          uint8_t& outGreen, uint8_t& outBlue) {
   if (colorCount_ == 0) {  // nothing to choose from: index 0, colour unchanged
@@ -225,27 +252,15 @@ inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blu
   }
   uint32_t info = fineCells_[CellOf<kFineBits>(red, green, blue)];
   if (info == 0) info = BuildFineCell(red, green, blue);
-  const TGroup* group = GroupsOf(info);
-  const int count = GroupCount(info);
+#if ZAZAV_SIMD_SSE2
+  const uint32_t chosen = Search(
+      info, _mm_setr_epi16(static_cast<int16_t>(128 * red), static_cast<int16_t>(128 * green),
+                           static_cast<int16_t>(128 * blue), 0, 0, 0, 0, 0));
+#else
   // Key = squared distance << 8 | position in the list: the smallest key is the nearest
   // candidate, and among equally near ones the first, which has the lowest palette index.
-#if ZAZAV_SIMD_SSE2
-  const __m128i queryRedGreen = _mm_set1_epi32(16 * red | 16 * green << 16);
-  const __m128i queryBlue = _mm_set1_epi32(16 * blue);
-  __m128i best = _mm_set1_epi32(INT32_MAX);
-  for (int i = 0; i < count; ++i) {
-    const __m128i key = KeysOf(group[i], queryRedGreen, queryBlue);
-    const __m128i less = _mm_cmplt_epi32(key, best);
-    best = _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, best));
-  }
-  __m128i other = _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2));
-  __m128i less = _mm_cmplt_epi32(other, best);
-  best = _mm_or_si128(_mm_and_si128(less, other), _mm_andnot_si128(less, best));
-  other = _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1));
-  less = _mm_cmplt_epi32(other, best);
-  best = _mm_or_si128(_mm_and_si128(less, other), _mm_andnot_si128(less, best));
-  const uint32_t at = static_cast<uint32_t>(_mm_cvtsi128_si32(best)) & 0xFF;
-#else
+  const TGroup* group = GroupsOf(info);
+  const int count = GroupCount(info);
   int bestKey = INT32_MAX;
   for (int i = 0; i < 4 * count; ++i) {
     const uint32_t c = group[i / 4].packed[i % 4];
@@ -256,8 +271,8 @@ inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blu
     bestKey = key < bestKey ? key : bestKey;
   }
   const auto at = static_cast<uint32_t>(bestKey) & 0xFF;
-#endif
   const uint32_t chosen = group[at >> 2].packed[at & 3];
+#endif
   outRed = static_cast<uint8_t>(chosen);
   outGreen = static_cast<uint8_t>(chosen >> 8);
   outBlue = static_cast<uint8_t>(chosen >> 16);
@@ -265,42 +280,13 @@ inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blu
 }
 
 #if ZAZAV_SIMD_SSE2
-inline __m128i TSlowColorLookup::NearestPacked(__m128i corrected) {
-  const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected));
+inline uint32_t TSlowColorLookup::NearestPacked(__m128i corrected8, __m128i corrected16) {
+  const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected8));
   uint32_t info = fineCells_[FineCellOf(colour)];
-  if (info == 0) info = BuildFineCell(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
-  const TGroup* group = GroupsOf(info);
-  // 16 × (r, g, b, 0) in 16-bit lanes.
-  const __m128i wide = _mm_slli_epi16(_mm_unpacklo_epi8(corrected, _mm_setzero_si128()), 4);
-  const __m128i queryRedGreen = _mm_shuffle_epi32(wide, _MM_SHUFFLE(0, 0, 0, 0));
-  const __m128i queryBlue = _mm_shuffle_epi32(wide, _MM_SHUFFLE(1, 1, 1, 1));
-  auto packedOf = [](const TGroup& g) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(g.packed));
-  };
-  // Keeps per lane the smaller key and its candidate (keys differ by position, so the smallest
-  // is unique).
-  auto keepLess = [](__m128i& key, __m128i& packed, __m128i otherKey, __m128i otherPacked) {
-    const __m128i less = _mm_cmplt_epi32(otherKey, key);
-    key = _mm_or_si128(_mm_and_si128(less, otherKey), _mm_andnot_si128(less, key));
-    packed = _mm_or_si128(_mm_and_si128(less, otherPacked), _mm_andnot_si128(less, packed));
-  };
-  // Every list has at least kMinGroups groups, compared without a branch; longer lists are rare.
-  static_assert(kMinGroups == 2);
-  __m128i best = KeysOf(group[0], queryRedGreen, queryBlue);
-  __m128i bestPacked = packedOf(group[0]);
-  keepLess(best, bestPacked, KeysOf(group[1], queryRedGreen, queryBlue), packedOf(group[1]));
-  const int count = GroupCount(info);
-  if (count > kMinGroups) [[unlikely]] {
-    for (int i = kMinGroups; i < count; ++i) {
-      keepLess(best, bestPacked, KeysOf(group[i], queryRedGreen, queryBlue), packedOf(group[i]));
-    }
+  if (info == 0) [[unlikely]] {
+    info = BuildFineCell(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
   }
-  // Halve the lanes twice, carrying each lane's candidate along with its key.
-  keepLess(best, bestPacked, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)),
-           _mm_shuffle_epi32(bestPacked, _MM_SHUFFLE(1, 0, 3, 2)));
-  keepLess(best, bestPacked, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)),
-           _mm_shuffle_epi32(bestPacked, _MM_SHUFFLE(2, 3, 0, 1)));
-  return bestPacked;
+  return Search(info, _mm_slli_epi16(corrected16, 7));
 }
 #endif
 

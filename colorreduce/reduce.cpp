@@ -1,5 +1,7 @@
 #include "colorreduce/reduce.h"
 
+#include <algorithm>
+
 #include "colorreduce/dib.h"
 #include "colorreduce/quantizer.h"
 
@@ -153,15 +155,24 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& bitmap, TPaletteReduction m
   return result;
 }
 
-std::array<std::unique_ptr<TBitmap>, 2> ReduceBitmapPairColors(TBitmap& a, const HPALETTE& paletteA,
-                                                               TBitmap& b, const HPALETTE& paletteB,
-                                                               TDitherKind ditherKind) {
+std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(std::span<TBitmap* const> bitmaps,
+                                                              std::span<const HPALETTE> palettes,
+                                                              TDitherKind ditherKind) {
   using enum TPaletteReduction;
-  const int width = a.Width(), height = a.Height();
-  if (ditherKind != TDitherKind::dkFloydSteinberg || &a == &b || width <= 0 || height <= 0 ||
-      b.Width() != width || b.Height() != height) {
-    auto first = ReduceBitmapColors(a, prCustomPalette, ditherKind, 0, paletteA);
-    return {std::move(first), ReduceBitmapColors(b, prCustomPalette, ditherKind, 0, paletteB)};
+  const size_t n = std::min(bitmaps.size(), palettes.size());
+  std::vector<std::unique_ptr<TBitmap>> results(n);
+  if (n == 0) return results;
+  const int width = bitmaps[0]->Width(), height = bitmaps[0]->Height();
+  bool together = ditherKind == TDitherKind::dkFloydSteinberg && width > 0 && height > 0;
+  for (size_t i = 0; i < n && together; ++i) {
+    together = bitmaps[i]->Width() == width && bitmaps[i]->Height() == height &&
+               std::find(bitmaps.begin(), bitmaps.begin() + i, bitmaps[i]) == bitmaps.begin() + i;
+  }
+  if (!together) {
+    for (size_t i = 0; i < n; ++i) {
+      results[i] = ReduceBitmapColors(*bitmaps[i], prCustomPalette, ditherKind, 0, palettes[i]);
+    }
+    return results;
   }
   // The steps of ReduceBitmapColors with a custom palette, for each image in the same order.
   struct TReduction {
@@ -175,25 +186,52 @@ std::array<std::unique_ptr<TBitmap>, 2> ReduceBitmapPairColors(TBitmap& a, const
           palette(CopyPalette(custom)),
           lookup(palette) {}
   };
-  TReduction first(a, paletteA), second(b, paletteB);
-  if (first.lookup.ColorCount() == 0 || second.lookup.ColorCount() == 0) {
-    for (TReduction* r : {&first, &second}) {
+  std::vector<std::unique_ptr<TReduction>> reductions;
+  reductions.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    reductions.push_back(std::make_unique<TReduction>(*bitmaps[i], palettes[i]));
+  }
+  // Reductions without colours give empty results, as alone; the others are dithered together.
+  std::vector<TReduction*> dithered;
+  for (const auto& r : reductions) {
+    if (r->lookup.ColorCount() == 0) {
       ReduceRows(r->reader, *r->result, r->lookup, ditherKind, r->palette);
+    } else {
+      dithered.push_back(r.get());
     }
-    return {std::move(first.result), std::move(second.result)};
   }
-  TFloydSteinbergDitherer dithererA(width, first.lookup), dithererB(width, second.lookup);
-  TDIBWriter writerA(*first.result, TPixelFormat::pf8bit, width, height, first.palette);
-  TDIBWriter writerB(*second.result, TPixelFormat::pf8bit, width, height, second.palette);
+  std::vector<std::unique_ptr<TFloydSteinbergDitherer>> ditherers;
+  std::vector<std::unique_ptr<TDIBWriter>> writers;
+  for (TReduction* r : dithered) {
+    ditherers.push_back(std::make_unique<TFloydSteinbergDitherer>(width, r->lookup));
+    writers.push_back(std::make_unique<TDIBWriter>(*r->result, TPixelFormat::pf8bit, width, height,
+                                                   r->palette));
+  }
+  const size_t m = dithered.size();
+  std::vector<TFloydSteinbergDitherer*> rowDitherers(m);
+  std::vector<const uint8_t*> rowSources(m);
+  std::vector<uint8_t*> rowDests(m);
+  for (size_t i = 0; i < m; ++i) rowDitherers[i] = ditherers[i].get();
   for (int row = 0; row < height; ++row) {
-    DitherRowPair(dithererA, first.reader.RowAt(row), writerA.RowAt(row), dithererB,
-                  second.reader.RowAt(row), writerB.RowAt(row));
-    dithererA.NextRow();
-    dithererB.NextRow();
+    for (size_t i = 0; i < m; ++i) {
+      rowSources[i] = dithered[i]->reader.RowAt(row);
+      rowDests[i] = writers[i]->RowAt(row);
+    }
+    DitherRowGroup(rowDitherers, rowSources, rowDests);
+    for (TFloydSteinbergDitherer* d : rowDitherers) d->NextRow();
   }
-  writerA.CommitToBitmap();
-  writerB.CommitToBitmap();
-  return {std::move(first.result), std::move(second.result)};
+  for (const auto& w : writers) w->CommitToBitmap();
+  for (size_t i = 0; i < n; ++i) results[i] = std::move(reductions[i]->result);
+  return results;
+}
+
+std::array<std::unique_ptr<TBitmap>, 2> ReduceBitmapPairColors(TBitmap& a, const HPALETTE& paletteA,
+                                                               TBitmap& b, const HPALETTE& paletteB,
+                                                               TDitherKind ditherKind) {
+  TBitmap* const bitmaps[] = {&a, &b};
+  const HPALETTE palettes[] = {paletteA, paletteB};
+  auto results = ReduceBitmapGroupColors(bitmaps, palettes, ditherKind);
+  return {std::move(results[0]), std::move(results[1])};
 }
 
 }  // namespace zazav

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "colorreduce/dither.h"
 #include "colorreduce/lookup.h"
@@ -42,11 +44,15 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& bitmap, TPaletteReduction m
 std::unique_ptr<TBitmap> ReduceBitmapWithLookup(TBitmap& bitmap, TColorLookup& lookup,
                                                 TDitherKind ditherKind, const HPALETTE& palette);
 
-// Two prCustomPalette reductions at once: the same results as
-// ReduceBitmapColors(a, prCustomPalette, ditherKind, 0, paletteA) and the same for b.
-// Floyd–Steinberg reductions of two images of one size are dithered side by side (see
-// DitherRowPair), which nearly doubles what one core gets through; anything else is reduced one
-// image after the other.
+// Several prCustomPalette reductions at once: results[i] is what
+// ReduceBitmapColors(*bitmaps[i], prCustomPalette, ditherKind, 0, palettes[i]) gives. Floyd–Steinberg
+// reductions of distinct images of one size are dithered side by side (see DitherRowGroup), which
+// multiplies what one core gets through; anything else is reduced one image after the other.
+std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(std::span<TBitmap* const> bitmaps,
+                                                              std::span<const HPALETTE> palettes,
+                                                              TDitherKind ditherKind);
+
+// ReduceBitmapGroupColors of two images.
 std::array<std::unique_ptr<TBitmap>, 2> ReduceBitmapPairColors(TBitmap& a, const HPALETTE& paletteA,
                                                                TBitmap& b, const HPALETTE& paletteB,
                                                                TDitherKind ditherKind);
