@@ -281,14 +281,14 @@ void ComposeFramesInParallel(const TFrameGroups& groups, int threads,
                              TDrawnFrames* drawn, const TFrameConsumer& consume) {
   auto makeGroup = [&](TWorkBitmaps& work, int g) {
     const int first = groups.First(g);
-    return MakeFrameGroup(
-        work, first, groups.Size(g), pictures, settings, drawn, [&](TBitmap& bitmap) {
-          for (int j = first - 1; j >= 0; --j) {
-            const std::shared_ptr<TBitmap> picture = pictures(j);
-            if (DrawPicture(bitmap, picture.get(), settings)) return;
-          }
-          FillBlack(bitmap);
-        });
+    return MakeFrameGroup(work, first, groups.Size(g), pictures, settings, drawn,
+                          [&](TBitmap& bitmap) {
+                            for (int j = first - 1; j >= 0; --j) {
+                              const std::shared_ptr<TBitmap> picture = pictures(j);
+                              if (DrawPicture(bitmap, picture.get(), settings)) return;
+                            }
+                            FillBlack(bitmap);
+                          });
   };
   RunInOrder<TWorkBitmaps, TFrameGroup>(
       groups.count, threads, makeGroup,

@@ -174,8 +174,7 @@ struct TFloydSteinbergDitherer::TChain {
   }
   // The blue-green-red pixel at p as red, green, blue in 16-bit lanes.
   [[gnu::always_inline]] static __m128i Source(const uint8_t* p) {
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(p[2] | p[1] << 8 | p[0] << 16),
-                             _mm_setzero_si128());
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(p[2] | p[1] << 8 | p[0] << 16), _mm_setzero_si128());
   }
 
   [[gnu::always_inline]] TChain(TFloydSteinbergDitherer& d, const uint8_t* source, uint8_t* dest)
@@ -209,8 +208,8 @@ struct TFloydSteinbergDitherer::TChain {
     }
     *out = static_cast<uint8_t>(chosen >> 24);
     // The index only reaches the colourless fourth lane.
-    const __m128i error =
-        _mm_sub_epi16(corrected, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(chosen)), zero));
+    const __m128i error = _mm_sub_epi16(
+        corrected, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(chosen)), zero));
     const __m128i nextEntry = _mm_add_epi16(Load(entry + entryStep), Bias());
     gathered = _mm_add_epi16(nextEntry, _mm_sub_epi16(_mm_slli_epi16(error, 3), error));  // + 7e
     // The entry behind is complete with 3e; the one under this pixel has 5e so far, and the one

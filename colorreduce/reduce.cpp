@@ -204,8 +204,8 @@ std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(std::span<TBitmap*
   std::vector<std::unique_ptr<TDIBWriter>> writers;
   for (TReduction* r : dithered) {
     ditherers.push_back(std::make_unique<TFloydSteinbergDitherer>(width, r->lookup));
-    writers.push_back(std::make_unique<TDIBWriter>(*r->result, TPixelFormat::pf8bit, width, height,
-                                                   r->palette));
+    writers.push_back(
+        std::make_unique<TDIBWriter>(*r->result, TPixelFormat::pf8bit, width, height, r->palette));
   }
   const size_t m = dithered.size();
   std::vector<TFloydSteinbergDitherer*> rowDitherers(m);

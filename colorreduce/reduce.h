@@ -45,9 +45,10 @@ std::unique_ptr<TBitmap> ReduceBitmapWithLookup(TBitmap& bitmap, TColorLookup& l
                                                 TDitherKind ditherKind, const HPALETTE& palette);
 
 // Several prCustomPalette reductions at once: results[i] is what
-// ReduceBitmapColors(*bitmaps[i], prCustomPalette, ditherKind, 0, palettes[i]) gives. Floyd–Steinberg
-// reductions of distinct images of one size are dithered side by side (see DitherRowGroup), which
-// multiplies what one core gets through; anything else is reduced one image after the other.
+// ReduceBitmapColors(*bitmaps[i], prCustomPalette, ditherKind, 0, palettes[i]) gives.
+// Floyd–Steinberg reductions of distinct images of one size are dithered side by side (see
+// DitherRowGroup), which multiplies what one core gets through; anything else is reduced one image
+// after the other.
 std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(std::span<TBitmap* const> bitmaps,
                                                               std::span<const HPALETTE> palettes,
                                                               TDitherKind ditherKind);

@@ -170,8 +170,9 @@ TEST(BannerComposer, UndrawablePicturesRepeatThePreviousFrameWithAnyThreadCount)
   const TGIFColor black = first.LocalColorMap().Entry(first.PixelData()[0]);
   EXPECT_EQ(black.Red + black.Green + black.Blue, 0);
 
-  // Frames are made two at a time: a repeat carried from the second frame of one pair into the
-  // first of the next, and an undrawable picture as the single frame of an odd count.
+  // Frames are made in groups (here of three and four on one thread, smaller on more): a repeat
+  // carried from the last frame of one group into the first of the next, and undrawable pictures
+  // filling a whole group.
   const std::vector<std::shared_ptr<TBitmap>> carried = {
       Picture(90, 90, 4), Picture(90, 90, 5), Picture(90, 90, 6), empty, nullptr, empty, empty};
   const int carriedCount = static_cast<int>(carried.size());
@@ -186,9 +187,9 @@ TEST(BannerComposer, UndrawablePicturesRepeatThePreviousFrameWithAnyThreadCount)
 }
 
 TEST(BannerComposer, FirstFailureInFrameOrderPassesOnAndFramesAreShownInOrder) {
-  // The first failing picture opens a pair of frames, or closes one (the frame before it in the
-  // pair is still shown, and written).
-  for (const int bad : {2, 3}) {
+  // The first failing picture opens a group of frames, or stands in the middle or at the end of
+  // one (the frames before it in the group are still shown, and written).
+  for (const int bad : {1, 2, 3}) {
     for (int threads : {1, 2, 3}) {
       std::vector<int> shown;
       const TBannerPictureSource failing = [bad](int i) -> std::shared_ptr<TBitmap> {

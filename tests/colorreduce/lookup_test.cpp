@@ -71,6 +71,21 @@ TEST(SlowColorLookupTest, ExhaustiveOnATiePalette) {
   ExpectSameAsPlatform(CreatePaletteFromEntries(entries), all);
 }
 
+TEST(SlowColorLookupTest, FarthestAndNearestColoursOfTheCube) {
+  // The largest and smallest distances there are, and the ties half-way, for entries at the
+  // corners of the colour cube.
+  const TPaletteEntry black{0, 0, 0, 0}, white{255, 255, 255, 0}, red{255, 0, 0, 0};
+  const std::vector<std::vector<TPaletteEntry>> palettes = {
+      {white}, {black}, {black, white}, {white, black}, {red, white, black}};
+  std::vector<TColor> probe;
+  for (int corner = 0; corner < 8; ++corner) {
+    probe.push_back(RGBColor(corner & 1 ? 255 : 0, corner & 2 ? 255 : 0, corner & 4 ? 255 : 0));
+  }
+  for (int v : {127, 128}) probe.push_back(RGBColor(v, v, v));
+  for (const auto& entries : palettes)
+    ExpectSameAsPlatform(CreatePaletteFromEntries(entries), probe);
+}
+
 TEST(SlowColorLookupTest, NoPaletteMeansNoColours) {
   TSlowColorLookup lookup(nullptr);
   EXPECT_EQ(lookup.ColorCount(), 0);

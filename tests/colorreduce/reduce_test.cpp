@@ -208,5 +208,50 @@ TEST(ReduceTest, PairsMatchSeparateReductions) {
   }
 }
 
+// Groups of more than two: every chain count the walk has, runs of more rows than chains, a
+// reduction without colours among others, and the fall-backs.
+TEST(ReduceTest, GroupsMatchSeparateReductions) {
+  struct Case {
+    const char* name;
+    int images;
+    TDitherKind kind;
+    int oddOne;  // index of the image without palette (noPalette) or of another size (otherSize)
+    bool noPalette, otherSize;
+  };
+  const Case cases[] = {
+      {"three", 3, dkFloydSteinberg, -1, false, false},
+      {"four", 4, dkFloydSteinberg, -1, false, false},
+      {"five: runs of two and three", 5, dkFloydSteinberg, -1, false, false},
+      {"nine: three runs", 9, dkFloydSteinberg, -1, false, false},
+      {"one without palette", 4, dkFloydSteinberg, 2, true, false},
+      {"one of another size", 4, dkFloydSteinberg, 3, false, true},
+      {"other kind", 3, dkBurkes, -1, false, false},
+  };
+  // Palettes of 256, 3 and 17 colours in turn: long and short candidate lists side by side.
+  const int colours[] = {256, 3, 17};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<TBitmap>> images;
+    std::vector<TBitmap*> bitmaps;
+    std::vector<HPALETTE> palettes;
+    for (int i = 0; i < c.images; ++i) {
+      const bool odd = i == c.oddOne;
+      images.push_back(Noise(c.otherSize && odd ? 40 : 41, 23, 10 + static_cast<uint32_t>(i)));
+      bitmaps.push_back(images.back().get());
+      palettes.push_back(c.noPalette && odd ? nullptr : OwnPalette(*images.back(), colours[i % 3]));
+    }
+    std::vector<std::unique_ptr<TBitmap>> alone;
+    for (int i = 0; i < c.images; ++i) {
+      alone.push_back(ReduceBitmapColors(*bitmaps[static_cast<size_t>(i)], prCustomPalette, c.kind,
+                                         0, palettes[static_cast<size_t>(i)]));
+    }
+    const auto group = ReduceBitmapGroupColors(bitmaps, palettes, c.kind);
+    ASSERT_EQ(group.size(), static_cast<size_t>(c.images));
+    for (size_t i = 0; i < group.size(); ++i) {
+      EXPECT_TRUE(SamePicture(*group[i], *alone[i])) << "image " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zazav
