@@ -77,35 +77,47 @@ int ResolveThreads(int requested, int count) {
 // Frames are made in groups of consecutive frames whose Floyd–Steinberg reductions run side by
 // side (ReduceBitmapGroupColors): each pixel of one waits for the error of the pixel before it,
 // and the others' chains fill the wait. Bigger groups get more through a core, but split less
-// evenly over threads. The count of groups and the first frame of each.
+// evenly over threads. The first frame of each group, and the frame count at the end.
 struct TFrameGroups {
-  int count = 1;
-  int frames = 1;
-  // Groups differ by at most one frame, the shorter ones first.
-  int First(int group) const {
-    return static_cast<int>(static_cast<int64_t>(group) * frames / count);
-  }
+  std::vector<int> starts{0, 1};
+  int Count() const { return static_cast<int>(starts.size()) - 1; }
+  int First(int group) const { return starts[static_cast<size_t>(group)]; }
   int Size(int group) const { return First(group + 1) - First(group); }
 };
 
-// The grouping of `frames` frames that makes them soonest on `threads` threads, as estimated
-// from what a whole frame costs in a group of each size (measured on 999 x 999 frames: made alone
-// half as much again as in a group of three, in a pair an eighth more, in four about the same);
-// groups go to the first free thread in order. Among equal estimates the smaller groups win.
+// The grouping of `frames` frames into groups of nearly equal size, the bigger ones first, that
+// makes them soonest on `threads` threads, as estimated from measured costs of 999 x 999 frames:
+// making a frame costs half as much again alone as in a group of three, in a pair a sixth more,
+// in four about the same; appending it (encoding and writing, on the calling thread) a fifth of
+// that. Workers take the groups in order, the calling thread appends their frames in order as they
+// come, and all share the processors. Among equal estimates the smaller groups win.
 TFrameGroups GroupFrames(int frames, int threads) {
-  static constexpr int kCost[kMaxDitherChains + 1] = {0, 150, 112, 100, 99};
+  static constexpr int64_t kMake[kMaxDitherChains + 1] = {0, 130, 92, 80, 79};
+  static constexpr int64_t kAppend = 20;
   TFrameGroups best;
   int64_t bestTime = INT64_MAX;
   for (int size = 1; size <= static_cast<int>(kMaxDitherChains); ++size) {
+    const int count = (frames + size - 1) / size;
     TFrameGroups groups;
-    groups.frames = frames;
-    groups.count = (frames + size - 1) / size;
-    std::vector<int64_t> busy(static_cast<size_t>(std::max(threads, 1)), 0);
-    for (int g = 0; g < groups.count; ++g) {
-      const auto free = std::min_element(busy.begin(), busy.end());
-      *free += static_cast<int64_t>(groups.Size(g)) * kCost[groups.Size(g)];
+    groups.starts.assign(1, 0);
+    for (int g = 0; g < count; ++g) {
+      groups.starts.push_back(groups.starts.back() + frames / count + (g < frames % count ? 1 : 0));
     }
-    const int64_t time = *std::max_element(busy.begin(), busy.end());
+    int64_t time = 0;
+    if (threads <= 1) {
+      for (int g = 0; g < count; ++g) time += groups.Size(g) * (kMake[groups.Size(g)] + kAppend);
+    } else {
+      std::vector<int64_t> busy(static_cast<size_t>(threads), 0);
+      int64_t appended = 0, work = 0;
+      for (int g = 0; g < count; ++g) {
+        const int64_t make = groups.Size(g) * kMake[groups.Size(g)];
+        const auto free = std::min_element(busy.begin(), busy.end());
+        *free += make;
+        appended = std::max(appended, *free) + groups.Size(g) * kAppend;
+        work += make + groups.Size(g) * kAppend;
+      }
+      time = std::max(appended, work / threads);
+    }
     if (time < bestTime) {
       bestTime = time;
       best = groups;
@@ -258,7 +270,7 @@ void ComposeFramesInOrder(const TFrameGroups& groups, const TBannerPictureSource
                           const TBannerSettings& settings, TDrawnFrames* drawn,
                           const TFrameConsumer& consume) {
   TWorkBitmaps work;
-  for (int g = 0; g < groups.count; ++g) {
+  for (int g = 0; g < groups.Count(); ++g) {
     const int first = groups.First(g);
     TFrameGroup group = MakeFrameGroup(
         work, first, groups.Size(g), pictures, settings, drawn, [&](TBitmap& bitmap) {
@@ -291,7 +303,7 @@ void ComposeFramesInParallel(const TFrameGroups& groups, int threads,
                           });
   };
   RunInOrder<TWorkBitmaps, TFrameGroup>(
-      groups.count, threads, makeGroup,
+      groups.Count(), threads, makeGroup,
       [&](int g, TFrameGroup group) { DeliverGroup(groups.First(g), group, consume); });
 }
 
@@ -379,7 +391,7 @@ std::unique_ptr<TGIFImage> Compose(int count, const TBannerPictureSource& pictur
   };
   // Frames are made in groups: more threads than groups would wait.
   const TFrameGroups groups = GroupFrames(count, ResolveThreads(settings.Threads, count));
-  const int threads = std::min(ResolveThreads(settings.Threads, count), groups.count);
+  const int threads = std::min(ResolveThreads(settings.Threads, count), groups.Count());
   if (threads <= 1) {
     ComposeFramesInOrder(groups, pictures, settings, drawn, consume);
   } else {
