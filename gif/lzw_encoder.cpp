@@ -1,13 +1,11 @@
 #include "gif/lzw_encoder.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "colorreduce/dib.h"
@@ -119,41 +117,60 @@ inline uint8_t* PackInto(uint8_t* out, uint64_t& accumulator, uint32_t& bitCount
   return out + whole;
 }
 
-// The string table as a trie: child[code × 256 + pixel] is the code of string code + pixel, zero
-// when there is none (no string gets a code below 6). The 2 MB array is kept per thread and
-// handed back all zero: the entries a frame sets are listed and cleared at each new table and
-// when the frame ends, however it ends.
-struct TTrie {
-  static constexpr size_t kEntries = size_t{4096} << 8;
-  static constexpr size_t kBytes = kEntries * sizeof(uint16_t);
-  struct FreeMemory {
-    void operator()(uint16_t* memory) const { std::free(memory); }
-  };
-  // Aligned to its size, so that the kernel can back it with one huge page: lookups land all over
-  // the array, and 4 KiB pages would cost a TLB miss on most of them.
-  static uint16_t* Allocate() {
-    void* memory = std::aligned_alloc(kBytes, kBytes);
-    if (memory == nullptr) throw std::bad_alloc();
-    madvise(memory, kBytes, MADV_HUGEPAGE);
-    std::memset(memory, 0, kBytes);
-    return static_cast<uint16_t*>(memory);
-  }
-  std::unique_ptr<uint16_t[], FreeMemory> child{Allocate()};
-  std::unique_ptr<uint32_t[]> used{new uint32_t[4096]};
-  uint32_t usedCount = 0;
+// The string table, keyed by prefix code and pixel, in two parts kept per thread and handed back
+// empty: the places a frame fills are listed, and emptied at each new table and when the frame
+// ends, however it ends.
+struct TStringTable {
+  // Prefixes below 256 (single pixels, at 8 bits) in a direct table: pairs[prefix × 256 + pixel]
+  // is the string's code, zero when there is none (no string gets a code below 6). Every string
+  // starts here and, on dithered pictures, most end here, so the most frequent look-up is one
+  // load without a search.
+  static constexpr uint32_t kPairs = 65536;
+  // Longer prefixes by open addressing in 16384 slots of 32 bits, 64 KiB. A direct table for all
+  // 4096 prefixes spans 2 MiB, and its look-ups mostly went out to the second-level cache; as
+  // each look-up waits on the one before, their latency sets the loop's speed. A slot holds
+  // key << 12 | code, key = prefix × 256 + pixel; all ones marks it empty (its key would have
+  // prefix 4095, a code never assigned). The home slot is the prefix XOR a scatter value of the
+  // pixel, which is read ahead: between one look-up and the next only the XOR precedes the load.
+  // A taken slot sends the search on by a step that is also the pixel's, odd so that the search
+  // reaches every slot: neighbouring prefixes with the same pixel have neighbouring home slots,
+  // and one step for all would pile them into long runs. A table has at most 4094 - 258 + 1
+  // strings, so the slots stay at most a quarter full.
+  static constexpr uint32_t kSlotBits = 14;
+  static constexpr uint32_t kSlots = 1u << kSlotBits;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFF;
+  static constexpr uint32_t kMaxStrings = 4096;
+
+  uint16_t pairs[kPairs] = {};
+  uint32_t slots[kSlots];
+  uint32_t pairUsed[kMaxStrings];
+  uint32_t slotUsed[kMaxStrings];
+  uint32_t pairCount = 0;
+  uint32_t slotCount = 0;
   bool busy = false;
 
+  TStringTable() { std::fill(std::begin(slots), std::end(slots), kEmpty); }
+
+  // The pixel's part of the home slot and its search step: 14 bits of the pixel times an odd
+  // constant (the golden ratio's, and another), so that every pixel value spreads over the
+  // whole table, also when the palette is small.
+  static uint32_t Scatter(uint32_t pixel) { return (pixel * 0x9E3779B1u) >> (32 - kSlotBits); }
+  static uint32_t Step(uint32_t pixel) { return ((pixel * 0x85EBCA6Bu) >> (32 - kSlotBits)) | 1; }
+  static uint32_t Entry(uint32_t key, uint32_t code) { return key << 12 | code; }
+  static bool Holds(uint32_t entry, uint32_t key) { return entry >> 12 == key; }
+
   void Clear() {
-    for (uint32_t i = 0; i < usedCount; ++i) child[used[i]] = 0;
-    usedCount = 0;
+    for (uint32_t i = 0; i < pairCount; ++i) pairs[pairUsed[i]] = 0;
+    for (uint32_t i = 0; i < slotCount; ++i) slots[slotUsed[i]] = kEmpty;
+    pairCount = slotCount = 0;
   }
 };
 
-// The hashed table this trie replaces gives up on a string (and starts a new table) when the
-// probe cycle of its home slot holds no empty slot. Probing doubles the slot modulo 8009, so the
-// slots other than 0 fall into two cycles of 4004, and slot 0 leads into the cycle through 8008.
-// Which strings meet a full cycle is decided by how many entries each cycle holds, so counting them
-// gives the same clear codes at the same places.
+// The clear rule is that of the older hashed table (THashTable): it gives up on a string (and
+// starts a new table) when the probe cycle of its home slot holds no empty slot. Probing doubles
+// the slot modulo 8009, so the slots other than 0 fall into two cycles of 4004, and slot 0 leads
+// into the cycle through 8008. Which strings meet a full cycle is decided by how many entries each
+// cycle holds, so counting them gives the same clear codes at the same places.
 struct TProbeCycles {
   std::array<uint8_t, THashTable::kSlotCount> cycleOf{};
   TProbeCycles() {
@@ -186,31 +203,35 @@ struct TCodeWidth {
 }  // namespace
 
 void TLZWEncoder::EncodePixels() {
-  thread_local std::unique_ptr<TTrie> cachedTrie;
-  std::unique_ptr<TTrie> ownTrie;
-  TTrie* trie;
-  if (cachedTrie && !cachedTrie->busy) {
-    trie = cachedTrie.get();
-  } else if (!cachedTrie) {
-    cachedTrie = std::make_unique<TTrie>();
-    trie = cachedTrie.get();
+  // The thread's table, or an own one when the thread is already encoding further up its stack.
+  thread_local std::unique_ptr<TStringTable> cachedTable;
+  std::unique_ptr<TStringTable> ownTable;
+  TStringTable* table;
+  if (cachedTable && !cachedTable->busy) {
+    table = cachedTable.get();
+  } else if (!cachedTable) {
+    cachedTable = std::make_unique<TStringTable>();
+    table = cachedTable.get();
   } else {
-    ownTrie = std::make_unique<TTrie>();
-    trie = ownTrie.get();
+    ownTable = std::make_unique<TStringTable>();
+    table = ownTable.get();
   }
-  trie->busy = true;
-  uint32_t usedCount = 0;
+  table->busy = true;
+  uint32_t pairCount = 0;
+  uint32_t slotCount = 0;
   struct Release {
-    TTrie* trie;
-    const uint32_t& usedCount;
+    TStringTable* table;
+    const uint32_t& pairCount;
+    const uint32_t& slotCount;
     ~Release() {
-      trie->usedCount = usedCount;
-      trie->Clear();
-      trie->busy = false;
+      table->pairCount = pairCount;
+      table->slotCount = slotCount;
+      table->Clear();
+      table->busy = false;
     }
-  } release{trie, usedCount};
-  uint16_t* const child = trie->child.get();
-  uint32_t* const used = trie->used.get();
+  } release{table, pairCount, slotCount};
+  // The loop reaches all four arrays through table alone: one register for them all.
+  TStringTable& t = *table;
 
   static const TProbeCycles probeCycles;
   const uint8_t* const cycleOf = probeCycles.cycleOf.data();
@@ -261,11 +282,32 @@ void TLZWEncoder::EncodePixels() {
       for (;;) {
         for (; p != stop; ++p) {
           const uint32_t c = *p;
-          const uint32_t index = (current << 8) | c;
-          const uint32_t next = child[index];
-          if (next != 0) {
-            current = next;
-            continue;
+          const uint32_t key = (current << 8) | c;
+          uint32_t slot = 0;
+          if (key < TStringTable::kPairs) {
+            const uint32_t next = t.pairs[key];
+            if (next != 0) {
+              current = next;
+              continue;
+            }
+          } else {
+            slot = current ^ TStringTable::Scatter(c);
+            uint32_t entry = t.slots[slot];
+            if (TStringTable::Holds(entry, key)) {
+              current = entry & 0xFFF;
+              continue;
+            }
+            if (entry != TStringTable::kEmpty) {
+              const uint32_t step = TStringTable::Step(c);
+              do {
+                slot = (slot + step) & (TStringTable::kSlots - 1);
+                entry = t.slots[slot];
+              } while (!TStringTable::Holds(entry, key) && entry != TStringTable::kEmpty);
+              if (entry != TStringTable::kEmpty) {
+                current = entry & 0xFFF;
+                continue;
+              }
+            }
           }
           // The string ends here: write its code; the width grows once the next code to assign
           // no longer fits.
@@ -287,13 +329,20 @@ void TLZWEncoder::EncodePixels() {
             out = PackInto(out, accumulator, bitCount, clearCode, code.width);
             code.Start(startWidth);
             nextCode = firstFree;
-            trie->usedCount = usedCount;
-            trie->Clear();
-            usedCount = 0;
+            table->pairCount = pairCount;
+            table->slotCount = slotCount;
+            table->Clear();
+            pairCount = slotCount = 0;
             cycleFill[0] = cycleFill[1] = cycleFill[2] = 0;
           } else {
-            child[index] = static_cast<uint16_t>(nextCode++);
-            used[usedCount++] = index;
+            if (key < TStringTable::kPairs) {
+              t.pairs[key] = static_cast<uint16_t>(nextCode);
+              t.pairUsed[pairCount++] = key;
+            } else {  // into the empty slot the search ended on
+              t.slots[slot] = TStringTable::Entry(key, nextCode);
+              t.slotUsed[slotCount++] = slot;
+            }
+            ++nextCode;
           }
           current = c;
           if (out >= buffer + kCodeBufferSize) {

@@ -629,8 +629,17 @@ std::vector<int> ModelCodes(const std::vector<uint8_t>& pixels, int minCodeSize)
 }
 
 // The encoder writes the plain compressor's codes: a table that loses or duplicates a string
-// still decodes, so only the codes themselves show it. Frames long enough for many new tables.
+// still decodes, so only the codes themselves show it. Frames long enough for many new tables,
+// after one that fails half-way: what it left in the table must not reach the next frame.
 TEST(LZWEncoder, WritesThePlainCompressorsCodes) {
+  {
+    auto failing = MakePixels(TPattern::Random, 300, 300, 16, 1);
+    failing[45000] = 16;
+    TMemoryStream out;
+    EXPECT_THROW(
+        WriteImageDataBlock(out, TGIFEncoding::enLZW, 4, 300, 300, false, failing.data(), 16),
+        GIFException);
+  }
   const struct {
     TPattern pattern;
     int bits, colors, width, height;
