@@ -268,7 +268,7 @@ std::vector<std::string> WriteFrameBitmaps(TGIFImage& gif, const std::string& ou
       }
     }
     const int rowBytes = TBitmap::RowBytesFor(width, TPixelFormat::pf8bit);
-    std::vector<uint8_t> pixels(static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
+    TPixelBytes pixels(static_cast<size_t>(rowBytes) * static_cast<size_t>(height), 0);
     const uint8_t* source = frame.PixelData();
     for (int y = 0; y < height; ++y) {
       std::copy_n(source + static_cast<size_t>(y) * static_cast<size_t>(width),

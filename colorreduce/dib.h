@@ -123,7 +123,7 @@ class TDIBWriter : public TDIB {
 
  private:
   std::vector<uint8_t> infoBlock_;
-  std::vector<uint8_t> pixelBlock_;  // top-down rows of RowBytes()
+  TPixelBytes pixelBlock_;  // top-down rows of RowBytes()
   int64_t pixelBlockSize_ = 0;
   HPALETTE sourcePalette_;
   int dibWidth_;

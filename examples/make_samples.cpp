@@ -31,7 +31,7 @@ namespace {
 std::unique_ptr<TBitmap> SceneBitmap(int width, int height, uint32_t seed) {
   const std::vector<uint8_t> bgr = RenderScene(width, height, seed);
   const int rowBytes = TBitmap::RowBytesFor(width, TPixelFormat::pf24bit);
-  std::vector<uint8_t> pixels(static_cast<size_t>(rowBytes) * height);
+  TPixelBytes pixels(static_cast<size_t>(rowBytes) * height, 0);
   for (int y = 0; y < height; ++y) {
     std::copy_n(&bgr[static_cast<size_t>(y) * width * 3], static_cast<size_t>(width) * 3,
                 &pixels[static_cast<size_t>(y) * rowBytes]);

@@ -42,7 +42,7 @@ class TMaskBits {
   // A new 1-bit bitmap of the frame's size (entry 0 black, entry 1 white) holding the bits.
   std::shared_ptr<TBitmap> MakeBitmap() const {
     const int stride = TBitmap::RowBytesFor(width_, TPixelFormat::pf1bit);
-    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * static_cast<size_t>(height_), 0);
+    TPixelBytes pixels(static_cast<size_t>(stride) * static_cast<size_t>(height_), 0);
     const size_t used = static_cast<size_t>(PaddedRowBytes(width_, 1, 8));
     for (int y = 0; y < height_; ++y) {
       std::memcpy(pixels.data() + static_cast<size_t>(y) * stride,

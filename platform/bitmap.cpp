@@ -75,7 +75,7 @@ void TBitmap::SetSize(int width, int height) {
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
   CheckBitmapSize(width, height);
-  std::vector<uint8_t> old = std::move(pixels_);
+  TPixelBytes old = std::move(pixels_);
   const int oldRowBytes = rowBytes_;
   const int oldHeight = height_;
   Reallocate(width, height, format_);
@@ -329,7 +329,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     // Indices survive unchanged when the old colour table fits the new depth.
     const bool keepIndices =
         IsIndexedFormat(oldFormat) && IsIndexedFormat(format) && target == palette_;
-    std::vector<uint8_t> old = std::move(pixels_);
+    TPixelBytes old = std::move(pixels_);
     const int oldRowBytes = rowBytes_;
     const HPALETTE oldPalette = palette_;
     format_ = format;
@@ -407,7 +407,7 @@ std::shared_ptr<TBitmap> TBitmap::MaskHandle() const {
 }
 
 void TBitmap::SetPicture(int width, int height, TPixelFormat format, HPALETTE palette,
-                         std::vector<uint8_t> pixels, TBitmapHandleType type) {
+                         TPixelBytes pixels, TBitmapHandleType type) {
   CheckBitmapSize(width, height);
   const int rowBytes = RowBytesFor(width, format);
   if (pixels.size() != static_cast<size_t>(rowBytes) * static_cast<size_t>(height)) {

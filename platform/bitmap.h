@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/color.h"
@@ -38,6 +39,31 @@ int StorageBitsPerPixel(TPixelFormat format);
 bool IsIndexedFormat(TPixelFormat format);
 // Throws EOutOfResources when width × height is beyond the limits above.
 void CheckBitmapSize(int64_t width, int64_t height);
+
+// An allocator whose value-less construction leaves bytes as they are: a pixel buffer grown with
+// resize(n) is not cleared first, for decoders that write every byte themselves. Code that needs
+// zeros asks for them (resize(n, 0), assign(n, 0), a count-and-value constructor).
+template <class T>
+struct TNoFillAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TNoFillAllocator<U>;
+  };
+  TNoFillAllocator() = default;
+  template <class U>
+  TNoFillAllocator(const TNoFillAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// A bitmap's pixel bytes.
+using TPixelBytes = std::vector<uint8_t, TNoFillAllocator<uint8_t>>;
 
 // Pixel layout in memory, per format (rows are top-down and padded to 4 bytes):
 //   1/4/8 bit  palette indices, most significant bits first;
@@ -118,10 +144,10 @@ class TBitmap : public TGraphic {
 
   // Replaces the whole picture (used by the image decoders). Pixels must hold
   // height × RowBytesFor(width, format) bytes.
-  void SetPicture(int width, int height, TPixelFormat format, HPALETTE palette,
-                  std::vector<uint8_t> pixels, TBitmapHandleType type = TBitmapHandleType::bmDIB);
+  void SetPicture(int width, int height, TPixelFormat format, HPALETTE palette, TPixelBytes pixels,
+                  TBitmapHandleType type = TBitmapHandleType::bmDIB);
   static int RowBytesFor(int width, TPixelFormat format);
-  const std::vector<uint8_t>& PixelBytes() const { return pixels_; }
+  const TPixelBytes& PixelBytes() const { return pixels_; }
 
  private:
   void Reallocate(int width, int height, TPixelFormat format);
@@ -133,7 +159,7 @@ class TBitmap : public TGraphic {
   TPixelFormat format_ = TPixelFormat::pfDevice;
   TBitmapHandleType handleType_ = TBitmapHandleType::bmDDB;
   HPALETTE palette_;
-  std::vector<uint8_t> pixels_;
+  TPixelBytes pixels_;
   std::unique_ptr<TCanvas> canvas_;
   TColor transparentColor_ = clNone;
   TTransparentMode transparentMode_ = TTransparentMode::tmAuto;

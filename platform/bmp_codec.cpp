@@ -239,7 +239,7 @@ void DecodeRLE(std::span<const uint8_t> data, Coding coding, int width, int heig
 }
 
 // Fails when an index of an indexed picture lies beyond a short colour table.
-void CheckIndices(const std::vector<uint8_t>& pixels, int width, int height, int rowBytes, int bits,
+void CheckIndices(const TPixelBytes& pixels, int width, int height, int rowBytes, int bits,
                   int paletteCount) {
   if (paletteCount >= (1 << bits)) return;
   for (int y = 0; y < height; ++y) {
@@ -390,7 +390,7 @@ void DecodeBMP(std::span<const uint8_t> bytes, TBitmap& bitmap) {
     if (!r.Has(pixelBytes)) Fail("BMP file is truncated");
     if (h.imageSize > r.Remaining()) Fail("BMP image size exceeds the file");
     const uint8_t* src = r.Rest().data();
-    std::vector<uint8_t> pixels;
+    TPixelBytes pixels;
     if (topDown) {
       pixels.assign(src, src + pixelBytes);
     } else {
@@ -404,7 +404,7 @@ void DecodeBMP(std::span<const uint8_t> bytes, TBitmap& bitmap) {
     bitmap.SetPicture(width, height, format, std::move(palette), std::move(pixels));
     return;
   }
-  std::vector<uint8_t> pixels(pixelBytes);
+  TPixelBytes pixels(pixelBytes, 0);
 
   if (coding == Coding::kRLE4 || coding == Coding::kRLE8 || coding == Coding::kRLE24) {
     std::span<const uint8_t> data = r.Rest();

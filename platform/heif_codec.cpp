@@ -76,7 +76,7 @@ std::unique_ptr<TBitmap> DecodeHEIF(std::span<const uint8_t> bytes, TColor backg
   const bool premultiplied = heif_image_is_premultiplied_alpha(image.get()) != 0;
 
   const size_t rowBytes = static_cast<size_t>(TBitmap::RowBytesFor(width, TPixelFormat::pf24bit));
-  std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(height), 0);
+  TPixelBytes pixels(rowBytes * static_cast<size_t>(height), 0);
   for (int y = 0; y < height; ++y) {
     BlendRGBAOver(plane + static_cast<size_t>(stride) * static_cast<size_t>(y), 1,
                   pixels.data() + rowBytes * static_cast<size_t>(y), 1, width, background,

@@ -179,15 +179,24 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, JDIMENSION width, bool inverte
     const JDIMENSION y = cinfo.output_scanline;
     if (job->cmyk) {
       JSAMPROW row = job->cmykRow;
+      uint8_t* out = job->pixels + y * job->rowBytes;
       if (jpeg_read_scanlines(&cinfo, &row, 1) == 1) {
-        CmykToBgr(job->cmykRow, job->pixels + y * job->rowBytes, cinfo.output_width,
-                  job->invertedCmyk);
+        CmykToBgr(job->cmykRow, out, cinfo.output_width, job->invertedCmyk);
+      } else {
+        std::memset(out, 0, job->rowBytes);
       }
     } else {
       JSAMPROW rows[16];
       const JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - y);
       for (JDIMENSION i = 0; i < n; ++i) rows[i] = job->pixels + (y + i) * job->rowBytes;
       jpeg_read_scanlines(&cinfo, rows, n);
+    }
+  }
+  // The rows' padding bytes, which no pixel covers.
+  const size_t used = static_cast<size_t>(cinfo.output_width) * 3;
+  if (job->rowBytes > used) {
+    for (JDIMENSION y = 0; y < cinfo.output_height; ++y) {
+      std::memset(job->pixels + y * job->rowBytes + used, 0, job->rowBytes - used);
     }
   }
   jpeg_finish_decompress(&cinfo);
@@ -243,7 +252,7 @@ int ExifOrientation(std::span<const uint8_t> app1) {
 }
 
 struct Decoded {
-  std::vector<uint8_t> pixels;
+  TPixelBytes pixels;  // every byte is written by the decode
   std::vector<uint8_t> cmykRow;
   int width = 0;
   int height = 0;
@@ -282,14 +291,14 @@ bool OnHeader(Job* job, j_decompress_ptr cinfo) noexcept {
 }
 
 // Turns the decoded BGR rows upright for an EXIF orientation (2–8).
-std::vector<uint8_t> Orient(const std::vector<uint8_t>& in, int width, int height, int orientation,
-                            int& outWidth, int& outHeight) {
+TPixelBytes Orient(const TPixelBytes& in, int width, int height, int orientation, int& outWidth,
+                   int& outHeight) {
   const bool swap = orientation >= 5;
   outWidth = swap ? height : width;
   outHeight = swap ? width : height;
   const ptrdiff_t inRow = TBitmap::RowBytesFor(width, TPixelFormat::pf24bit);
   const size_t outRow = static_cast<size_t>(TBitmap::RowBytesFor(outWidth, TPixelFormat::pf24bit));
-  std::vector<uint8_t> out(outRow * static_cast<size_t>(outHeight));
+  TPixelBytes out(outRow * static_cast<size_t>(outHeight), 0);
   // Source column and row of output pixel (x, y) = (x0 + x·dxx + y·dxy, y0 + x·dyx + y·dyy).
   int x0 = 0, y0 = 0, dxx = 0, dxy = 0, dyx = 0, dyy = 0;
   switch (orientation) {
@@ -361,7 +370,7 @@ std::unique_ptr<TBitmap> DecodeJPEG(std::span<const uint8_t> bytes, std::string*
     throw EInvalidGraphic("JPEG error: Premature end of JPEG file");
   }
   int width = decoded.width, height = decoded.height;
-  std::vector<uint8_t> pixels = std::move(decoded.pixels);
+  TPixelBytes pixels = std::move(decoded.pixels);
   if (decoded.orientation != 1) {
     pixels = Orient(pixels, decoded.width, decoded.height, decoded.orientation, width, height);
   }

@@ -45,7 +45,7 @@ std::unique_ptr<TBitmap> DecodePNG(std::span<const uint8_t> bytes, TColor backgr
   if (width == 0 || height == 0) throw EInvalidGraphic("PNG error: empty image");
 
   const size_t rowBytes = static_cast<size_t>(TBitmap::RowBytesFor(width, TPixelFormat::pf24bit));
-  std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(height), 0);
+  TPixelBytes pixels(rowBytes * static_cast<size_t>(height), 0);
   std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
   Check(spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
                           SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));

@@ -42,7 +42,7 @@ struct AnimDecoderDeleter {
 // Converts RGBA rows (width × 4 bytes each, packed) in place into the 24-bit rows of a bitmap.
 // Each output pixel lies at or before its input pixel, so a forward walk never overwrites
 // unread input.
-std::unique_ptr<TBitmap> RGBAToBitmap(std::vector<uint8_t> pixels, int width, int height,
+std::unique_ptr<TBitmap> RGBAToBitmap(TPixelBytes pixels, int width, int height,
                                       TColor background) {
   const size_t rowBytes = static_cast<size_t>(TBitmap::RowBytesFor(width, TPixelFormat::pf24bit));
   const size_t inRow = static_cast<size_t>(width) * 4;
@@ -94,22 +94,22 @@ std::unique_ptr<TBitmap> DecodeWebP(std::span<const uint8_t> bytes, TColor backg
       Fail("the first frame cannot be decoded");
     }
     const size_t size = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);
-    return RGBAToBitmap(std::vector<uint8_t>(frame, frame + size), width, height, background);
+    return RGBAToBitmap(TPixelBytes(frame, frame + size), width, height, background);
   }
 
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) Fail("library version mismatch");
   config.options.use_threads = 0;
   config.output.is_external_memory = 1;
-  std::vector<uint8_t> pixels;
+  TPixelBytes pixels;
   if (features.has_alpha) {
-    pixels.resize(static_cast<size_t>(width) * 4 * static_cast<size_t>(height));
+    pixels.resize(static_cast<size_t>(width) * 4 * static_cast<size_t>(height), 0);
     config.output.colorspace = MODE_RGBA;
     config.output.u.RGBA.stride = width * 4;
   } else {
     // Straight into the bitmap's rows.
     const int rowBytes = TBitmap::RowBytesFor(width, TPixelFormat::pf24bit);
-    pixels.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
+    pixels.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(height), 0);
     config.output.colorspace = MODE_BGR;
     config.output.u.RGBA.stride = rowBytes;
   }

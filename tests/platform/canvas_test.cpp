@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -100,7 +101,7 @@ TEST(Canvas, MaskedStretchLeavesKeptIndicesAlone) {
                EInvalidGraphicOperation);
 }
 
-uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+uint64_t Fnv1a(std::span<const uint8_t> bytes) {
   uint64_t h = 1469598103934665603ull;
   for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
   return h;
