@@ -225,6 +225,43 @@ TEST(Jpeg, ExifOrientationTurnsThePictureUpright) {
   EXPECT_EQ(jpeg.Orientation(), 1);
 }
 
+// Pixel buffers are not cleared before decoding, so every byte the decode does not write, the
+// padding at the end of each row, must be zeroed by it. The heap is dirtied first so that fresh
+// memory is unlikely to be zero by chance.
+TEST(Jpeg, RowPaddingIsZeroWhateverTheHeapHeld) {
+  struct Case {
+    const char* layout;
+    J_COLOR_SPACE input;
+    int components;
+    int width;  // 3 × width is not a multiple of 4
+  };
+  const Case cases[] = {
+      {"rgb", JCS_RGB, 3, 5}, {"grey", JCS_GRAYSCALE, 1, 7}, {"cmyk", JCS_CMYK, 4, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    EncodeSpec s;
+    s.width = c.width;
+    s.height = 40;
+    s.input = c.input;
+    s.components = c.components;
+    const std::vector<uint8_t> bytes = EncodeJpeg(s, QuadrantSamples(s.width, s.height, c.layout));
+    const size_t rowBytes =
+        static_cast<size_t>(TBitmap::RowBytesFor(s.width, TPixelFormat::pf24bit));
+    {
+      std::vector<uint8_t> dirt(rowBytes * static_cast<size_t>(s.height) * 4, 0xA5);
+      volatile uint8_t sink = dirt[dirt.size() / 2];
+      (void)sink;
+    }
+    const std::unique_ptr<TBitmap> decoded = DecodeJPEG(bytes);
+    for (int y = 0; y < s.height; ++y) {
+      const uint8_t* row = decoded->ScanLine(y);
+      for (size_t i = 3 * static_cast<size_t>(s.width); i < rowBytes; ++i) {
+        ASSERT_EQ(row[i], 0) << "row " << y << " byte " << i;
+      }
+    }
+  }
+}
+
 std::vector<uint8_t> Stripes(int width, int height) {
   std::vector<uint8_t> out;
   for (int y = 0; y < height; ++y) {
