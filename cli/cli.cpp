@@ -99,8 +99,13 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
       endProgressLine();
       if (!fitted.Banner) {
         std::string why = "even " + std::to_string(kMinBannerColors) + " colours per frame give";
-        why += fitted.SmallestSize > 0 ? " " + std::to_string(fitted.SmallestSize) + " bytes"
-                                       : " a larger file";
+        if (fitted.SmallestSize > 0) {
+          why += ' ';
+          why += std::to_string(fitted.SmallestSize);
+          why += " bytes";
+        } else {
+          why += " a larger file";
+        }
         throw EBudgetError("the banner does not fit in " + std::to_string(options.MaxBytes) +
                            " bytes: " + why);
       }

@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/graphic.h"
 #include "platform/simd.h"
+#include "platform/simd_avx2.h"
 
 namespace zazav {
 
@@ -186,6 +187,9 @@ void VerticalScalar(int16_t* out, const uint8_t* const* rows, const uint32_t* we
 void VerticalPass(int16_t* out, const uint8_t* const* rows, const uint32_t* weights, int pairs,
                   size_t n) {
   size_t i = 0;
+#if ZAZAV_SIMD_AVX2
+  if (UseAVX2()) i = StretchVerticalAVX2(out, rows, weights, pairs, n);
+#endif
 #if ZAZAV_SIMD_SSE2
   const __m128i zero = _mm_setzero_si128();
   const __m128i round = _mm_set1_epi32(32);

@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <random>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/simd_avx2.h"
 
 namespace zazav {
 namespace {
@@ -107,6 +108,18 @@ uint64_t Fnv1a(std::span<const uint8_t> bytes) {
   return h;
 }
 
+// Runs body with the AVX2 kernels off and, where the processor has AVX2, again with them on.
+template <class Body>
+void ForEachKernelSet(Body body) {
+  AllowAVX2(false);
+  body();
+  AllowAVX2(true);
+  if (UseAVX2()) {
+    SCOPED_TRACE("AVX2 kernels");
+    body();
+  }
+}
+
 TEST(Canvas, StretchResultsArePinned) {
   // Hashes of results of the reference implementation: the optimised paths must not change a
   // single byte.
@@ -151,14 +164,16 @@ TEST(Canvas, StretchResultsArePinned) {
       {TPixelFormat::pf24bit, TPixelFormat::pf8bit, 30, 30, Rect(0, 0, 30, 30), Rect(20, 5, 60, 50),
        TCopyMode::cmSrcInvert, 0xa7163189f1658784ull},
   };
-  for (const Case& c : cases) {
-    auto src = source(c.srcFormat);
-    TBitmap dst(c.dstWidth, c.dstHeight, c.dstFormat);
-    dst.Canvas().BrushColor = RGBColor(10, 200, 30);
-    dst.Canvas().FillRect(dst.Canvas().ClipRect());
-    StretchBlit(dst, c.dst, *src, c.src, c.mode);
-    EXPECT_EQ(Fnv1a(dst.PixelBytes()), c.hash) << &c - cases;
-  }
+  ForEachKernelSet([&] {
+    for (const Case& c : cases) {
+      auto src = source(c.srcFormat);
+      TBitmap dst(c.dstWidth, c.dstHeight, c.dstFormat);
+      dst.Canvas().BrushColor = RGBColor(10, 200, 30);
+      dst.Canvas().FillRect(dst.Canvas().ClipRect());
+      StretchBlit(dst, c.dst, *src, c.src, c.mode);
+      EXPECT_EQ(Fnv1a(dst.PixelBytes()), c.hash) << &c - cases;
+    }
+  });
 }
 
 // One axis of the stretch written out plainly: the source pixels and 14-bit weights of
@@ -225,34 +240,37 @@ void PlainStretch(TBitmap& dest, const TRect& dst, const TBitmap& source, const 
 
 TEST(Canvas, StretchMatchesThePlainPixelByPixelStretch) {
   // Random sizes and rectangles (reaching outside both bitmaps), formats and modes; sizes up to
-  // 70 cover long rows, row tails and shrinks of many taps.
+  // 70 cover long rows, row tails and shrinks of many taps. Each kernel set meets other cases.
   std::mt19937 random(2024);
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   const TPixelFormat formats[] = {TPixelFormat::pf24bit, TPixelFormat::pf32bit,
                                   TPixelFormat::pf8bit, TPixelFormat::pf16bit};
   const TCopyMode modes[] = {TCopyMode::cmSrcCopy, TCopyMode::cmSrcInvert, TCopyMode::cmSrcAnd,
                              TCopyMode::cmSrcPaint};
-  for (int i = 0; i < 150; ++i) {
-    TBitmap source(uniform(1, 70), uniform(1, 40), TPixelFormat::pf24bit);
-    for (int y = 0; y < source.Height(); ++y)
-      for (int x = 0; x < source.Width() * 3; ++x)
-        source.ScanLine(y)[x] = static_cast<uint8_t>(i % 3 == 0 ? 255 - (x & 1) : uniform(0, 255));
-    source.SetPixelFormat(formats[uniform(0, 2)]);
-    TBitmap dest(uniform(1, 70), uniform(1, 40), formats[uniform(0, 3)]);
-    dest.Canvas().BrushColor = RGBColor(uniform(0, 255), uniform(0, 255), uniform(0, 255));
-    dest.Canvas().FillRect(dest.Canvas().ClipRect());
-    auto rect = [&](const TBitmap& b) {
-      const int left = uniform(-3, b.Width() - 1), top = uniform(-3, b.Height() - 1);
-      return Rect(left, top, left + uniform(1, b.Width() + 4), top + uniform(1, b.Height() + 4));
-    };
-    const TRect src = rect(source), dst = rect(dest);
-    const TCopyMode mode = i % 4 == 0 ? modes[uniform(1, 3)] : TCopyMode::cmSrcCopy;
-    TBitmap expected;
-    expected.Assign(&dest);
-    PlainStretch(expected, dst, source, src, mode);
-    StretchBlit(dest, dst, source, src, mode);
-    ASSERT_EQ(dest.PixelBytes(), expected.PixelBytes()) << "case " << i;
-  }
+  ForEachKernelSet([&] {
+    for (int i = 0; i < 150; ++i) {
+      TBitmap source(uniform(1, 70), uniform(1, 40), TPixelFormat::pf24bit);
+      for (int y = 0; y < source.Height(); ++y)
+        for (int x = 0; x < source.Width() * 3; ++x)
+          source.ScanLine(y)[x] =
+              static_cast<uint8_t>(i % 3 == 0 ? 255 - (x & 1) : uniform(0, 255));
+      source.SetPixelFormat(formats[uniform(0, 2)]);
+      TBitmap dest(uniform(1, 70), uniform(1, 40), formats[uniform(0, 3)]);
+      dest.Canvas().BrushColor = RGBColor(uniform(0, 255), uniform(0, 255), uniform(0, 255));
+      dest.Canvas().FillRect(dest.Canvas().ClipRect());
+      auto rect = [&](const TBitmap& b) {
+        const int left = uniform(-3, b.Width() - 1), top = uniform(-3, b.Height() - 1);
+        return Rect(left, top, left + uniform(1, b.Width() + 4), top + uniform(1, b.Height() + 4));
+      };
+      const TRect src = rect(source), dst = rect(dest);
+      const TCopyMode mode = i % 4 == 0 ? modes[uniform(1, 3)] : TCopyMode::cmSrcCopy;
+      TBitmap expected;
+      expected.Assign(&dest);
+      PlainStretch(expected, dst, source, src, mode);
+      StretchBlit(dest, dst, source, src, mode);
+      ASSERT_EQ(dest.PixelBytes(), expected.PixelBytes()) << "case " << i;
+    }
+  });
 }
 
 // Copies at equal sizes (the painter's paints) take a row-copying path of their own: the same
