@@ -367,50 +367,117 @@ bool CopyUnscaled(TBitmap& dest, const TRect& clip, const TRect& dstRect, const 
 
 }  // namespace
 
-void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, const TRect& srcRect,
-                 TCopyMode mode) {
-  if (dest.Empty() || source.Empty() || dstRect.IsEmpty() || srcRect.IsEmpty()) return;
-  const TRect clip = IntersectRect(dstRect, Rect(0, 0, dest.Width(), dest.Height()));
-  if (clip.IsEmpty()) return;
-  if (mode == TCopyMode::cmSrcCopy && srcRect.Width() == dstRect.Width() &&
-      srcRect.Height() == dstRect.Height() && CopyUnscaled(dest, clip, dstRect, source, srcRect)) {
-    return;
+namespace {
+
+// Rows of a picture delivered by a TRowFeed, top first, kept in a ring long enough for the rows
+// one destination row reads plus one batch read ahead.
+class FeedRows {
+ public:
+  static constexpr int kBatch = 16;
+  FeedRows(TRowFeed& feed, int width, int height, int x0, int window)
+      : feed_(feed), height_(height), x0_(x0), slots_(window + kBatch) {
+    rowBytes_ = static_cast<size_t>(width) * 3;
+    ring_.resize(static_cast<size_t>(slots_) * rowBytes_);
   }
-
-  const AxisTaps xt = BuildTaps(srcRect.Left, srcRect.Width(), source.Width(), dstRect.Width());
-  const AxisTaps yt = BuildTaps(srcRect.Top, srcRect.Height(), source.Height(), dstRect.Height());
-
-  // The source columns the clipped destination reads.
-  const size_t dx0 = static_cast<size_t>(clip.Left - dstRect.Left);
-  const size_t dx1 = static_cast<size_t>(clip.Right - dstRect.Left);
-  int sxMin = source.Width(), sxMax = 0, mostTaps = 1;
-  for (size_t d = dx0; d < dx1; ++d) {
-    mostTaps = std::max(mostTaps, xt.start[d + 1] - xt.start[d]);
-    for (int i = xt.start[d]; i < xt.start[d + 1]; ++i) {
-      sxMin = std::min(sxMin, xt.index[static_cast<size_t>(i)]);
-      sxMax = std::max(sxMax, xt.index[static_cast<size_t>(i)]);
+  int Stride() const { return 3; }
+  // Row y; rows are asked for in an order that never goes back more than `window` rows from the
+  // furthest row asked for so far.
+  const uint8_t* Row(int y) {
+    while (next_ <= y) {
+      const int count = std::min(kBatch, height_ - next_);
+      uint8_t* rows[kBatch];
+      for (int i = 0; i < count; ++i) rows[i] = Slot(next_ + i);
+      feed_.ReadRows(rows, count);
+      next_ += count;
     }
+    return Slot(y) + static_cast<size_t>(x0_) * 3;
   }
-  const int span = sxMax - sxMin + 1;
-  RowSource rows(source, sxMin, span);
+
+ private:
+  uint8_t* Slot(int y) { return ring_.data() + static_cast<size_t>(y % slots_) * rowBytes_; }
+  TRowFeed& feed_;
+  int height_;
+  int x0_;
+  int slots_;
+  size_t rowBytes_ = 0;
+  int next_ = 0;  // the next row the feed gives
+  TPixelBytes ring_;
+};
+
+// A stretch of srcRect of a srcWidth × srcHeight source over dstRect of dest: its taps, worked
+// out once, and the walk over the destination rows with the source rows taken from a row source.
+class StretchPlan {
+ public:
+  StretchPlan(const TBitmap& dest, const TRect& dstRect, int srcWidth, int srcHeight,
+              const TRect& srcRect)
+      : dstRect_(dstRect), clip_(IntersectRect(dstRect, Rect(0, 0, dest.Width(), dest.Height()))) {
+    xt_ = BuildTaps(srcRect.Left, srcRect.Width(), srcWidth, dstRect.Width());
+    yt_ = BuildTaps(srcRect.Top, srcRect.Height(), srcHeight, dstRect.Height());
+    // The source columns the clipped destination reads.
+    const size_t dx0 = static_cast<size_t>(clip_.Left - dstRect.Left);
+    const size_t dx1 = static_cast<size_t>(clip_.Right - dstRect.Left);
+    int sxMin = srcWidth, sxMax = 0, mostTaps = 1;
+    for (size_t d = dx0; d < dx1; ++d) {
+      mostTaps = std::max(mostTaps, xt_.start[d + 1] - xt_.start[d]);
+      for (int i = xt_.start[d]; i < xt_.start[d + 1]; ++i) {
+        sxMin = std::min(sxMin, xt_.index[static_cast<size_t>(i)]);
+        sxMax = std::max(sxMax, xt_.index[static_cast<size_t>(i)]);
+      }
+    }
+    sxMin_ = sxMin;
+    span_ = sxMax - sxMin + 1;
+    mostTaps_ = mostTaps;
+  }
+
+  // The leftmost source column read and how many columns from there.
+  int FirstColumn() const { return sxMin_; }
+  int Columns() const { return span_; }
+  // The most source rows one destination row of the clipped area reads, first to last.
+  int RowWindow() const {
+    int window = 1;
+    for (int y = clip_.Top; y < clip_.Bottom; ++y) {
+      const size_t dy = static_cast<size_t>(y - dstRect_.Top);
+      int lo = INT32_MAX, hi = 0;
+      for (int t = yt_.start[dy]; t < yt_.start[dy + 1]; ++t) {
+        lo = std::min(lo, yt_.index[static_cast<size_t>(t)]);
+        hi = std::max(hi, yt_.index[static_cast<size_t>(t)]);
+      }
+      window = std::max(window, hi - lo + 1);
+    }
+    return window;
+  }
+
+  template <class Rows>
+  void Run(TBitmap& dest, Rows& rows, TCopyMode mode) const;
+
+ private:
+  TRect dstRect_, clip_;
+  AxisTaps xt_, yt_;
+  int sxMin_ = 0, span_ = 0, mostTaps_ = 1;
+};
+
+template <class Rows>
+void StretchPlan::Run(TBitmap& dest, Rows& rows, TCopyMode mode) const {
   const int stride = rows.Stride();
-  const size_t samples = static_cast<size_t>(span) * static_cast<size_t>(stride);
+  const size_t samples = static_cast<size_t>(span_) * static_cast<size_t>(stride);
 
   // Horizontal taps in pairs, every pixel padded with weight-0 taps to the same count.
-  const int outWidth = clip.Width();
+  const size_t dx0 = static_cast<size_t>(clip_.Left - dstRect_.Left);
+  const size_t dx1 = static_cast<size_t>(clip_.Right - dstRect_.Left);
+  const int outWidth = clip_.Width();
   HorizontalTaps ht;
-  ht.pairs = (mostTaps + 1) / 2;
+  ht.pairs = (mostTaps_ + 1) / 2;
   const size_t tapSlots = static_cast<size_t>(outWidth) * static_cast<size_t>(2 * ht.pairs);
   ht.offset.resize(tapSlots);
   ht.weight.resize(tapSlots / 2);
   for (size_t d = dx0; d < dx1; ++d) {
     const size_t slot = (d - dx0) * static_cast<size_t>(2 * ht.pairs);
-    const int first = xt.start[d], count = xt.start[d + 1] - first;
+    const int first = xt_.start[d], count = xt_.start[d + 1] - first;
     int w[2] = {0, 0};
     for (int k = 0; k < 2 * ht.pairs; ++k) {
       const size_t tap = static_cast<size_t>(first + std::min(k, count - 1));
-      ht.offset[slot + static_cast<size_t>(k)] = (xt.index[tap] - sxMin) * stride;
-      w[k & 1] = k < count ? xt.weight[tap] : 0;
+      ht.offset[slot + static_cast<size_t>(k)] = (xt_.index[tap] - sxMin_) * stride;
+      w[k & 1] = k < count ? xt_.weight[tap] : 0;
       if (k & 1) ht.weight[(slot + static_cast<size_t>(k)) / 2] = PairWeights(w[0], w[1]);
     }
   }
@@ -423,16 +490,16 @@ void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, con
   std::vector<uint32_t> rowWeights;
   const int destBits = StorageBitsPerPixel(dest.PixelFormat());
 
-  for (int y = clip.Top; y < clip.Bottom; ++y) {
-    const size_t dy = static_cast<size_t>(y - dstRect.Top);
+  for (int y = clip_.Top; y < clip_.Bottom; ++y) {
+    const size_t dy = static_cast<size_t>(y - dstRect_.Top);
     // Vertical pass over the rows of non-zero weight.
     rowPointers.clear();
     rowWeights.clear();
     int pending = -1;
-    for (int t = yt.start[dy]; t < yt.start[dy + 1]; ++t) {
-      const int w = yt.weight[static_cast<size_t>(t)];
+    for (int t = yt_.start[dy]; t < yt_.start[dy + 1]; ++t) {
+      const int w = yt_.weight[static_cast<size_t>(t)];
       if (w == 0) continue;
-      rowPointers.push_back(rows.Row(yt.index[static_cast<size_t>(t)]));
+      rowPointers.push_back(rows.Row(yt_.index[static_cast<size_t>(t)]));
       if (pending < 0) {
         pending = w;
       } else {
@@ -441,7 +508,7 @@ void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, con
       }
     }
     if (rowPointers.empty()) {
-      rowPointers.push_back(rows.Row(yt.index[static_cast<size_t>(yt.start[dy])]));
+      rowPointers.push_back(rows.Row(yt_.index[static_cast<size_t>(yt_.start[dy])]));
       pending = 0;
     }
     if (pending >= 0) {
@@ -453,7 +520,7 @@ void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, con
     HorizontalPass(column.data(), ht, outWidth, out.data());
 
     if (mode != TCopyMode::cmSrcCopy) {
-      dest.ReadRowBGRA(y, clip.Left, outWidth, under.data());
+      dest.ReadRowBGRA(y, clip_.Left, outWidth, under.data());
       for (size_t i = 0; i < out.size(); ++i) {
         out[i] = mode == TCopyMode::cmSrcInvert ? static_cast<uint8_t>(out[i] ^ under[i])
                  : mode == TCopyMode::cmSrcAnd  ? static_cast<uint8_t>(out[i] & under[i])
@@ -461,13 +528,41 @@ void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, con
       }
     }
     if (destBits == 24) {
-      QuadsToTriples(out.data(), outWidth, dest.ScanLine(y) + 3 * static_cast<size_t>(clip.Left));
+      QuadsToTriples(out.data(), outWidth, dest.ScanLine(y) + 3 * static_cast<size_t>(clip_.Left));
     } else if (destBits == 32) {
-      std::memcpy(dest.ScanLine(y) + 4 * static_cast<size_t>(clip.Left), out.data(), out.size());
+      std::memcpy(dest.ScanLine(y) + 4 * static_cast<size_t>(clip_.Left), out.data(), out.size());
     } else {
-      dest.WriteRowBGRA(y, clip.Left, outWidth, out.data());
+      dest.WriteRowBGRA(y, clip_.Left, outWidth, out.data());
     }
   }
+}
+
+}  // namespace
+
+void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, const TRect& srcRect,
+                 TCopyMode mode) {
+  if (dest.Empty() || source.Empty() || dstRect.IsEmpty() || srcRect.IsEmpty()) return;
+  const TRect clip = IntersectRect(dstRect, Rect(0, 0, dest.Width(), dest.Height()));
+  if (clip.IsEmpty()) return;
+  if (mode == TCopyMode::cmSrcCopy && srcRect.Width() == dstRect.Width() &&
+      srcRect.Height() == dstRect.Height() && CopyUnscaled(dest, clip, dstRect, source, srcRect)) {
+    return;
+  }
+  const StretchPlan plan(dest, dstRect, source.Width(), source.Height(), srcRect);
+  RowSource rows(source, plan.FirstColumn(), plan.Columns());
+  plan.Run(dest, rows, mode);
+}
+
+void StretchBlitRows(TBitmap& dest, const TRect& dstRect, int width, int height, TRowFeed& feed,
+                     TCopyMode mode) {
+  if (width <= 0 || height <= 0) return;
+  CheckBitmapSize(width, height);
+  if (dest.Empty() || dstRect.IsEmpty()) return;
+  const TRect clip = IntersectRect(dstRect, Rect(0, 0, dest.Width(), dest.Height()));
+  if (clip.IsEmpty()) return;
+  const StretchPlan plan(dest, dstRect, width, height, Rect(0, 0, width, height));
+  FeedRows rows(feed, width, height, plan.FirstColumn(), plan.RowWindow());
+  plan.Run(dest, rows, mode);
 }
 
 void MaskedStretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source,

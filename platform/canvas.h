@@ -85,6 +85,21 @@ class TCanvas {
 void StretchBlit(TBitmap& dest, const TRect& dstRect, const TBitmap& source, const TRect& srcRect,
                  TCopyMode mode = TCopyMode::cmSrcCopy);
 
+// Rows of a 24-bit picture (blue, green, red; 3 × width bytes each) handed out top first.
+class TRowFeed {
+ public:
+  virtual ~TRowFeed() = default;
+  // Writes the picture's next count rows (1 to 16), in order, to rows[0] ... rows[count − 1].
+  virtual void ReadRows(uint8_t* const* rows, int count) = 0;
+};
+
+// StretchBlit of a whole width × height 24-bit picture that arrives row by row: the same bytes as
+// StretchBlit(dest, dstRect, picture, Rect(0, 0, width, height), mode), with only the rows in
+// reach of one destination row (and one batch read ahead) held at a time. The feed is read from
+// the top to the last row the clipped destination needs.
+void StretchBlitRows(TBitmap& dest, const TRect& dstRect, int width, int height, TRowFeed& feed,
+                     TCopyMode mode = TCopyMode::cmSrcCopy);
+
 // StretchBlit through a mask: mask is a 1-bit bitmap of the source's size in which bit 1 marks a
 // transparent source pixel. The mask is stretched like the source by nearest neighbour (the
 // sample under each destination pixel's centre); where that sample is 1 the destination pixel

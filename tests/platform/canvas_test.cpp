@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <span>
 #include <string>
@@ -301,6 +302,57 @@ TEST(Canvas, EqualSizeCopiesMatchThePlainStretch) {
     expected.Assign(&dest);
     PlainStretch(expected, dst, source, src, TCopyMode::cmSrcCopy);
     StretchBlit(dest, dst, source, src);
+    ASSERT_EQ(dest.PixelBytes(), expected.PixelBytes()) << "case " << i;
+  }
+}
+
+// A row feed over a 24-bit bitmap that checks how the stretch reads it.
+class CheckedFeed : public TRowFeed {
+ public:
+  explicit CheckedFeed(const TBitmap& picture) : picture_(picture) {}
+  void ReadRows(uint8_t* const* rows, int count) override {
+    ASSERT_GE(count, 1);
+    ASSERT_LE(count, 16);
+    ASSERT_LE(next_ + count, picture_.Height()) << "read past the last row";
+    for (int i = 0; i < count; ++i, ++next_) {
+      std::memcpy(rows[i], picture_.ScanLine(next_), static_cast<size_t>(picture_.Width()) * 3);
+    }
+  }
+
+ private:
+  const TBitmap& picture_;
+  int next_ = 0;
+};
+
+// The stretch from a row feed gives the bytes of the stretch from the whole picture: shrinks of
+// many rows per destination row (a wide window), enlargements, equal sizes, destinations reaching
+// outside, every copy mode and destination format.
+TEST(Canvas, StretchFromRowsMatchesTheWholePicture) {
+  std::mt19937 random(77);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const TPixelFormat formats[] = {TPixelFormat::pf24bit, TPixelFormat::pf32bit,
+                                  TPixelFormat::pf8bit, TPixelFormat::pfDevice};
+  const TCopyMode modes[] = {TCopyMode::cmSrcCopy, TCopyMode::cmSrcInvert, TCopyMode::cmSrcAnd,
+                             TCopyMode::cmSrcPaint};
+  for (int i = 0; i < 120; ++i) {
+    const bool equal = i % 10 == 0;
+    TBitmap picture(i % 4 == 0 ? uniform(100, 300) : uniform(1, 60),
+                    i % 4 == 1 ? uniform(100, 300) : uniform(1, 60), TPixelFormat::pf24bit);
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width() * 3; ++x)
+        picture.ScanLine(y)[x] = static_cast<uint8_t>(uniform(0, 255));
+    TBitmap dest(uniform(1, 80), uniform(1, 80), formats[uniform(0, 3)]);
+    dest.Canvas().BrushColor = RGBColor(uniform(0, 255), uniform(0, 255), uniform(0, 255));
+    dest.Canvas().FillRect(dest.Canvas().ClipRect());
+    const int left = uniform(-20, dest.Width() - 1), top = uniform(-20, dest.Height() - 1);
+    const TRect dst = equal ? Rect(left, top, left + picture.Width(), top + picture.Height())
+                            : Rect(left, top, left + uniform(1, 130), top + uniform(1, 130));
+    const TCopyMode mode = i % 5 == 0 ? modes[uniform(1, 3)] : TCopyMode::cmSrcCopy;
+    TBitmap expected;
+    expected.Assign(&dest);
+    StretchBlit(expected, dst, picture, Rect(0, 0, picture.Width(), picture.Height()), mode);
+    CheckedFeed feed(picture);
+    StretchBlitRows(dest, dst, picture.Width(), picture.Height(), feed, mode);
     ASSERT_EQ(dest.PixelBytes(), expected.PixelBytes()) << "case " << i;
   }
 }
