@@ -118,30 +118,37 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, JDIMENSION width, bool inverte
   }
 }
 
-[[gnu::noinline]] DecodeResult RunDecompress(Job* job) {
+// libjpeg's state for one decode. Trivially destructible, so that it may sit in the frames a
+// longjmp leaves.
+struct Decoder {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   Source src;
-  std::memset(&cinfo, 0, sizeof cinfo);
-  std::memset(&err, 0, sizeof err);
-  std::memset(&src, 0, sizeof src);
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = ErrorExit;
-  err.pub.emit_message = EmitMessage;
-  if (setjmp(err.jump)) {
-    (*err.pub.format_message)(reinterpret_cast<j_common_ptr>(&cinfo), job->message);
-    jpeg_destroy_decompress(&cinfo);
-    return DecodeResult::kFailed;
-  }
+};
+
+// Sets d up to read size bytes at data; nothing here can fail.
+void Prepare(Decoder* d, const uint8_t* data, size_t size) {
+  std::memset(d, 0, sizeof *d);
+  d->cinfo.err = jpeg_std_error(&d->err.pub);
+  d->err.pub.error_exit = ErrorExit;
+  d->err.pub.emit_message = EmitMessage;
+  d->src.pub.init_source = InitSource;
+  d->src.pub.fill_input_buffer = FillInput;
+  d->src.pub.skip_input_data = SkipInput;
+  d->src.pub.resync_to_restart = jpeg_resync_to_restart;
+  d->src.pub.term_source = TermSource;
+  d->src.pub.next_input_byte = data;
+  d->src.pub.bytes_in_buffer = size;
+}
+
+// Creates the decompressor, reads the header and sets the output parameters (full scale, BGR, or
+// CMYK for CMYK and YCCK data), then calls the job's onHeader. kFailed with the job's message set
+// for a colour space it does not take, kRefused when onHeader refuses. libjpeg's errors longjmp to
+// the caller's setjmp; the caller destroys the decompressor in every case.
+DecodeResult ReadHeader(Decoder* d, Job* job) {
+  jpeg_decompress_struct& cinfo = d->cinfo;
   jpeg_create_decompress(&cinfo);
-  src.pub.init_source = InitSource;
-  src.pub.fill_input_buffer = FillInput;
-  src.pub.skip_input_data = SkipInput;
-  src.pub.resync_to_restart = jpeg_resync_to_restart;
-  src.pub.term_source = TermSource;
-  src.pub.next_input_byte = job->data;
-  src.pub.bytes_in_buffer = job->size;
-  cinfo.src = &src.pub;
+  cinfo.src = &d->src.pub;
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
 
@@ -157,7 +164,6 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, JDIMENSION width, bool inverte
       break;
     default:
       std::snprintf(job->message, sizeof job->message, "Unsupported JPEG colour space");
-      jpeg_destroy_decompress(&cinfo);
       return DecodeResult::kFailed;
   }
   job->invertedCmyk = cinfo.saw_Adobe_marker;
@@ -169,9 +175,31 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, JDIMENSION width, bool inverte
   cinfo.do_block_smoothing = TRUE;
   cinfo.quantize_colors = FALSE;
   jpeg_calc_output_dimensions(&cinfo);
-  if (!job->onHeader(job, &cinfo)) {
+  return job->onHeader(job, &cinfo) ? DecodeResult::kDecoded : DecodeResult::kRefused;
+}
+
+// Copies where the data ran out, and the warnings, into the job.
+void NoteEnd(const Decoder& d, Job* job) {
+  job->warnings = d.err.pub.num_warnings;
+  std::memcpy(job->warning, d.err.warning, sizeof job->warning);
+  job->ended = d.src.ended;
+  job->endScan = d.src.endScan;
+  job->endRow = d.src.endRow;
+}
+
+[[gnu::noinline]] DecodeResult RunDecompress(Job* job) {
+  Decoder d;
+  Prepare(&d, job->data, job->size);
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  if (setjmp(d.err.jump)) {
+    (*d.err.pub.format_message)(reinterpret_cast<j_common_ptr>(&cinfo), job->message);
     jpeg_destroy_decompress(&cinfo);
-    return DecodeResult::kRefused;
+    return DecodeResult::kFailed;
+  }
+  const DecodeResult header = ReadHeader(&d, job);
+  if (header != DecodeResult::kDecoded) {
+    jpeg_destroy_decompress(&cinfo);
+    return header;
   }
 
   jpeg_start_decompress(&cinfo);
@@ -200,13 +228,55 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, JDIMENSION width, bool inverte
     }
   }
   jpeg_finish_decompress(&cinfo);
-  job->warnings = err.pub.num_warnings;
-  std::memcpy(job->warning, err.warning, sizeof job->warning);
-  job->ended = src.ended;
-  job->endScan = src.endScan;
-  job->endRow = src.endRow;
+  NoteEnd(d, job);
   jpeg_destroy_decompress(&cinfo);
   return DecodeResult::kDecoded;
+}
+
+// A decode that hands out rows as they are asked for: started by StartRows, read by ReadRows,
+// ended by destroying the decompressor. Each function that calls libjpeg holds its own setjmp.
+
+// Reads the header and starts the decode (for BGR output only: the caller refuses CMYK data in
+// onHeader). kFailed with the job's message set when libjpeg fails.
+[[gnu::noinline]] DecodeResult StartRows(Decoder* d, Job* job) {
+  if (setjmp(d->err.jump)) {
+    (*d->err.pub.format_message)(reinterpret_cast<j_common_ptr>(&d->cinfo), job->message);
+    return DecodeResult::kFailed;
+  }
+  const DecodeResult header = ReadHeader(d, job);
+  if (header != DecodeResult::kDecoded) return header;
+  jpeg_start_decompress(&d->cinfo);
+  return DecodeResult::kDecoded;
+}
+
+// Reads the header only; kFailed with the job's message set when libjpeg fails.
+[[gnu::noinline]] DecodeResult ReadHeaderOnly(Decoder* d, Job* job) {
+  if (setjmp(d->err.jump)) {
+    (*d->err.pub.format_message)(reinterpret_cast<j_common_ptr>(&d->cinfo), job->message);
+    return DecodeResult::kFailed;
+  }
+  return ReadHeader(d, job);
+}
+
+// The next count rows into rows[0 .. count − 1]; false with the job's message set when libjpeg
+// fails. Rows the decoder cannot give (it never stalls on data held in memory) are black.
+[[gnu::noinline]] bool ReadRows(Decoder* d, Job* job, uint8_t* const* rows, int count) {
+  if (setjmp(d->err.jump)) {
+    (*d->err.pub.format_message)(reinterpret_cast<j_common_ptr>(&d->cinfo), job->message);
+    return false;
+  }
+  int done = 0;
+  while (done < count) {
+    const JDIMENSION got = jpeg_read_scanlines(&d->cinfo, const_cast<JSAMPARRAY>(rows + done),
+                                               static_cast<JDIMENSION>(count - done));
+    if (got == 0) break;
+    done += static_cast<int>(got);
+  }
+  for (; done < count; ++done) {
+    std::memset(rows[done], 0, static_cast<size_t>(d->cinfo.output_width) * 3);
+  }
+  NoteEnd(*d, job);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,22 +330,29 @@ struct Decoded {
   std::string refusal;
 };
 
+// The size check and the orientation: false with the refusal set when the picture is too large.
+bool TakeHeader(j_decompress_ptr cinfo, Decoded* out) {
+  try {
+    CheckBitmapSize(cinfo->output_width, cinfo->output_height);
+  } catch (const EOutOfResources& e) {
+    out->refusal = std::string("JPEG image too large: ") + e.what();
+    return false;
+  }
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m != nullptr; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1) continue;
+    out->orientation = ExifOrientation({m->data, m->data_length});
+    if (out->orientation != 1) break;
+  }
+  out->width = static_cast<int>(cinfo->output_width);
+  out->height = static_cast<int>(cinfo->output_height);
+  return true;
+}
+
+// The header of a whole decode: checked, and the picture's memory provided.
 bool OnHeader(Job* job, j_decompress_ptr cinfo) noexcept {
   auto* out = static_cast<Decoded*>(job->context);
   try {
-    try {
-      CheckBitmapSize(cinfo->output_width, cinfo->output_height);
-    } catch (const EOutOfResources& e) {
-      out->refusal = std::string("JPEG image too large: ") + e.what();
-      return false;
-    }
-    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m != nullptr; m = m->next) {
-      if (m->marker != JPEG_APP0 + 1) continue;
-      out->orientation = ExifOrientation({m->data, m->data_length});
-      if (out->orientation != 1) break;
-    }
-    out->width = static_cast<int>(cinfo->output_width);
-    out->height = static_cast<int>(cinfo->output_height);
+    if (!TakeHeader(cinfo, out)) return false;
     job->rowBytes = static_cast<size_t>(TBitmap::RowBytesFor(out->width, TPixelFormat::pf24bit));
     out->pixels.resize(job->rowBytes * static_cast<size_t>(out->height));
     if (job->cmyk) out->cmykRow.resize(static_cast<size_t>(out->width) * 4);
@@ -288,6 +365,24 @@ bool OnHeader(Job* job, j_decompress_ptr cinfo) noexcept {
     out->refusal = e.what();
   }
   return false;
+}
+
+// The header of a decode that hands out rows: checked only.
+bool OnRowsHeader(Job* job, j_decompress_ptr cinfo) noexcept {
+  auto* out = static_cast<Decoded*>(job->context);
+  try {
+    return TakeHeader(cinfo, out);
+  } catch (const std::bad_alloc&) {
+    out->refusal = "Out of memory for the JPEG image";
+  } catch (const std::exception& e) {
+    out->refusal = e.what();
+  }
+  return false;
+}
+
+// Data that ran out before the first rows of the first scan were complete gives no picture.
+bool NothingDecoded(const Job& job) {
+  return job.ended && (job.endScan == 0 || (job.endScan == 1 && job.endRow == 0));
 }
 
 // Turns the decoded BGR rows upright for an EXIF orientation (2–8).
@@ -365,8 +460,7 @@ std::unique_ptr<TBitmap> DecodeJPEG(std::span<const uint8_t> bytes, std::string*
     case DecodeResult::kDecoded:
       break;
   }
-  // Data that ran out before the first rows of the first scan were complete gave no picture.
-  if (job.ended && (job.endScan == 0 || (job.endScan == 1 && job.endRow == 0))) {
+  if (NothingDecoded(job)) {
     throw EInvalidGraphic("JPEG error: Premature end of JPEG file");
   }
   int width = decoded.width, height = decoded.height;
@@ -459,6 +553,119 @@ void TJPEGImage::AssignTo(TPersistent* dest) const {
     return;
   }
   TGraphic::AssignTo(dest);
+}
+
+// ---- TStreamedJPEG ----
+
+namespace {
+
+// A decode that hands out rows: what the stretch reads from.
+class RowDecode final : public TRowFeed {
+ public:
+  // Starts decoding data; fails as DecodeJPEG fails.
+  explicit RowDecode(std::span<const uint8_t> data) {
+    Prepare(&decoder_, data.data(), data.size());
+    job_.data = data.data();
+    job_.size = data.size();
+    job_.onHeader = OnRowsHeader;
+    job_.context = &header_;
+    switch (StartRows(&decoder_, &job_)) {
+      case DecodeResult::kFailed:
+        throw EInvalidGraphic(std::string("JPEG error: ") + job_.message);
+      case DecodeResult::kRefused:
+        throw EInvalidGraphic(header_.refusal);
+      case DecodeResult::kDecoded:
+        break;
+    }
+    if (job_.cmyk) throw EInvalidGraphicOperation("CMYK JPEG data is decoded whole");
+    NoteEnd(decoder_, &job_);
+    CheckSomethingDecoded();
+  }
+  RowDecode(const RowDecode&) = delete;
+  RowDecode& operator=(const RowDecode&) = delete;
+
+  int Width() const { return header_.width; }
+  int Height() const { return header_.height; }
+
+  void ReadRows(uint8_t* const* rows, int count) override {
+    if (!zazav::ReadRows(&decoder_, &job_, rows, count)) {
+      throw EInvalidGraphic(std::string("JPEG error: ") + job_.message);
+    }
+    CheckSomethingDecoded();
+  }
+
+ private:
+  void CheckSomethingDecoded() const {
+    if (NothingDecoded(job_)) throw EInvalidGraphic("JPEG error: Premature end of JPEG file");
+  }
+  // Destroyed however the decode ends, also when the constructor fails.
+  struct OwnedDecoder : Decoder {
+    OwnedDecoder() { std::memset(static_cast<Decoder*>(this), 0, sizeof(Decoder)); }
+    ~OwnedDecoder() { jpeg_destroy_decompress(&cinfo); }
+  };
+  OwnedDecoder decoder_;
+  Job job_{};
+  Decoded header_;
+};
+
+}  // namespace
+
+TStreamedJPEG::TStreamedJPEG() = default;
+TStreamedJPEG::~TStreamedJPEG() = default;
+
+void TStreamedJPEG::LoadFromBytes(std::vector<uint8_t> data) {
+  // The header alone: a decode started and dropped before its first row.
+  Decoder decoder;
+  Prepare(&decoder, data.data(), data.size());
+  Decoded header;
+  Job job{};
+  job.data = data.data();
+  job.size = data.size();
+  job.onHeader = OnRowsHeader;
+  job.context = &header;
+  const DecodeResult result = ReadHeaderOnly(&decoder, &job);
+  jpeg_destroy_decompress(&decoder.cinfo);
+  switch (result) {
+    case DecodeResult::kFailed:
+      throw EInvalidGraphic(std::string("JPEG error: ") + job.message);
+    case DecodeResult::kRefused:
+      throw EInvalidGraphic(header.refusal);
+    case DecodeResult::kDecoded:
+      break;
+  }
+  const bool upright = header.orientation < 5;
+  data_ = std::move(data);
+  width_ = upright ? header.width : header.height;
+  height_ = upright ? header.height : header.width;
+  wholeDecode_ = job.cmyk || header.orientation != 1;
+  Changed();
+}
+
+void TStreamedJPEG::LoadFromStream(TStream& stream) {
+  LoadFromBytes(ReadJPEGData(stream));
+}
+
+void TStreamedJPEG::SaveToStream(TStream& stream) {
+  if (!data_.empty()) stream.WriteBuffer(data_.data(), data_.size());
+}
+
+void TStreamedJPEG::SetWidth(int) {
+  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+}
+void TStreamedJPEG::SetHeight(int) {
+  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+}
+
+void TStreamedJPEG::Draw(TCanvas& canvas, const TRect& rect) {
+  if (Empty()) return;
+  if (wholeDecode_) {
+    const std::unique_ptr<TBitmap> picture = DecodeJPEG(data_);
+    StretchBlit(canvas.Bitmap(), rect, *picture, Rect(0, 0, picture->Width(), picture->Height()),
+                canvas.CopyMode);
+    return;
+  }
+  RowDecode rows(data_);
+  StretchBlitRows(canvas.Bitmap(), rect, rows.Width(), rows.Height(), rows, canvas.CopyMode);
 }
 
 void RegisterJPEGFormat() {

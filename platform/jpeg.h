@@ -69,6 +69,46 @@ class TJPEGImage : public TGraphic {
   int orientation_ = 1;
 };
 
+// A JPEG picture decoded while it is drawn, for a picture drawn once at another size: only the
+// compressed data is held, and each Draw decodes it again, stretching rows as they come so that
+// the full-size picture is never held. A Draw gives the bytes TJPEGImage's Draw gives for the same
+// data. CMYK data and pictures with an EXIF orientation other than 1 are decoded whole for a Draw.
+class TStreamedJPEG : public TGraphic {
+ public:
+  TStreamedJPEG();
+  ~TStreamedJPEG() override;
+  TStreamedJPEG(const TStreamedJPEG&) = delete;
+  TStreamedJPEG& operator=(const TStreamedJPEG&) = delete;
+
+  std::string ClassName() const override { return "TStreamedJPEG"; }
+
+  // The upright picture's size, read from the header.
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  // Fail with EInvalidGraphicOperation, as TJPEGImage's do.
+  void SetWidth(int value) override;
+  void SetHeight(int value) override;
+  bool Empty() const override { return data_.empty(); }
+
+  // Decodes the data stretched over rect. Fails with EInvalidGraphic as DecodeJPEG does for the
+  // data; the canvas may then hold part of the picture.
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+
+  // Takes the data and reads its header. A header DecodeJPEG would fail on (corrupt, an unknown
+  // colour space, a size beyond the bitmap limits) fails here with the same EInvalidGraphic and
+  // leaves the graphic as it was.
+  void LoadFromBytes(std::vector<uint8_t> data);
+  void LoadFromStream(TStream& stream) override;
+  // Writes the data as it was loaded.
+  void SaveToStream(TStream& stream) override;
+
+ private:
+  std::vector<uint8_t> data_;
+  int width_ = 0;
+  int height_ = 0;
+  bool wholeDecode_ = false;
+};
+
 // The rest of the stream as JPEG data: fails with EInvalidGraphic when there is none or more than
 // 1 GiB.
 std::vector<uint8_t> ReadJPEGData(TStream& stream);

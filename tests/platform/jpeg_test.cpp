@@ -350,6 +350,105 @@ TEST(Jpeg, DamagedDataFailsCleanlyOrKeepsWhatWasDecoded) {
   EXPECT_THROW(jpeg.LoadFromStream(empty), EInvalidGraphic);
 }
 
+// A picture decoded while it is drawn gives the bytes of the picture decoded whole and then drawn,
+// for every kind of data (the rotated and CMYK ones take the whole decode) and every way of
+// drawing: shrinking, enlarging, at its size, reaching outside the canvas, combining modes; data
+// that ends early draws what the whole decode draws.
+TEST(Jpeg, DrawnWhileDecodingEqualsDecodedWhole) {
+  struct Kind {
+    const char* name;
+    EncodeSpec spec;
+    const char* layout;
+    double keep;  // fraction of the entropy-coded data kept
+  };
+  auto spec = [](int width, int height, J_COLOR_SPACE input, int components, bool progressive,
+                 int orientation) {
+    EncodeSpec s;
+    s.width = width, s.height = height, s.input = input, s.components = components;
+    s.progressive = progressive;
+    if (orientation != 1) s.app1 = ExifWithOrientation(orientation, false);
+    return s;
+  };
+  const Kind kinds[] = {
+      {"colour, odd size", spec(61, 37, JCS_RGB, 3, false, 1), "rgb", 1.0},
+      {"tall", spec(23, 150, JCS_RGB, 3, false, 1), "rgb", 1.0},
+      {"grey", spec(40, 33, JCS_GRAYSCALE, 1, false, 1), "grey", 1.0},
+      {"progressive", spec(50, 41, JCS_RGB, 3, true, 1), "rgb", 1.0},
+      {"CMYK", spec(30, 20, JCS_CMYK, 4, false, 1), "cmyk", 1.0},
+      {"rotated", spec(64, 32, JCS_RGB, 3, false, 6), "rgb", 1.0},
+      {"ends early", spec(64, 128, JCS_RGB, 3, false, 1), "rgb", 0.6},
+  };
+  const struct {
+    int canvasWidth, canvasHeight;
+    TRect rect;
+    TCopyMode mode;
+  } draws[] = {
+      {13, 9, Rect(0, 0, 13, 9), TCopyMode::cmSrcCopy},
+      {130, 130, Rect(0, 0, 130, 130), TCopyMode::cmSrcCopy},
+      {64, 150, Rect(0, 0, 64, 150), TCopyMode::cmSrcCopy},
+      {40, 40, Rect(-10, 12, 45, 70), TCopyMode::cmSrcCopy},
+      {40, 40, Rect(3, -30, 30, 20), TCopyMode::cmSrcInvert},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    std::vector<uint8_t> bytes =
+        EncodeJpeg(k.spec, QuadrantSamples(k.spec.width, k.spec.height, k.layout));
+    const size_t scan = ScanDataStart(bytes);
+    bytes.resize(scan + static_cast<size_t>(static_cast<double>(bytes.size() - scan) * k.keep));
+    TJPEGImage whole;
+    whole.LoadFromBytes(bytes);
+    TStreamedJPEG streamed;
+    streamed.LoadFromBytes(bytes);
+    ASSERT_EQ(streamed.Width(), whole.Width());
+    ASSERT_EQ(streamed.Height(), whole.Height());
+    for (const auto& d : draws) {
+      SCOPED_TRACE(&d - draws);
+      TBitmap expected(d.canvasWidth, d.canvasHeight, TPixelFormat::pf24bit);
+      expected.Canvas().BrushColor = RGBColor(1, 2, 3);
+      expected.Canvas().FillRect(expected.Canvas().ClipRect());
+      TBitmap drawn;
+      drawn.Assign(&expected);
+      expected.Canvas().CopyMode = drawn.Canvas().CopyMode = d.mode;
+      expected.Canvas().StretchDraw(d.rect, whole);
+      drawn.Canvas().StretchDraw(d.rect, streamed);
+      ASSERT_EQ(drawn.PixelBytes(), expected.PixelBytes());
+    }
+  }
+}
+
+// A picture decoded while it is drawn fails where the whole decode fails: on a bad header when it
+// is loaded (leaving what it held), on data that ends before any row when it is drawn.
+TEST(Jpeg, DrawnWhileDecodingFailsAsTheWholeDecode) {
+  EncodeSpec s;
+  const std::vector<uint8_t> full = EncodeJpeg(s, QuadrantSamples(64, 32, "rgb"));
+  TStreamedJPEG jpeg;
+  jpeg.LoadFromBytes(full);
+  const std::vector<uint8_t> notJpeg = {'B', 'M', 0, 0, 0, 0, 0, 0};
+  try {
+    jpeg.LoadFromBytes(notJpeg);
+    ADD_FAILURE() << "loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "JPEG error: Not a JPEG file: starts with 0x42 0x4d");
+  }
+  EXPECT_EQ(jpeg.Width(), 64);
+  EXPECT_THROW(jpeg.SetWidth(3), EInvalidGraphicOperation);
+  TMemoryStream out;
+  jpeg.SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), full);
+
+  TStreamedJPEG cut;
+  cut.LoadFromBytes({full.begin(), full.begin() + static_cast<ptrdiff_t>(ScanDataStart(full) + 4)});
+  TBitmap canvas(20, 20, TPixelFormat::pf24bit);
+  try {
+    canvas.Canvas().StretchDraw(canvas.Canvas().ClipRect(), cut);
+    ADD_FAILURE() << "drawn";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "JPEG error: Premature end of JPEG file");
+  }
+  // Nothing was drawn before the failure.
+  for (int y = 0; y < 20; ++y) ASSERT_EQ(canvas.PixelColor(5, y), clBlack);
+}
+
 TEST(Jpeg, AssignDrawSaveAndRegistration) {
   EncodeSpec s;
   const std::vector<uint8_t> bytes = EncodeJpeg(s, QuadrantSamples(64, 32, "rgb"));
