@@ -52,9 +52,11 @@ void TImageSlot::Finish(std::unique_ptr<TBitmap> picture, std::vector<uint8_t> j
   }
 }
 
-std::shared_ptr<TBitmap> TImageSlot::Picture() const {
+std::shared_ptr<TGraphic> TImageSlot::Picture() const {
   if (picture_) return picture_;
-  return DecodeJPEG(jpegData_);
+  auto picture = std::make_shared<TStreamedJPEG>();
+  picture->LoadFromBytes(jpegData_);
+  return picture;
 }
 
 }  // namespace zazav

@@ -33,9 +33,9 @@ class TImageSlot {
   const std::string& FileName() const { return fileName_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  // The picture exactly as loading gave it. Decoded again from the kept bytes when it is not
-  // held; callable from any thread.
-  std::shared_ptr<TBitmap> Picture() const;
+  // The picture for drawing it once: exactly as loading gave it when it is held, else the kept
+  // bytes, decoded while they are drawn (the same pixels). Callable from any thread.
+  std::shared_ptr<TGraphic> Picture() const;
   // Whether the decoded picture is held (false: only the file's bytes are).
   bool HoldsPicture() const { return picture_ != nullptr; }
   // The picture stretched over 90 x 90 with StretchDraw, as its banner frame would stretch it.

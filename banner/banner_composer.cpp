@@ -136,7 +136,7 @@ void SizeWorkBitmap(TBitmap& work, const TBannerSettings& s) {
 // kept, nothing cleared first), or in its BannerPictureRect (contain fills the margins with the
 // background first). Returns false, leaving the work bitmap as it was, when the picture cannot be
 // drawn.
-bool DrawPicture(TBitmap& work, TBitmap* picture, const TBannerSettings& s) {
+bool DrawPicture(TBitmap& work, TGraphic* picture, const TBannerSettings& s) {
   if (picture == nullptr || picture->Empty()) return false;
   TCanvas& canvas = work.Canvas();
   if (s.Fit == TBannerFit::bfStretch) {
@@ -222,7 +222,7 @@ TFrameGroup MakeFrameGroup(TWorkBitmaps& work, int first, int size,
       continue;
     }
     try {
-      const std::shared_ptr<TBitmap> picture = pictures(first + k);
+      const std::shared_ptr<TGraphic> picture = pictures(first + k);
       if (!DrawPicture(bitmap, picture.get(), settings)) {
         if (k == 0) {
           restoreFirst(bitmap);
@@ -296,7 +296,7 @@ void ComposeFramesInParallel(const TFrameGroups& groups, int threads,
     return MakeFrameGroup(work, first, groups.Size(g), pictures, settings, drawn,
                           [&](TBitmap& bitmap) {
                             for (int j = first - 1; j >= 0; --j) {
-                              const std::shared_ptr<TBitmap> picture = pictures(j);
+                              const std::shared_ptr<TGraphic> picture = pictures(j);
                               if (DrawPicture(bitmap, picture.get(), settings)) return;
                             }
                             FillBlack(bitmap);
@@ -500,8 +500,8 @@ std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pict
                                          const TBannerFrameEvent& onFrame, TStream* output) {
   const TBannerPictureSource source = [&](int index) {
     // Drawing only reads the picture; the non-owning handle never deletes it.
-    return std::shared_ptr<TBitmap>(std::shared_ptr<TBitmap>(),
-                                    const_cast<TBitmap*>(pictures[static_cast<size_t>(index)]));
+    return std::shared_ptr<TGraphic>(std::shared_ptr<TGraphic>(),
+                                     const_cast<TBitmap*>(pictures[static_cast<size_t>(index)]));
   };
   return ComposeBanner(static_cast<int>(pictures.size()), source, settings, onFrame, output);
 }

@@ -70,9 +70,10 @@ TRect BannerPictureRect(int pictureWidth, int pictureHeight, int bannerWidth, in
 // Yields picture index (0-based). With more than one thread it is called from worker threads,
 // concurrently for different indices, and it may be called again for an index it already
 // yielded (to redo the frame that a later, undrawable picture repeats). A picture that cannot be
-// read is reported by throwing; an empty bitmap is a picture that cannot be drawn: its frame
-// repeats the previous frame's pixels (black for the first frame).
-using TBannerPictureSource = std::function<std::shared_ptr<TBitmap>(int index)>;
+// read is reported by throwing, when it is yielded or when it is drawn; an empty graphic is a
+// picture that cannot be drawn: its frame repeats the previous frame's pixels (black for the first
+// frame). A picture is drawn once per frame it makes, on the thread that asked for it.
+using TBannerPictureSource = std::function<std::shared_ptr<TGraphic>(int index)>;
 
 // Called on the composing thread for each frame, in order, just before it is appended: the
 // frame's index, the number of frames, and the reduced 8-bit bitmap that becomes the frame. It

@@ -67,6 +67,16 @@ std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName, TColor bac
   return picture;
 }
 
+std::shared_ptr<TGraphic> LoadPictureForDrawing(const std::string& fileName, TColor background) {
+  if (PictureFileKind(fileName) != TPictureFileKind::pkJPEG) {
+    return LoadPictureFile(fileName, background);
+  }
+  TFileStream stream(fileName, TFileMode::fmOpenRead);
+  auto picture = std::make_shared<TStreamedJPEG>();
+  picture->LoadFromBytes(ReadJPEGData(stream));
+  return picture;
+}
+
 bool LoadImageFile(const std::string& fileName, TBitmap& slot, TColor background) {
   // The picture is decoded apart from the slot, so a failure leaves the slot as it was.
   const std::unique_ptr<TBitmap> picture = LoadPictureFile(fileName, background);

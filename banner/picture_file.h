@@ -30,6 +30,11 @@ const char* PictureFileExtensions();
 bool LoadImageFile(const std::string& fileName, TBitmap& slot, TColor background = clWhite);
 // The same into a new bitmap; nullptr for any other extension.
 std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName, TColor background = clWhite);
+// The picture of a file for drawing it once: a JPEG as its compressed data, decoded while it is
+// drawn (TStreamedJPEG: the same pixels, without holding the full-size picture; a failure of its
+// data may then come from the draw), any other kind as LoadPictureFile gives it.
+std::shared_ptr<TGraphic> LoadPictureForDrawing(const std::string& fileName,
+                                                TColor background = clWhite);
 
 // The first frame of a GIF image drawn at its logical screen size (an empty bitmap for an image
 // without frames). This is how a GIF file becomes a picture of the banner.

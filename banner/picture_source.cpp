@@ -22,6 +22,46 @@ TPictureFileSelection SelectPictureFiles(const std::vector<std::string>& names) 
   return selection;
 }
 
+namespace {
+
+[[noreturn]] void RethrowNaming(const std::string& name) {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw EPictureError("cannot read " + name + ": out of memory");
+  } catch (const std::exception& e) {
+    throw EPictureError("cannot read " + name + ": " + e.what());
+  }
+}
+
+// A picture file's graphic whose failures while drawing name the file, as its failures while
+// loading do.
+class TNamedPicture final : public TGraphic {
+ public:
+  TNamedPicture(std::shared_ptr<TGraphic> picture, const std::string& name)
+      : picture_(std::move(picture)), name_(name) {}
+  int Width() const override { return picture_->Width(); }
+  int Height() const override { return picture_->Height(); }
+  void SetWidth(int value) override { picture_->SetWidth(value); }
+  void SetHeight(int value) override { picture_->SetHeight(value); }
+  bool Empty() const override { return picture_->Empty(); }
+  void Draw(TCanvas& canvas, const TRect& rect) override {
+    try {
+      picture_->Draw(canvas, rect);
+    } catch (...) {
+      RethrowNaming(name_);
+    }
+  }
+  void LoadFromStream(TStream& stream) override { picture_->LoadFromStream(stream); }
+  void SaveToStream(TStream& stream) override { picture_->SaveToStream(stream); }
+
+ private:
+  std::shared_ptr<TGraphic> picture_;
+  std::string name_;
+};
+
+}  // namespace
+
 TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPictureEvent onEmpty,
                                        TColor background) {
   struct State {
@@ -36,15 +76,13 @@ TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPic
   state->onEmpty = std::move(onEmpty);
   return [state, background](int index) {
     const std::string& name = state->files.at(static_cast<size_t>(index));
-    std::shared_ptr<TBitmap> picture;
+    std::shared_ptr<TGraphic> picture;
     try {
       std::unique_lock<std::mutex> lock(state->gifLoad, std::defer_lock);
       if (PictureFileKind(name) == TPictureFileKind::pkGIF) lock.lock();
-      picture = LoadPictureFile(name, background);
-    } catch (const std::bad_alloc&) {
-      throw EPictureError("cannot read " + name + ": out of memory");
-    } catch (const std::exception& e) {
-      throw EPictureError("cannot read " + name + ": " + e.what());
+      picture = LoadPictureForDrawing(name, background);
+    } catch (...) {
+      RethrowNaming(name);
     }
     if (picture == nullptr) {
       throw EPictureError("cannot read " + name + ": not a " + PictureFileExtensions() + " file");
@@ -52,6 +90,10 @@ TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPic
     if (picture->Empty()) {
       std::lock_guard<std::mutex> lock(state->emptyLock);
       if (state->reportedEmpty.insert(index).second && state->onEmpty) state->onEmpty(index, name);
+    }
+    // A JPEG decoded while it is drawn may still fail there.
+    if (dynamic_cast<TBitmap*>(picture.get()) == nullptr) {
+      picture = std::make_shared<TNamedPicture>(std::move(picture), name);
     }
     return picture;
   };

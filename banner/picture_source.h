@@ -34,8 +34,10 @@ using TEmptyPictureEvent = std::function<void(int index, const std::string& file
 
 // A picture source over files (each a name PictureFileKind accepts), loaded when their frame is
 // made so that only a few are held at a time; transparent pixels of PNG, WebP and HEIF pictures
-// are laid over background. A file that cannot be read fails with EPictureError naming it. GIF
-// files are read one at a time. The source may be called from several threads.
+// are laid over background; JPEG files are decoded while they are drawn (LoadPictureForDrawing). A
+// file that cannot be read fails with EPictureError naming it, when it is yielded or, for JPEG
+// data that fails past its header, when it is drawn. GIF files are read one at a time. The source
+// may be called from several threads.
 TBannerPictureSource PictureFileSource(std::vector<std::string> files,
                                        TEmptyPictureEvent onEmpty = {},
                                        TColor background = clWhite);

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "banner/banner_test_pictures.h"
+#include "banner/picture_file.h"
 #include "gif/gif_image.h"
+#include "jpeg_samples.h"
+#include "platform/stream.h"
 #include "scratch_directory.h"
 
 namespace zazav {
@@ -40,6 +43,56 @@ TEST_F(PictureSource, AFileThatCannotBeReadIsNamedInTheFailure) {
       const std::string names[] = {"", Path("broken.jpg"), Path("missing.gif"), "x.txt"};
       EXPECT_EQ(std::string(e.what()).rfind("cannot read " + names[i] + ": ", 0), 0u) << e.what();
     }
+  }
+}
+
+// JPEG files are decoded while they are drawn: the banner is the one made from the pictures
+// decoded whole, and data that fails past its header fails the composition naming the file.
+TEST_F(PictureSource, JPEGFilesDecodedWhileDrawnGiveTheSameBanner) {
+  std::vector<std::string> files;
+  std::vector<std::shared_ptr<TBitmap>> decoded;
+  std::vector<uint8_t> last;
+  for (int i = 0; i < 3; ++i) {
+    EncodeSpec spec;
+    spec.width = 150 + 40 * i;
+    spec.height = 110 + 7 * i;
+    spec.quality = 90;
+    const std::shared_ptr<TBitmap> picture = Picture(spec.width, spec.height, i + 1);
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < spec.height; ++y) {
+      const uint8_t* row = picture->ScanLine(y);
+      for (int x = 0; x < spec.width; ++x)
+        rgb.insert(rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+    last = EncodeJpeg(spec, rgb);
+    files.push_back(Path(std::string("p") + static_cast<char>('0' + i) + ".jpg"));
+    TMemoryStream(last).SaveToFile(files.back());
+    decoded.push_back(LoadPictureFile(files.back()));
+  }
+  for (TBannerFit fit : {TBannerFit::bfStretch, TBannerFit::bfCover}) {
+    TBannerSettings settings = Settings(130, 90, 3, 1);
+    settings.Fit = fit;
+    const auto fromFiles = ComposeBanner(3, PictureFileSource(files), settings);
+    const auto fromBitmaps = ComposeBanner(3, SourceOf(decoded), settings);
+    EXPECT_EQ(BannerBytes(*fromFiles), BannerBytes(*fromBitmaps));
+  }
+
+  // Cut right after the scan header: the header reads, the first rows do not.
+  size_t scan = 0;
+  for (size_t i = 2; i + 3 < last.size() && scan == 0; ++i) {
+    if (last[i] == 0xFF && last[i + 1] == 0xDA) scan = i + 2 + (last[i + 2] << 8 | last[i + 3]);
+  }
+  ASSERT_NE(scan, 0u);
+  TMemoryStream(std::vector<uint8_t>(last.begin(), last.begin() + static_cast<ptrdiff_t>(scan) + 4))
+      .SaveToFile(files.back());
+  std::string want = "cannot read ";
+  want += files.back();
+  want += ": JPEG error: Premature end of JPEG file";
+  try {
+    ComposeBanner(3, PictureFileSource(files), Settings(130, 90, 3, 1));
+    ADD_FAILURE() << "composed";
+  } catch (const EPictureError& e) {
+    EXPECT_EQ(e.what(), want);
   }
 }
 
