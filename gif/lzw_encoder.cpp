@@ -217,162 +217,174 @@ void TLZWEncoder::EncodePixels() {
     table = ownTable.get();
   }
   table->busy = true;
-  uint32_t pairCount = 0;
-  uint32_t slotCount = 0;
+  // Empties the table and hands it back, however the frame ends.
   struct Release {
-    TStringTable* table;
+    TStringTable& table;
     const uint32_t& pairCount;
     const uint32_t& slotCount;
     ~Release() {
-      table->pairCount = pairCount;
-      table->slotCount = slotCount;
-      table->Clear();
-      table->busy = false;
+      table.pairCount = pairCount;
+      table.slotCount = slotCount;
+      table.Clear();
+      table.busy = false;
     }
-  } release{table, pairCount, slotCount};
-  // The loop reaches all four arrays through table alone: one register for them all.
-  TStringTable& t = *table;
+  };
 
   static const TProbeCycles probeCycles;
-  const uint8_t* const cycleOf = probeCycles.cycleOf.data();
-  const uint8_t cycleAfterZero = cycleOf[THashTable::NextSlot(0)];
-  // Entries per probe cycle ([0]: slot 0 itself). Only tables of more than 4004 hashed strings can
-  // fill a cycle: those of code sizes up to 6.
-  uint32_t cycleFill[3] = {0, 0, 0};
 
   const uint32_t clearCode = clearCodeValue_;
   const bool trackCycles = 4093 - clearCode >= kProbeCycleLength;
 
-  uint8_t buffer[kCodeBufferSize + kCodeBufferSlack];
-  uint8_t* out = buffer;
-  uint64_t accumulator = bitAccumulator_;
-  uint32_t bitCount = static_cast<uint32_t>(bitCount_);
-  TCodeWidth code{static_cast<uint32_t>(codeWidth_)};
-  uint32_t nextCode = 0;
-  const uint32_t startWidth = static_cast<uint32_t>(startCodeWidth_);
-  const uint32_t firstFree = clearCode + 2;
-  const uint32_t pixelLimit = static_cast<uint32_t>(pixelLimit_);
-  uint32_t current = 0;
-  bool failed = false;
-  const uint8_t* p = nullptr;
-  const uint8_t* end = nullptr;
+  // The loop in two versions: counting the probe cycles' entries costs time on every string, and
+  // only code sizes up to 6 need it.
+  const auto encode = [&]<bool kTrackCycles>() {
+    // The loop's state is the lambda's own, so that it stays in registers; it reaches all four
+    // arrays of the table through t alone.
+    TStringTable& t = *table;
+    uint32_t pairCount = 0;
+    uint32_t slotCount = 0;
+    const Release release{t, pairCount, slotCount};
+    const uint8_t* const cycleOf = probeCycles.cycleOf.data();
+    const uint8_t cycleAfterZero = cycleOf[THashTable::NextSlot(0)];
+    // Entries per probe cycle ([0]: slot 0 itself). Only tables of more than 4004 hashed strings
+    // can fill a cycle: those of code sizes up to 6.
+    uint32_t cycleFill[3] = {0, 0, 0};
+    uint8_t buffer[kCodeBufferSize + kCodeBufferSlack];
+    uint8_t* out = buffer;
+    uint64_t accumulator = bitAccumulator_;
+    uint32_t bitCount = static_cast<uint32_t>(bitCount_);
+    TCodeWidth code{static_cast<uint32_t>(codeWidth_)};
+    uint32_t nextCode = 0;
+    const uint32_t startWidth = static_cast<uint32_t>(startCodeWidth_);
+    const uint32_t firstFree = clearCode + 2;
+    const uint32_t pixelLimit = static_cast<uint32_t>(pixelLimit_);
+    uint32_t current = 0;
+    bool failed = false;
+    const uint8_t* p = nullptr;
+    const uint8_t* end = nullptr;
 
-  // Every frame's data starts with a clear code; later ones follow a full table.
-  out = PackInto(out, accumulator, bitCount, clearCode, code.width);
-  code.Start(startWidth);
-  nextCode = firstFree;
+    // Every frame's data starts with a clear code; later ones follow a full table.
+    out = PackInto(out, accumulator, bitCount, clearCode, code.width);
+    code.Start(startWidth);
+    nextCode = firstFree;
 
-  // Pixels are checked a segment at a time, ahead of coding: the codes written before a pixel
-  // outside the colour table are those of the pixels before it.
-  const auto firstBad = [pixelLimit](const uint8_t* from, const uint8_t* to) {
-    if (pixelLimit >= 256) return to;
-    return std::find_if(from, to, [pixelLimit](uint8_t v) { return v >= pixelLimit; });
-  };
-  // The walk's bounds come through copies, so that p and end never leave the loop's registers.
-  const uint8_t* segmentBegin = nullptr;
-  const uint8_t* segmentEnd = nullptr;
-  if (NextSegment(segmentBegin, segmentEnd)) {
-    p = segmentBegin;
-    end = segmentEnd;
-    const uint8_t* stop = firstBad(p, end);
-    if (stop == p) {
-      failed = true;
-    } else {
-      current = *p++;
-      for (;;) {
-        for (; p != stop; ++p) {
-          const uint32_t c = *p;
-          const uint32_t key = (current << 8) | c;
-          uint32_t slot = 0;
-          if (key < TStringTable::kPairs) {
-            const uint32_t next = t.pairs[key];
-            if (next != 0) {
-              current = next;
-              continue;
-            }
-          } else {
-            slot = current ^ TStringTable::Scatter(c);
-            uint32_t entry = t.slots[slot];
-            if (TStringTable::Holds(entry, key)) {
-              current = entry & 0xFFF;
-              continue;
-            }
-            if (entry != TStringTable::kEmpty) {
-              const uint32_t step = TStringTable::Step(c);
-              do {
-                slot = (slot + step) & (TStringTable::kSlots - 1);
-                entry = t.slots[slot];
-              } while (!TStringTable::Holds(entry, key) && entry != TStringTable::kEmpty);
-              if (entry != TStringTable::kEmpty) {
+    // Pixels are checked a segment at a time, ahead of coding: the codes written before a pixel
+    // outside the colour table are those of the pixels before it.
+    const auto firstBad = [pixelLimit](const uint8_t* from, const uint8_t* to) {
+      if (pixelLimit >= 256) return to;
+      return std::find_if(from, to, [pixelLimit](uint8_t v) { return v >= pixelLimit; });
+    };
+    // The walk's bounds come through copies, so that p and end never leave the loop's registers.
+    const uint8_t* segmentBegin = nullptr;
+    const uint8_t* segmentEnd = nullptr;
+    if (NextSegment(segmentBegin, segmentEnd)) {
+      p = segmentBegin;
+      end = segmentEnd;
+      const uint8_t* stop = firstBad(p, end);
+      if (stop == p) {
+        failed = true;
+      } else {
+        current = *p++;
+        for (;;) {
+          for (; p != stop; ++p) {
+            const uint32_t c = *p;
+            const uint32_t key = (current << 8) | c;
+            uint32_t slot = 0;
+            if (key < TStringTable::kPairs) {
+              const uint32_t next = t.pairs[key];
+              if (next != 0) {
+                current = next;
+                continue;
+              }
+            } else {
+              slot = current ^ TStringTable::Scatter(c);
+              uint32_t entry = t.slots[slot];
+              if (TStringTable::Holds(entry, key)) {
                 current = entry & 0xFFF;
                 continue;
               }
+              if (entry != TStringTable::kEmpty) {
+                const uint32_t step = TStringTable::Step(c);
+                do {
+                  slot = (slot + step) & (TStringTable::kSlots - 1);
+                  entry = t.slots[slot];
+                } while (!TStringTable::Holds(entry, key) && entry != TStringTable::kEmpty);
+                if (entry != TStringTable::kEmpty) {
+                  current = entry & 0xFFF;
+                  continue;
+                }
+              }
+            }
+            // The string ends here: write its code; the width grows once the next code to assign
+            // no longer fits.
+            out = PackInto(out, accumulator, bitCount, current, code.width);
+            code.GrowFor(nextCode);
+            bool noRoom = nextCode >= 4095;  // 4095 is never assigned
+            if (!noRoom && kTrackCycles && current >= clearCode) {
+              const int32_t home = THashTable::HomeSlot(current, c);
+              uint32_t cycle = cycleOf[home];
+              if (cycle == 0 && cycleFill[0] != 0) cycle = cycleAfterZero;
+              if (cycle != 0 && cycleFill[cycle] == kProbeCycleLength) {
+                noRoom = true;
+              } else {
+                ++cycleFill[cycle];
+              }
+            }
+            if (noRoom) {
+              // A clear code at the present width, and a new table; this string is not entered.
+              out = PackInto(out, accumulator, bitCount, clearCode, code.width);
+              code.Start(startWidth);
+              nextCode = firstFree;
+              t.pairCount = pairCount;
+              t.slotCount = slotCount;
+              t.Clear();
+              pairCount = slotCount = 0;
+              cycleFill[0] = cycleFill[1] = cycleFill[2] = 0;
+            } else {
+              if (key < TStringTable::kPairs) {
+                t.pairs[key] = static_cast<uint16_t>(nextCode);
+                t.pairUsed[pairCount++] = key;
+              } else {  // into the empty slot the search ended on
+                t.slots[slot] = TStringTable::Entry(key, nextCode);
+                t.slotUsed[slotCount++] = slot;
+              }
+              ++nextCode;
+            }
+            current = c;
+            if (out >= buffer + kCodeBufferSize) {
+              blockWriter_->Write(buffer, static_cast<size_t>(out - buffer));
+              out = buffer;
             }
           }
-          // The string ends here: write its code; the width grows once the next code to assign
-          // no longer fits.
+          if (stop != end) {
+            failed = true;
+            break;
+          }
+          if (!NextSegment(segmentBegin, segmentEnd)) break;
+          p = segmentBegin;
+          end = segmentEnd;
+          stop = firstBad(p, end);
+        }
+        if (!failed) {
           out = PackInto(out, accumulator, bitCount, current, code.width);
           code.GrowFor(nextCode);
-          bool noRoom = nextCode >= 4095;  // 4095 is never assigned
-          if (!noRoom && trackCycles && current >= clearCode) {
-            const int32_t home = THashTable::HomeSlot(current, c);
-            uint32_t cycle = cycleOf[home];
-            if (cycle == 0 && cycleFill[0] != 0) cycle = cycleAfterZero;
-            if (cycle != 0 && cycleFill[cycle] == kProbeCycleLength) {
-              noRoom = true;
-            } else {
-              ++cycleFill[cycle];
-            }
-          }
-          if (noRoom) {
-            // A clear code at the present width, and a new table; this string is not entered.
-            out = PackInto(out, accumulator, bitCount, clearCode, code.width);
-            code.Start(startWidth);
-            nextCode = firstFree;
-            table->pairCount = pairCount;
-            table->slotCount = slotCount;
-            table->Clear();
-            pairCount = slotCount = 0;
-            cycleFill[0] = cycleFill[1] = cycleFill[2] = 0;
-          } else {
-            if (key < TStringTable::kPairs) {
-              t.pairs[key] = static_cast<uint16_t>(nextCode);
-              t.pairUsed[pairCount++] = key;
-            } else {  // into the empty slot the search ended on
-              t.slots[slot] = TStringTable::Entry(key, nextCode);
-              t.slotUsed[slotCount++] = slot;
-            }
-            ++nextCode;
-          }
-          current = c;
-          if (out >= buffer + kCodeBufferSize) {
-            blockWriter_->Write(buffer, static_cast<size_t>(out - buffer));
-            out = buffer;
-          }
         }
-        if (stop != end) {
-          failed = true;
-          break;
-        }
-        if (!NextSegment(segmentBegin, segmentEnd)) break;
-        p = segmentBegin;
-        end = segmentEnd;
-        stop = firstBad(p, end);
-      }
-      if (!failed) {
-        out = PackInto(out, accumulator, bitCount, current, code.width);
-        code.GrowFor(nextCode);
       }
     }
-  }
 
-  // Whole bytes go to the block writer; the bits of an incomplete byte stay for the end code.
-  blockWriter_->Write(buffer, static_cast<size_t>(out - buffer));
-  bitAccumulator_ = static_cast<uint32_t>(accumulator);
-  bitCount_ = static_cast<int32_t>(bitCount);
-  codeWidth_ = static_cast<int32_t>(code.width);
-  justCleared_ = false;
-  if (failed) ColorNotInColorTable();
+    // Whole bytes go to the block writer; the bits of an incomplete byte stay for the end code.
+    blockWriter_->Write(buffer, static_cast<size_t>(out - buffer));
+    bitAccumulator_ = static_cast<uint32_t>(accumulator);
+    bitCount_ = static_cast<int32_t>(bitCount);
+    codeWidth_ = static_cast<int32_t>(code.width);
+    justCleared_ = false;
+    if (failed) ColorNotInColorTable();
+  };
+  if (trackCycles) {
+    encode.template operator()<true>();
+  } else {
+    encode.template operator()<false>();
+  }
 }
 
 }  // namespace zazav
