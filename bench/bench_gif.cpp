@@ -1,6 +1,7 @@
 // Image data speed against giflib on the same pixels in the same run: decoding (ours vs
 // DGifSlurp) and encoding (ours vs EGifPutLine), on photo-like dithered frames of 999 x 999 and
-// on 130 x 130 banners. Prints our speed as a multiple of giflib's, and the output size ratio.
+// on 130 x 130 banners, of 256 colours and (encoding) of 8, as a banner kept small gets. Prints our
+// speed as a multiple of giflib's, and the output size ratio.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gif/image_data.h"
@@ -20,9 +22,9 @@ namespace {
 using zazav::TGIFEncoding;
 using zazav::TMemoryStream;
 
-// Smooth colour fields (gradients, waves, soft blobs) reduced onto a 256-colour 8-8-4 cube with
-// Floyd-Steinberg error diffusion: the dithered noise of a reduced photo.
-std::vector<uint8_t> PhotoLikeFrame(int w, int h) {
+// Smooth colour fields (gradients, waves, soft blobs) reduced onto a 256-colour 8-8-4 cube (or an
+// 8-colour 2-2-2 one) with Floyd-Steinberg error diffusion: the dithered noise of a reduced photo.
+std::vector<uint8_t> PhotoLikeFrame(int w, int h, int colors) {
   std::vector<float> rgb(static_cast<size_t>(w) * h * 3);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
@@ -34,7 +36,7 @@ std::vector<uint8_t> PhotoLikeFrame(int w, int h) {
       p[2] = 255.0f * (0.3f + 0.5f * v) + 40.0f * std::sin(23.0f * u * v);
     }
   }
-  const int levels[3] = {8, 8, 4};
+  const int levels[3] = {colors == 8 ? 2 : 8, colors == 8 ? 2 : 8, colors == 8 ? 2 : 4};
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
@@ -62,11 +64,17 @@ std::vector<uint8_t> PhotoLikeFrame(int w, int h) {
   return pixels;
 }
 
-const std::vector<uint8_t>& Frame(int size) {
-  static std::map<int, std::vector<uint8_t>> frames;
-  auto it = frames.find(size);
-  if (it == frames.end()) it = frames.emplace(size, PhotoLikeFrame(size, size)).first;
+const std::vector<uint8_t>& Frame(int size, int colors = 256) {
+  static std::map<std::pair<int, int>, std::vector<uint8_t>> frames;
+  const std::pair key{size, colors};
+  auto it = frames.find(key);
+  if (it == frames.end()) it = frames.emplace(key, PhotoLikeFrame(size, size, colors)).first;
   return it->second;
+}
+
+// Bits per pixel of a palette of 8 or 256 colours.
+int PixelBits(int colors) {
+  return colors == 8 ? 3 : 8;
 }
 
 int WriteToMemory(GifFileType* gif, const GifByteType* buffer, int count) {
@@ -87,14 +95,14 @@ int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
   return static_cast<int>(n);
 }
 
-// A whole one-frame GIF written by giflib (256-entry global table).
-std::vector<uint8_t> GiflibEncode(const std::vector<uint8_t>& pixels, int size) {
+// A whole one-frame GIF written by giflib (global table of 2^bits entries).
+std::vector<uint8_t> GiflibEncode(const std::vector<uint8_t>& pixels, int size, int bits = 8) {
   std::vector<uint8_t> out;
   out.reserve(pixels.size() + pixels.size() / 4);
   int error = 0;
   GifFileType* gif = EGifOpen(&out, WriteToMemory, &error);
-  ColorMapObject* map = GifMakeMapObject(256, nullptr);
-  EGifPutScreenDesc(gif, size, size, 8, 0, map);
+  ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
+  EGifPutScreenDesc(gif, size, size, bits, 0, map);
   EGifPutImageDesc(gif, 0, 0, size, size, false, nullptr);
   for (int y = 0; y < size; ++y) {
     EGifPutLine(gif, const_cast<GifPixelType*>(pixels.data() + static_cast<size_t>(y) * size),
@@ -105,8 +113,11 @@ std::vector<uint8_t> GiflibEncode(const std::vector<uint8_t>& pixels, int size) 
   return out;
 }
 
-// Bytes of the image data in a one-frame GIF with a 256-entry global table and no extensions.
-constexpr size_t kFrameOverhead = 13 + 768 + 10 + 1;
+// Bytes of the image data in a one-frame GIF with a global table of 2^bits entries and no
+// extensions.
+size_t FrameOverhead(int bits) {
+  return 13 + 3 * (size_t{1} << bits) + 10 + 1;
+}
 
 std::vector<uint8_t> OurBlock(const std::vector<uint8_t>& pixels, int size) {
   TMemoryStream out;
@@ -115,12 +126,13 @@ std::vector<uint8_t> OurBlock(const std::vector<uint8_t>& pixels, int size) {
 }
 
 void EncodeOurs(benchmark::State& state) {
-  const int size = static_cast<int>(state.range(0));
-  const auto& pixels = Frame(size);
+  const int size = static_cast<int>(state.range(0)), colors = static_cast<int>(state.range(1));
+  const auto& pixels = Frame(size, colors);
   size_t bytes = 0;
   for (auto _ : state) {
     TMemoryStream out;
-    zazav::WriteImageDataBlock(out, TGIFEncoding::enLZW, 8, size, size, false, pixels.data(), 256);
+    zazav::WriteImageDataBlock(out, TGIFEncoding::enLZW, PixelBits(colors), size, size, false,
+                               pixels.data(), colors);
     bytes = static_cast<size_t>(out.Size());
     benchmark::DoNotOptimize(out.Memory());
   }
@@ -129,12 +141,12 @@ void EncodeOurs(benchmark::State& state) {
 }
 
 void EncodeGiflib(benchmark::State& state) {
-  const int size = static_cast<int>(state.range(0));
-  const auto& pixels = Frame(size);
+  const int size = static_cast<int>(state.range(0)), colors = static_cast<int>(state.range(1));
+  const auto& pixels = Frame(size, colors);
   size_t bytes = 0;
   for (auto _ : state) {
-    const auto file = GiflibEncode(pixels, size);
-    bytes = file.size() - kFrameOverhead;
+    const auto file = GiflibEncode(pixels, size, PixelBits(colors));
+    bytes = file.size() - FrameOverhead(PixelBits(colors));
     benchmark::DoNotOptimize(file.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
@@ -173,8 +185,17 @@ void DecodeGiflib(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pixels.size()));
 }
 
-BENCHMARK(EncodeOurs)->Arg(999)->Arg(130)->Unit(benchmark::kMillisecond);
-BENCHMARK(EncodeGiflib)->Arg(999)->Arg(130)->Unit(benchmark::kMillisecond);
+// Arguments: frame size, colours.
+BENCHMARK(EncodeOurs)
+    ->Args({999, 256})
+    ->Args({130, 256})
+    ->Args({999, 8})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeGiflib)
+    ->Args({999, 256})
+    ->Args({130, 256})
+    ->Args({999, 8})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeOurs)->Arg(999)->Arg(130)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeGiflib)->Arg(999)->Arg(130)->Unit(benchmark::kMillisecond);
 
@@ -229,9 +250,13 @@ int main(int argc, char** argv) {
     const std::string s = size;
     std::printf("%sx%s decode: %.2fx giflib DGifSlurp (goal 2x)\n", size, size,
                 ratio(reporter.rates, "DecodeOurs/" + s, "DecodeGiflib/" + s));
-    std::printf("%sx%s encode: %.2fx giflib EGifPutLine (goal 1.5x), size %.4f of giflib's\n", size,
-                size, ratio(reporter.rates, "EncodeOurs/" + s, "EncodeGiflib/" + s),
-                ratio(reporter.sizes, "EncodeOurs/" + s, "EncodeGiflib/" + s));
+  }
+  for (const auto& [size, colors] : {std::pair{"999", "256"}, {"130", "256"}, {"999", "8"}}) {
+    const std::string s = std::string(size) + "/" + colors;
+    std::printf(
+        "%sx%s %s colours encode: %.2fx giflib EGifPutLine (goal 1.5x), size %.4f of giflib's\n",
+        size, size, colors, ratio(reporter.rates, "EncodeOurs/" + s, "EncodeGiflib/" + s),
+        ratio(reporter.sizes, "EncodeOurs/" + s, "EncodeGiflib/" + s));
   }
   benchmark::Shutdown();
   return 0;
