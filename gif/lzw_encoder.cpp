@@ -134,8 +134,8 @@ struct TStringTable {
   // pixel, which is read ahead: between one look-up and the next only the XOR precedes the load.
   // A taken slot sends the search on by a step that is also the pixel's, odd so that the search
   // reaches every slot: neighbouring prefixes with the same pixel have neighbouring home slots,
-  // and one step for all would pile them into long runs. A table has at most 4094 - 258 + 1
-  // strings, so the slots stay at most a quarter full.
+  // and one step for all would pile them into long runs. Only prefixes from 256 up land here, so
+  // a table puts at most 4094 - 256 + 1 strings into them: the slots stay under a quarter full.
   static constexpr uint32_t kSlotBits = 14;
   static constexpr uint32_t kSlots = 1u << kSlotBits;
   static constexpr uint32_t kEmpty = 0xFFFFFFFF;
@@ -216,7 +216,6 @@ void TLZWEncoder::EncodePixels() {
     ownTable = std::make_unique<TStringTable>();
     table = ownTable.get();
   }
-  table->busy = true;
   // Empties the table and hands it back, however the frame ends.
   struct Release {
     TStringTable& table;
@@ -241,6 +240,7 @@ void TLZWEncoder::EncodePixels() {
     // The loop's state is the lambda's own, so that it stays in registers; it reaches all four
     // arrays of the table through t alone.
     TStringTable& t = *table;
+    t.busy = true;
     uint32_t pairCount = 0;
     uint32_t slotCount = 0;
     const Release release{t, pairCount, slotCount};
