@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <thread>
 #include <vector>
 
+#include "colorreduce/dib.h"
 #include "colorreduce/quantizer.h"
 #include "colorreduce/reduce.h"
 #include "gif/extensions.h"
 #include "gif/gif_header.h"
 #include "gif/gif_image.h"
+#include "gif/image_data.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/ordered_worker_pool.h"
@@ -89,11 +92,17 @@ struct TFrameGroups {
 // makes them soonest on `threads` threads, as estimated from measured costs of 999 x 999 frames:
 // making a frame costs half as much again alone as in a group of three, in a pair a sixth more,
 // in four about the same; appending it (encoding and writing, on the calling thread) a fifth of
-// that. Workers take the groups in order, the calling thread appends their frames in order as they
-// come, and all share the processors. Among equal estimates the smaller groups win.
-TFrameGroups GroupFrames(int frames, int threads) {
-  static constexpr int64_t kMake[kMaxDitherChains + 1] = {0, 130, 92, 80, 79};
-  static constexpr int64_t kAppend = 20;
+// that, nearly all of it the encoding, which workers take on when they encode (`workersEncode`).
+// Workers take the groups in order, the calling thread appends their frames in order as they come,
+// and all share the processors. Among equal estimates the smaller groups win.
+TFrameGroups GroupFrames(int frames, int threads, bool workersEncode) {
+  static constexpr int64_t kMakeAlone[kMaxDitherChains + 1] = {0, 130, 92, 80, 79};
+  static constexpr int64_t kEncode = 17;
+  int64_t makeCost[kMaxDitherChains + 1];
+  for (size_t i = 0; i <= kMaxDitherChains; ++i) {
+    makeCost[i] = kMakeAlone[i] + (workersEncode && threads > 1 && i > 0 ? kEncode : 0);
+  }
+  const int64_t appendCost = workersEncode && threads > 1 ? 20 - kEncode : 20;
   TFrameGroups best;
   int64_t bestTime = INT64_MAX;
   for (int size = 1; size <= static_cast<int>(kMaxDitherChains); ++size) {
@@ -105,16 +114,17 @@ TFrameGroups GroupFrames(int frames, int threads) {
     }
     int64_t time = 0;
     if (threads <= 1) {
-      for (int g = 0; g < count; ++g) time += groups.Size(g) * (kMake[groups.Size(g)] + kAppend);
+      for (int g = 0; g < count; ++g)
+        time += groups.Size(g) * (makeCost[groups.Size(g)] + appendCost);
     } else {
       std::vector<int64_t> busy(static_cast<size_t>(threads), 0);
       int64_t appended = 0, work = 0;
       for (int g = 0; g < count; ++g) {
-        const int64_t make = groups.Size(g) * kMake[groups.Size(g)];
+        const int64_t make = groups.Size(g) * makeCost[groups.Size(g)];
         const auto free = std::min_element(busy.begin(), busy.end());
         *free += make;
-        appended = std::max(appended, *free) + groups.Size(g) * kAppend;
-        work += make + groups.Size(g) * kAppend;
+        appended = std::max(appended, *free) + groups.Size(g) * appendCost;
+        work += make + groups.Size(g) * appendCost;
       }
       time = std::max(appended, work / threads);
     }
@@ -172,7 +182,48 @@ void FillBlack(TBitmap& work) {
   work.Canvas().FillRect(work.Canvas().ClipRect());
 }
 
-using TFrameConsumer = std::function<void(int index, std::unique_ptr<TBitmap> reduced)>;
+// A reduced frame on its way to the image: the 8-bit bitmap and, when it was encoded already, its
+// Image Data block as the frame would write it (else empty).
+struct TReducedFrame {
+  std::unique_ptr<TBitmap> bitmap;
+  std::vector<uint8_t> imageData;
+};
+
+using TFrameConsumer = std::function<void(int index, TReducedFrame reduced)>;
+
+// The Image Data block of a banner frame made from reduced: its pixels coded with LZW, in rows
+// without padding, at the index bits of `colors` colours, the frame's colour table once trimmed.
+std::vector<uint8_t> EncodeFrameData(const TBitmap& reduced, int colors) {
+  const int width = reduced.Width(), height = reduced.Height();
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                reduced.ScanLine(y), static_cast<size_t>(width));
+  }
+  TMemoryStream out;
+  WriteImageDataBlock(out, TGIFEncoding::enLZW, BitsForColorCount(colors), width, height, false,
+                      pixels.data(), colors);
+  return out.TakeBytes();
+}
+
+// Whether data encoded by EncodeFrameData(reduced, colors) is what frame writes: the frame holds
+// reduced's pixels, not interlaced, with `colors` colours, and its image writes LZW.
+bool EncodedFor(const TGIFSubImage& frame, const TBitmap& reduced, int colors,
+                const TGIFImage& gif) {
+  if (gif.Encoding() != TGIFEncoding::enLZW || frame.IsInterlaced() ||
+      frame.LocalColorMap().Count() != colors || frame.ImageWidth() != reduced.Width() ||
+      frame.ImageHeight() != reduced.Height() || reduced.PixelFormat() != TPixelFormat::pf8bit) {
+    return false;
+  }
+  const size_t width = static_cast<size_t>(reduced.Width());
+  for (int y = 0; y < reduced.Height(); ++y) {
+    if (std::memcmp(frame.PixelData() + static_cast<size_t>(y) * width, reduced.ScanLine(y),
+                    width) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // The work bitmaps of a group of frames, one per frame, at the banner size.
 struct TWorkBitmaps {
@@ -198,7 +249,7 @@ struct TDrawnFrames {
 // The reduced frames of a group, in order; when a picture could not be read, the frames before it
 // and its failure.
 struct TFrameGroup {
-  std::vector<std::unique_ptr<TBitmap>> frames;
+  std::vector<TReducedFrame> frames;
   std::exception_ptr error;
 };
 
@@ -243,7 +294,7 @@ TFrameGroup MakeFrameGroup(TWorkBitmaps& work, int first, int size,
     ++made;
   }
   if (made == 1) {
-    group.frames.push_back(ReduceFrame(work.At(0, settings), settings.Colors));
+    group.frames.push_back({ReduceFrame(work.At(0, settings), settings.Colors), {}});
     return group;
   }
   std::vector<TBitmap*> bitmaps;
@@ -252,7 +303,10 @@ TFrameGroup MakeFrameGroup(TWorkBitmaps& work, int first, int size,
     bitmaps.push_back(&work.At(k, settings));
     palettes.push_back(FramePalette(*bitmaps.back(), settings.Colors));
   }
-  group.frames = ReduceBitmapGroupColors(bitmaps, palettes, TDitherKind::dkFloydSteinberg);
+  for (std::unique_ptr<TBitmap>& reduced :
+       ReduceBitmapGroupColors(bitmaps, palettes, TDitherKind::dkFloydSteinberg)) {
+    group.frames.push_back({std::move(reduced), {}});
+  }
   return group;
 }
 
@@ -288,19 +342,28 @@ void ComposeFramesInOrder(const TFrameGroups& groups, const TBannerPictureSource
 // bitmaps of their own, and the calling thread appends the frames in order. The output is the same
 // as in order: a frame whose picture cannot be drawn repeats what the work bitmap would have held,
 // the last drawable picture before it (or black).
+//
+// With `encode`, workers also code each frame's image data, so that the calling thread, which
+// appends and writes the frames in order, has little more to do than copy them.
 void ComposeFramesInParallel(const TFrameGroups& groups, int threads,
                              const TBannerPictureSource& pictures, const TBannerSettings& settings,
-                             TDrawnFrames* drawn, const TFrameConsumer& consume) {
+                             TDrawnFrames* drawn, bool encode, const TFrameConsumer& consume) {
   auto makeGroup = [&](TWorkBitmaps& work, int g) {
     const int first = groups.First(g);
-    return MakeFrameGroup(work, first, groups.Size(g), pictures, settings, drawn,
-                          [&](TBitmap& bitmap) {
-                            for (int j = first - 1; j >= 0; --j) {
-                              const std::shared_ptr<TGraphic> picture = pictures(j);
-                              if (DrawPicture(bitmap, picture.get(), settings)) return;
-                            }
-                            FillBlack(bitmap);
-                          });
+    TFrameGroup group = MakeFrameGroup(work, first, groups.Size(g), pictures, settings, drawn,
+                                       [&](TBitmap& bitmap) {
+                                         for (int j = first - 1; j >= 0; --j) {
+                                           const std::shared_ptr<TGraphic> picture = pictures(j);
+                                           if (DrawPicture(bitmap, picture.get(), settings)) return;
+                                         }
+                                         FillBlack(bitmap);
+                                       });
+    if (encode) {
+      for (TReducedFrame& frame : group.frames) {
+        frame.imageData = EncodeFrameData(*frame.bitmap, settings.Colors);
+      }
+    }
+    return group;
   };
   RunInOrder<TWorkBitmaps, TFrameGroup>(
       groups.Count(), threads, makeGroup,
@@ -367,7 +430,8 @@ std::unique_ptr<TGIFImage> Compose(int count, const TBannerPictureSource& pictur
   // A frame's blocks are gathered here and go out in one write: written straight to a file they
   // would be a system call for every 255-byte sub-block.
   TMemoryStream frameBytes;
-  const TFrameConsumer consume = [&](int index, std::unique_ptr<TBitmap> reduced) {
+  const TFrameConsumer consume = [&](int index, TReducedFrame made) {
+    const std::unique_ptr<TBitmap>& reduced = made.bitmap;
     if (onFrame) onFrame(index, count, *reduced);
     const int n =
         AddBannerFrame(*gif, *reduced, BannerFrameDelay(settings, index), settings.LoopCount);
@@ -386,16 +450,21 @@ std::unique_ptr<TGIFImage> Compose(int count, const TBannerPictureSource& pictur
       output->WriteBuffer(header.Memory(), static_cast<size_t>(header.Size()));
     }
     frameBytes.Clear();
-    frame.WriteTo(frameBytes);
+    if (!made.imageData.empty() && EncodedFor(frame, *reduced, settings.Colors, *gif)) {
+      frame.WriteWithImageData(frameBytes, made.imageData);
+    } else {
+      frame.WriteTo(frameBytes);
+    }
     output->WriteBuffer(frameBytes.Memory(), static_cast<size_t>(frameBytes.Size()));
   };
   // Frames are made in groups: more threads than groups would wait.
-  const TFrameGroups groups = GroupFrames(count, ResolveThreads(settings.Threads, count));
+  const TFrameGroups groups =
+      GroupFrames(count, ResolveThreads(settings.Threads, count), output != nullptr);
   const int threads = std::min(ResolveThreads(settings.Threads, count), groups.Count());
   if (threads <= 1) {
     ComposeFramesInOrder(groups, pictures, settings, drawn, consume);
   } else {
-    ComposeFramesInParallel(groups, threads, pictures, settings, drawn, consume);
+    ComposeFramesInParallel(groups, threads, pictures, settings, drawn, output != nullptr, consume);
   }
   if (output != nullptr) {
     // Every banner frame has the same size, colour table size and extension kinds, so the header

@@ -355,15 +355,23 @@ void TGIFSubImage::ImportGraphic(const TGraphic& source) {
 
 // ---- stream ----
 
-void TGIFSubImage::WriteTo(TStream& stream) {
+bool TGIFSubImage::WriteHead(TStream& stream) {
   extensions_->WriteTo(stream);
-  if (IsEmpty()) return;
+  if (IsEmpty()) return false;
   PrepareForWrite();
   uint8_t bytes[TGIFImageDescriptor::kSize];
   descriptor_.Store(bytes);
   stream.WriteBuffer(bytes, sizeof bytes);
   localColorMap_->WriteTable(stream);
-  WriteImageData(stream);
+  return true;
+}
+
+void TGIFSubImage::WriteTo(TStream& stream) {
+  if (WriteHead(stream)) WriteImageData(stream);
+}
+
+void TGIFSubImage::WriteWithImageData(TStream& stream, std::span<const uint8_t> encodedImageData) {
+  if (WriteHead(stream)) stream.WriteBuffer(encodedImageData.data(), encodedImageData.size());
 }
 
 void TGIFSubImage::ReadFrom(TStream& stream) {

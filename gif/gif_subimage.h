@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "gif/color_map.h"
 #include "gif/gif_item.h"
@@ -152,6 +153,9 @@ class TGIFSubImage : public TGIFItem {
   // --- stream ---
   // Extensions, then (unless empty) descriptor, local table and image data.
   void WriteTo(TStream& stream) override;
+  // WriteTo with the Image Data block already encoded: encodedImageData must be the bytes
+  // WriteImageData writes for this frame, made elsewhere (on another thread, say).
+  void WriteWithImageData(TStream& stream, std::span<const uint8_t> encodedImageData);
   void ReadFrom(TStream& stream) override;
   void WriteImageData(TStream& stream);
   void ReadImageData(TStream& stream);
@@ -159,6 +163,8 @@ class TGIFSubImage : public TGIFItem {
  private:
   friend class TGIFGraphicControlExtension;
 
+  // Extensions, then (unless the frame is empty: false) descriptor and local table.
+  bool WriteHead(TStream& stream);
   void CopyFrom(const TGIFSubImage& source);
   void ImportBitmap(const TBitmap& source);
   void ImportGraphic(const TGraphic& source);

@@ -99,10 +99,16 @@ TEST(BannerComposer, OutputIsFullyDeterminedAndIndependentOfThreads) {
   for (int threads : {1, 2, 3, 6, 0}) {
     auto gif = ComposeBanner(6, SourceOf(pictures), Settings(120, 95, 3, threads));
     EXPECT_EQ(BannerBytes(*gif), reference) << threads << " threads";
-    // Written while composing: the same bytes as the finished image's save.
+    // Written while composing (frames encoded by the workers with several threads): the same
+    // bytes as the finished image's save, also with fewer colours and so fewer index bits.
     TMemoryStream streamed;
     ComposeBanner(6, SourceOf(pictures), Settings(120, 95, 3, threads), {}, &streamed);
     EXPECT_EQ(streamed.Bytes(), reference) << threads << " threads, written while composing";
+    TBannerSettings few = Settings(120, 95, 3, threads);
+    few.Colors = 7;
+    TMemoryStream fewStreamed;
+    auto fewImage = ComposeBanner(6, SourceOf(pictures), few, {}, &fewStreamed);
+    EXPECT_EQ(fewStreamed.Bytes(), BannerBytes(*fewImage)) << threads << " threads, 7 colours";
   }
   for (int i = 0; i < 6; ++i) {
     TBitmap copy;
