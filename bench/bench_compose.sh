@@ -54,16 +54,17 @@ for size in 999 130; do
 done
 cat "$work"/*/* >/dev/null  # into the page cache before any timing
 
-# Runs a command under GNU time; sets WALL (seconds), CPU (seconds) and RSS_MB (peak resident set).
+# Runs a command under GNU time; sets WALL (seconds, to the millisecond: GNU time's own figure has
+# only hundredths), CPU (seconds) and RSS_MB (peak resident set).
 measure() {
+  local start end
+  start=$(date +%s%N)
   /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" || {
     cat "$work/stderr.txt" >&2
     return 1
   }
-  local elapsed
-  elapsed=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
-  WALL=$(awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }' \
-    <<<"$elapsed")
+  end=$(date +%s%N)
+  WALL=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e9 }')
   RSS_MB=$(awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$work/time.txt")
   CPU=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$work/time.txt")
 }
@@ -116,7 +117,7 @@ for size in 999 130; do
     done
     md5=$(md5sum <"$work/one.gif" | cut -c1-12)
     ratio=$(awk -v a="$im" -v b="$ours" 'BEGIN { printf "%.1f", a / b }')
-    report+=("$(printf '%-9s -> %3sx%-3s  zazav %6.2f s (CPU %5.2f, %5.1f MB)  ImageMagick %6.2f s  ratio %5.1fx  md5 %s' \
+    report+=("$(printf '%-9s -> %3sx%-3s  zazav %6.3f s (CPU %5.2f, %5.1f MB)  ImageMagick %6.2f s  ratio %5.1fx  md5 %s' \
       "$kind" "$size" "$size" "$ours" "$ours_cpu" "$rss" "$im" "$ratio" "$md5")")
     ratios+=("$kind $size $ratio $rss")
   done
