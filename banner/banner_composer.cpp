@@ -90,19 +90,19 @@ struct TFrameGroups {
 
 // The grouping of `frames` frames into groups of nearly equal size, the bigger ones first, that
 // makes them soonest on `threads` threads, as estimated from measured costs of 999 x 999 frames:
-// making a frame costs half as much again alone as in a group of three, in a pair a sixth more,
-// in four about the same; appending it (encoding and writing, on the calling thread) a fifth of
-// that, nearly all of it the encoding, which workers take on when they encode (`workersEncode`).
-// Workers take the groups in order, the calling thread appends their frames in order as they come,
-// and all share the processors. Among equal estimates the smaller groups win.
+// a frame costs a third more made alone than in a group of three, a twelfth more in a pair,
+// about the same in four; appending it (encoding and writing, on the calling thread) about a
+// fifth of the whole, nearly all of it the encoding, which workers take on when they encode
+// (`workersEncode`). Workers take the groups in order, the calling thread appends their frames in
+// order as they come, and all share the processors. Among equal estimates the smaller groups win.
 TFrameGroups GroupFrames(int frames, int threads, bool workersEncode) {
-  static constexpr int64_t kMakeAlone[kMaxDitherChains + 1] = {0, 130, 92, 80, 79};
-  static constexpr int64_t kEncode = 17;
+  static constexpr int64_t kMakeAlone[kMaxDitherChains + 1] = {0, 112, 86, 78, 77};
+  static constexpr int64_t kEncode = 19;
   int64_t makeCost[kMaxDitherChains + 1];
   for (size_t i = 0; i <= kMaxDitherChains; ++i) {
     makeCost[i] = kMakeAlone[i] + (workersEncode && threads > 1 && i > 0 ? kEncode : 0);
   }
-  const int64_t appendCost = workersEncode && threads > 1 ? 20 - kEncode : 20;
+  const int64_t appendCost = workersEncode && threads > 1 ? 22 - kEncode : 22;
   TFrameGroups best;
   int64_t bestTime = INT64_MAX;
   for (int size = 1; size <= static_cast<int>(kMaxDitherChains); ++size) {

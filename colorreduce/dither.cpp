@@ -184,8 +184,9 @@ struct TFloydSteinbergDitherer::TChain {
         carries(_mm_unpacklo_epi64(Load(d.carryBelowBehind_), Load(d.carryBelow_))),
         gathered(_mm_add_epi16(_mm_add_epi16(Load(entry), Bias()), Load(d.carryAhead_))) {}
 
-  // Dithers the pixel at hand and moves on by `step`.
-  template <class Lookup>
+  // Dithers the pixel at hand and moves on by `step`. With kSoon the exact lookup is asked for the
+  // answer in fewest dependent steps, else for the one with the least work.
+  template <bool kSoon, class Lookup>
   [[gnu::always_inline]] void Step(Lookup& lookup, int step) {
     const __m128i zero = _mm_setzero_si128();
     const int entryStep = 4 * step;
@@ -196,20 +197,22 @@ struct TFloydSteinbergDitherer::TChain {
     const __m128i corrected8 = _mm_packus_epi16(
         _mm_add_epi16(Source(pixel), _mm_srai_epi16(_mm_add_epi16(gathered, roundUp), 4)), zero);
     const __m128i corrected = _mm_unpacklo_epi8(corrected8, zero);
-    uint32_t chosen;  // red | green << 8 | blue << 16 | index << 24
-    if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) {
-      chosen = lookup.NearestPacked(corrected8, corrected);
+    __m128i chosen;  // red | green << 8 | blue << 16 | index << 24 in the low lane
+    if constexpr (std::is_same_v<Lookup, TSlowColorLookup> && kSoon) {
+      chosen = lookup.NearestPackedSoon(corrected8, corrected);
+    } else if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) {
+      chosen = _mm_cvtsi32_si128(static_cast<int>(lookup.NearestPacked(corrected8, corrected)));
     } else {
       const auto c = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected8));
       uint8_t outR, outG, outB;
       const uint8_t index = lookup.Nearest(static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
                                            static_cast<uint8_t>(c >> 16), outR, outG, outB);
-      chosen = outR | outG << 8 | outB << 16 | static_cast<uint32_t>(index) << 24;
+      chosen = _mm_cvtsi32_si128(
+          static_cast<int>(outR | outG << 8 | outB << 16 | static_cast<uint32_t>(index) << 24));
     }
-    *out = static_cast<uint8_t>(chosen >> 24);
+    *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(chosen)) >> 24);
     // The index only reaches the colourless fourth lane.
-    const __m128i error = _mm_sub_epi16(
-        corrected, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(chosen)), zero));
+    const __m128i error = _mm_sub_epi16(corrected, _mm_unpacklo_epi8(chosen, zero));
     const __m128i nextEntry = _mm_add_epi16(Load(entry + entryStep), Bias());
     gathered = _mm_add_epi16(nextEntry, _mm_sub_epi16(_mm_slli_epi16(error, 3), error));  // + 7e
     // The entry behind is complete with 3e; the one under this pixel has 5e so far, and the one
@@ -247,7 +250,10 @@ void TFloydSteinbergDitherer::WalkSideBySide(std::index_sequence<K...>,
   TSlowColorLookup* const lookups[] = {
       &static_cast<TSlowColorLookup&>(ditherers[K]->ColorSource())...};
   TChain chains[] = {TChain(*ditherers[K], sources[K], dests[K])...};
-  for (int i = 0; i < count; ++i) (chains[K].Step(*lookups[K], step), ...);
+  // One or two chains leave the processor waiting for each answer; three or four keep it busy,
+  // and then the search with the least work gets through most.
+  constexpr bool kSoon = sizeof...(K) <= 2;
+  for (int i = 0; i < count; ++i) (chains[K].template Step<kSoon>(*lookups[K], step), ...);
   (chains[K].Finish(*ditherers[K], count), ...);
 }
 #endif
@@ -263,7 +269,7 @@ void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t
   if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) inLanes = lookup.ColorCount() > 0;
   if (inLanes) {
     TChain chain(*this, source, dest);
-    for (int i = 0; i < count; ++i) chain.Step(lookup, scanStep_);
+    for (int i = 0; i < count; ++i) chain.Step<true>(lookup, scanStep_);
     chain.Finish(*this, count);
     return;
   }

@@ -71,6 +71,9 @@ class TSlowColorLookup final : public TColorLookup {
   // lanes. Returns the chosen entry packed as red | green << 8 | blue << 16 | index << 24. The
   // lookup must have colours (ColorCount > 0).
   [[gnu::always_inline]] inline uint32_t NearestPacked(__m128i corrected8, __m128i corrected16);
+  // The same answer in the low lane of a vector, found in fewer dependent steps with more work:
+  // for one or two chains of lookups, which wait for each answer with little else to do.
+  [[gnu::always_inline]] inline __m128i NearestPackedSoon(__m128i corrected8, __m128i corrected16);
 #endif
 
   // The palette's entries as copied at construction (red, green, blue, flags).
@@ -132,6 +135,9 @@ class TSlowColorLookup final : public TColorLookup {
   // The entry of the smallest key among the candidates at group and after: red, green, blue,
   // index packed in the low lane. The lookup must have colours.
   [[gnu::always_inline]] uint32_t Search(uint32_t info, __m128i wide) const;
+  // The same, comparing keys as integers and carrying each lane's entry along, so that the entry
+  // comes out of the last comparison instead of a load after it.
+  [[gnu::always_inline]] __m128i SearchSoon(uint32_t info, __m128i wide) const;
 #endif
 
   // Cells are numbered red-major by the top (8 − bits) bits of each channel.
@@ -244,6 +250,40 @@ inline uint32_t TSlowColorLookup::Search(uint32_t info, __m128i wide) const {
 }
 #endif
 
+#if ZAZAV_SIMD_SSE2
+inline __m128i TSlowColorLookup::SearchSoon(uint32_t info, __m128i wide) const {
+  const TGroup* group = GroupsOf(info);
+  const __m128i queryRedGreen = _mm_shuffle_epi32(wide, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128i queryBlue = _mm_shuffle_epi32(wide, _MM_SHUFFLE(1, 1, 1, 1));
+  auto keysOf = [&](const TGroup& g) {
+    return _mm_castps_si128(KeysOf(g, queryRedGreen, queryBlue));
+  };
+  auto packedOf = [](const TGroup& g) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(g.packed));
+  };
+  // Keeps per lane the smaller key and its entry.
+  auto keepLess = [](__m128i& key, __m128i& packed, __m128i otherKey, __m128i otherPacked) {
+    const __m128i less = _mm_cmplt_epi32(otherKey, key);
+    key = _mm_or_si128(_mm_and_si128(less, otherKey), _mm_andnot_si128(less, key));
+    packed = _mm_or_si128(_mm_and_si128(less, otherPacked), _mm_andnot_si128(less, packed));
+  };
+  __m128i best = keysOf(group[0]);
+  __m128i bestPacked = packedOf(group[0]);
+  keepLess(best, bestPacked, keysOf(group[1]), packedOf(group[1]));
+  const int count = GroupCount(info);
+  if (count > kMinGroups) [[unlikely]] {
+    for (int i = kMinGroups; i < count; ++i) {
+      keepLess(best, bestPacked, keysOf(group[i]), packedOf(group[i]));
+    }
+  }
+  keepLess(best, bestPacked, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)),
+           _mm_shuffle_epi32(bestPacked, _MM_SHUFFLE(1, 0, 3, 2)));
+  keepLess(best, bestPacked, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)),
+           _mm_shuffle_epi32(bestPacked, _MM_SHUFFLE(2, 3, 0, 1)));
+  return bestPacked;
+}
+#endif
+
 inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
                                          uint8_t& outGreen, uint8_t& outBlue) {
   if (colorCount_ == 0) {  // nothing to choose from: index 0, colour unchanged
@@ -287,6 +327,15 @@ inline uint32_t TSlowColorLookup::NearestPacked(__m128i corrected8, __m128i corr
     info = BuildFineCell(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
   }
   return Search(info, _mm_slli_epi16(corrected16, 7));
+}
+
+inline __m128i TSlowColorLookup::NearestPackedSoon(__m128i corrected8, __m128i corrected16) {
+  const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected8));
+  uint32_t info = fineCells_[FineCellOf(colour)];
+  if (info == 0) [[unlikely]] {
+    info = BuildFineCell(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
+  }
+  return SearchSoon(info, _mm_slli_epi16(corrected16, 7));
 }
 #endif
 
