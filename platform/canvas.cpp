@@ -227,6 +227,10 @@ struct HorizontalTaps {
   int pairs = 1;
   std::vector<int32_t> offset;
   std::vector<uint32_t> weight;
+  // Samples per source pixel in the column (3 or 4), and whether every pair reads neighbouring
+  // pixels or gives its second tap no weight.
+  int stride = 3;
+  bool neighbours = false;
 };
 
 // One destination pixel in scalar code: blue, green, red.
@@ -284,6 +288,18 @@ void HorizontalRow(const int16_t* column, const HorizontalTaps& taps, int width,
 
 // Destination pixels as blue-green-red-0 quads.
 void HorizontalPass(const int16_t* column, const HorizontalTaps& taps, int width, uint8_t* out) {
+#if ZAZAV_SIMD_AVX2
+  if (taps.neighbours && UseAVX2()) {
+    const int done = StretchHorizontalAVX2(column, taps.offset.data(), taps.weight.data(),
+                                           taps.pairs, taps.stride, width, out);
+    for (int x = done; x < width; ++x) {
+      HorizontalPixelScalar(column, taps.offset.data() + static_cast<size_t>(2 * x * taps.pairs),
+                            taps.weight.data() + static_cast<size_t>(x * taps.pairs), taps.pairs,
+                            out + 4 * static_cast<size_t>(x));
+    }
+    return;
+  }
+#endif
 #if ZAZAV_SIMD_SSE2
   switch (taps.pairs) {
     case 1:
@@ -482,8 +498,16 @@ void StretchPlan::Run(TBitmap& dest, Rows& rows, TCopyMode mode) const {
     }
   }
 
-  // The column has room for the fourth sample read past the last 24-bit pixel.
-  std::vector<int16_t> column(samples + 4, 0);
+  ht.stride = stride;
+  ht.neighbours = true;
+  for (size_t i = 0; i < ht.weight.size(); ++i) {
+    ht.neighbours = ht.neighbours && (ht.offset[2 * i + 1] == ht.offset[2 * i] + stride ||
+                                      (ht.weight[i] >> 16) == 0);
+  }
+
+  // The column has room for the samples read past the last pixel: the fourth of a 24-bit pixel,
+  // and the eight read from a pair's first tap.
+  std::vector<int16_t> column(samples + 8, 0);
   std::vector<uint8_t> out(static_cast<size_t>(outWidth) * 4);
   std::vector<uint8_t> under(mode == TCopyMode::cmSrcCopy ? 0 : out.size());
   std::vector<const uint8_t*> rowPointers;

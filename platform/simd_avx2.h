@@ -30,6 +30,12 @@ void AllowAVX2(bool allow);
 // 16; returns how many samples it did.
 size_t StretchVerticalAVX2(int16_t* out, const uint8_t* const* rows, const uint32_t* weights,
                            int pairs, size_t n);
+// The stretch's horizontal pass (see canvas.cpp) for taps whose pairs read neighbouring source
+// pixels, the second `stride` (3 or 4) samples after the first, or give the second a weight of 0;
+// the column holds at least 8 samples from every first tap's offset. Does destination pixels
+// [0, width) rounded down to a multiple of 4; returns how many it did.
+int StretchHorizontalAVX2(const int16_t* column, const int32_t* offset, const uint32_t* weight,
+                          int pairs, int stride, int width, uint8_t* out);
 #endif
 
 }  // namespace zazav
