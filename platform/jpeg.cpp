@@ -435,6 +435,15 @@ TPixelBytes Orient(const TPixelBytes& in, int width, int height, int orientation
 
 }  // namespace
 
+namespace {
+
+// A JPEG image keeps the size of its data.
+[[noreturn]] void RefuseResize() {
+  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+}
+
+}  // namespace
+
 std::vector<uint8_t> ReadJPEGData(TStream& stream) {
   const int64_t left = stream.Size() - stream.Position();
   if (left <= 0) throw EInvalidGraphic("JPEG error: Empty input file");
@@ -491,10 +500,10 @@ int TJPEGImage::Height() const {
 }
 
 void TJPEGImage::SetWidth(int) {
-  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+  RefuseResize();
 }
 void TJPEGImage::SetHeight(int) {
-  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+  RefuseResize();
 }
 
 void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {
@@ -650,10 +659,10 @@ void TStreamedJPEG::SaveToStream(TStream& stream) {
 }
 
 void TStreamedJPEG::SetWidth(int) {
-  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+  RefuseResize();
 }
 void TStreamedJPEG::SetHeight(int) {
-  throw EInvalidGraphicOperation("Cannot change the size of a JPEG image");
+  RefuseResize();
 }
 
 void TStreamedJPEG::Draw(TCanvas& canvas, const TRect& rect) {
