@@ -45,8 +45,9 @@ void TImageSlot::Finish(std::unique_ptr<TBitmap> picture, std::vector<uint8_t> j
   canvas.StretchDraw(canvas.ClipRect(), *picture);
   const int64_t decodedBytes = int64_t{picture->RowBytes()} * picture->Height();
   if (!jpegData.empty() && decodedBytes > kMaxHeldPictureBytes) {
-    jpegData_ = std::move(jpegData);
-    jpegData_.shrink_to_fit();
+    jpegData.shrink_to_fit();
+    jpeg_ = std::make_shared<TStreamedJPEG>();
+    jpeg_->LoadFromBytes(std::move(jpegData));
   } else {
     picture_ = std::move(picture);
   }
@@ -54,9 +55,7 @@ void TImageSlot::Finish(std::unique_ptr<TBitmap> picture, std::vector<uint8_t> j
 
 std::shared_ptr<TGraphic> TImageSlot::Picture() const {
   if (picture_) return picture_;
-  auto picture = std::make_shared<TStreamedJPEG>();
-  picture->LoadFromBytes(jpegData_);
-  return picture;
+  return jpeg_;
 }
 
 }  // namespace zazav

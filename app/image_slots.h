@@ -11,6 +11,8 @@
 
 namespace zazav {
 
+class TStreamedJPEG;
+
 // Side of a thumbnail cell.
 inline constexpr int kThumbnailSide = 90;
 // A decoded picture larger than this is not kept while it waits: its JPEG bytes are, and it is
@@ -34,7 +36,8 @@ class TImageSlot {
   int Width() const { return width_; }
   int Height() const { return height_; }
   // The picture for drawing it once: exactly as loading gave it when it is held, else the kept
-  // bytes, decoded while they are drawn (the same pixels). Callable from any thread.
+  // bytes, decoded while they are drawn (the same pixels), one graphic that several threads may
+  // draw at once. Callable from any thread.
   std::shared_ptr<TGraphic> Picture() const;
   // Whether the decoded picture is held (false: only the file's bytes are).
   bool HoldsPicture() const { return picture_ != nullptr; }
@@ -49,7 +52,8 @@ class TImageSlot {
   int width_ = 0;
   int height_ = 0;
   std::shared_ptr<TBitmap> picture_;
-  std::vector<uint8_t> jpegData_;
+  // When the picture is not held: the file's bytes, read once and decoded at each draw.
+  std::shared_ptr<TStreamedJPEG> jpeg_;
   std::unique_ptr<TBitmap> thumbnail_;
 };
 
