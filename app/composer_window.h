@@ -14,6 +14,7 @@
 
 class QFrame;
 class QPushButton;
+class QScrollArea;
 
 namespace zazav {
 
@@ -33,22 +34,29 @@ class TForm2 : public QWidget {
   explicit TForm2(QWidget* parent = nullptr);
   ~TForm2() override;
 
-  // Sizes the window for a banner of settings' size, shows it and composes slots (1 to 40).
+  // Sizes the window for a banner of settings' size, shows it and composes slots (1 to 40). The
+  // window never leaves the screen's available area: when the banner and its borders do not fit,
+  // the preview, still pixel for pixel, scrolls, and the save button stays in view.
   void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings);
   bool Composing() const { return job_ != nullptr; }
   // Frames shown in the preview while the current composition runs.
   int FramesShown() const { return framesShown_; }
   // The file bytes of the last finished banner (empty when there is none).
   const std::vector<uint8_t>& BannerBytes() const { return bytes_; }
+  // A finished banner that has not been saved.
+  bool UnsavedBanner() const { return !bytes_.empty() && !saved_; }
 
-  // "저 장": asks for a file and writes the banner there; closes the window unless writing
-  // failed.
+  // "저 장" (also Return and Ctrl+S): asks for a file and writes the banner there; closes the
+  // window unless writing failed.
   void Button1Click();
 
   TImageControl* ImageAnimate() const { return imageAnimate_; }
 
-  // The caption for a finished banner of that many bytes, e.g. "완료 (38 KB)".
+  // The caption for a finished banner of that many bytes, e.g. "완료 (38 KB)", in KB of 1000
+  // bytes (as the command line's --max-size counts them), rounded up.
   static QString CaptionForSize(int64_t bytes);
+  // The caption while composing, when `made` of `count` frames are made: "만드는 중 12/40".
+  static QString CaptionForProgress(int made, int count);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -62,6 +70,7 @@ class TForm2 : public QWidget {
   void EndComposing();
 
   QFrame* panel1_ = nullptr;
+  QScrollArea* scroller_ = nullptr;
   TImageControl* imageAnimate_ = nullptr;
   QFrame* panel2_ = nullptr;
   QPushButton* button1_ = nullptr;
@@ -71,11 +80,14 @@ class TForm2 : public QWidget {
   uint64_t generation_ = 0;                        // counts compositions
   bool waitCursor_ = false;
   int framesShown_ = 0;
+  int frameCount_ = 0;
   std::vector<uint8_t> bytes_;
+  bool saved_ = false;
 
   // The newest frame made by the composing thread and not yet shown.
   std::mutex pendingLock_;
   std::unique_ptr<TBitmap> pendingFrame_;
+  int pendingIndex_ = 0;
   bool framePosted_ = false;
 };
 

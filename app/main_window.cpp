@@ -399,6 +399,13 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // Also when the banner page asks the program to end: the user answers first.
+  if (form2_ != nullptr && form2_->UnsavedBanner() &&
+      !Dialogs().Ask(this,
+                     QStringLiteral("저장하지 않은 배너가 있습니다. 저장하지 않고 끝낼까요?"))) {
+    event->ignore();
+    return;
+  }
   CancelLoading();
   slots_.clear();
   removed_.clear();
