@@ -8,6 +8,8 @@
 #include "app/banner_strip.h"
 #include "app/composer_window.h"
 #include "app/main_window.h"
+#include "app/translations.h"
+#include "app/window_icon.h"
 #include "gif/gif_image.h"
 #include "platform/jpeg.h"
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
   PrepareBannerStripEngine();
   TZazavApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zazav"));
+  QApplication::setWindowIcon(ZazavIcon());
+  LoadQtTranslations(app);
   InstallEventLoopHooks();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     GIFAutoDitherDisplay = DisplayIsLowColor(screen->depth(), 1);

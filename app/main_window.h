@@ -17,11 +17,11 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 
 namespace zazav {
 
 class TBannerStrip;
+class TCheckedSpinBox;
 class TForm2;
 class TThumbnailGrid;
 
@@ -66,8 +66,11 @@ class TForm1 : public QWidget {
   void Button2Click();                  // "완 료": shows the composer window and composes
   void DrawGrid1DblClick();             // removes the current column's picture
   void ComboBox1Change(int itemIndex);  // banner size choice
-  void RemoveSelected();                // Delete: removes the current column's picture
-  void RestoreRemoved();                // Ctrl+Z: puts the last removed picture back in its place
+  // Text typed into the size box: a size "W x H" of the range is taken at once; anything else
+  // is shown refused and stops the finish button until it is mended.
+  void ComboBox1Typed(const QString& text);
+  void RemoveSelected();  // Delete: removes the current column's picture
+  void RestoreRemoved();  // Ctrl+Z: puts the last removed picture back in its place
 
   TThumbnailGrid* DrawGrid() const { return drawGrid1_; }
   TBannerStrip* BannerStrip() const { return wbBanner_; }
@@ -95,6 +98,7 @@ class TForm1 : public QWidget {
   void EndBatch();
   void ShowLoadProgress();
   void CancelLoading();
+  bool CheckTypedSettings();
 
   TImageSlotList slots_;
   TForm2* form2_ = nullptr;
@@ -119,11 +123,11 @@ class TForm1 : public QWidget {
   QGroupBox* groupBox1_ = nullptr;
   QComboBox* comboBox1_ = nullptr;
   QLabel* label3_ = nullptr;
-  QSpinBox* spinEdit2_ = nullptr;
+  TCheckedSpinBox* spinEdit2_ = nullptr;
   QLabel* label4_ = nullptr;
-  QSpinBox* spinEdit3_ = nullptr;
+  TCheckedSpinBox* spinEdit3_ = nullptr;
   QGroupBox* groupBox2_ = nullptr;
-  QSpinBox* spinEdit1_ = nullptr;
+  TCheckedSpinBox* spinEdit1_ = nullptr;
   QLabel* label1_ = nullptr;
   TBannerStrip* wbBanner_ = nullptr;
 };

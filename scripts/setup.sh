@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev fonts-nanum
   libspng-dev libwebp-dev libheif-dev
   qt6-webengine-dev xdg-utils xvfb
+  qt6-translations-l10n
 )
 # Extra packages for one job only, e.g. ZAZAV_EXTRA_PACKAGES="imagemagick" for the benchmarks.
 if [[ -n "${ZAZAV_EXTRA_PACKAGES:-}" ]]; then
