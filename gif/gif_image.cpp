@@ -31,10 +31,6 @@ void RegisterGIFFormat() {
                                [] { return std::make_unique<TGIFImage>(); });
 }
 
-void UnregisterGIFFormat() {
-  TPicture::UnregisterGraphicClass(std::type_index(typeid(TGIFImage)));
-}
-
 namespace {
 
 // Reports the end of a long operation on every path: 100 % after success, 0 % when a failure
