@@ -17,7 +17,8 @@ using testing::Save;
 // Real GIFs read without failure, keep their loop blocks, and survive a write and a read with
 // the same frames, pixels and bytes.
 TEST(GIFCorpus, ReadsAndRewritesTheTestSuite) {
-  const std::filesystem::path dir = std::filesystem::path(ZAZAV_CORPUS_DIR) / "gif-test-suite/gifs";
+  const std::filesystem::path dir =
+      std::filesystem::path(ZAZAV_TEST_DATA_DIR) / "gif-test-suite/gifs";
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".gif") continue;

@@ -171,7 +171,7 @@ TEST(GiflibInterop, GiflibImageDataDecodesWithOurs) {
 
 TEST(GiflibInterop, TestSuiteFramesMatchGiflib) {
   const std::filesystem::path dir =
-      std::filesystem::path(ZAZAV_CORPUS_DIR) / "gif-test-suite" / "gifs";
+      std::filesystem::path(ZAZAV_TEST_DATA_DIR) / "gif-test-suite" / "gifs";
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".gif") continue;

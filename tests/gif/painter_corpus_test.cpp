@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PainterCorpus, EachComposedFrameMatchesTheBrowserFrame) {
-  const fs::path gifs = fs::path(ZAZAV_CORPUS_DIR) / "gif-test-suite" / "gifs";
+  const fs::path gifs = fs::path(ZAZAV_TEST_DATA_DIR) / "gif-test-suite" / "gifs";
   int files = 0;
   for (const auto& entry : fs::directory_iterator(gifs)) {
     if (entry.path().extension() != ".gif") continue;

@@ -19,7 +19,7 @@ using testing::RGBAImage;
 // logical screen size, assigned to a bitmap). Where frame 0 covers the screen with a pixel that
 // is not transparent, the picture shows what a browser shows for frame 0.
 TEST(FrameRenderCorpus, FirstFrameOfEachSuiteFileMatchesTheBrowserFrame) {
-  const fs::path gifs = fs::path(ZAZAV_CORPUS_DIR) / "gif-test-suite" / "gifs";
+  const fs::path gifs = fs::path(ZAZAV_TEST_DATA_DIR) / "gif-test-suite" / "gifs";
   int files = 0;
   for (const auto& entry : fs::directory_iterator(gifs)) {
     if (entry.path().extension() != ".gif") continue;
