@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "gif/image_data.h"
+#include "gif/codec/image_data.h"
 #include "platform/stream.h"
 
 namespace {

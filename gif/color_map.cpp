@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "colorreduce/dib.h"
+#include "gif/codec/gif_stream.h"
 #include "gif/extensions.h"
 #include "gif/gif_header.h"
 #include "gif/gif_image.h"
-#include "gif/gif_stream.h"
 #include "gif/gif_subimage.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"

@@ -5,10 +5,10 @@
 
 #include "colorreduce/dib.h"
 #include "colorreduce/reduce.h"
+#include "gif/codec/gif_stream.h"
+#include "gif/codec/image_data.h"
 #include "gif/extensions.h"
 #include "gif/gif_image.h"
-#include "gif/gif_stream.h"
-#include "gif/image_data.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "gif/codec/image_data.h"
+#include "gif/codec/interlace_rows.h"
 #include "gif/gif_image.h"
 #include "gif/gif_subimage.h"
-#include "gif/image_data.h"
-#include "gif/interlace_rows.h"
 #include "lzw_test_util.h"
 #include "platform/stream.h"
 

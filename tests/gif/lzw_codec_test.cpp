@@ -6,11 +6,11 @@
 #include <map>
 #include <utility>
 
-#include "gif/image_data.h"
-#include "gif/interlace_rows.h"
-#include "gif/lzw_encoder.h"
-#include "gif/lzw_hash_table.h"
-#include "gif/rle_encoder.h"
+#include "gif/codec/image_data.h"
+#include "gif/codec/interlace_rows.h"
+#include "gif/codec/lzw_encoder.h"
+#include "gif/codec/lzw_hash_table.h"
+#include "gif/codec/rle_encoder.h"
 #include "lzw_reference.h"
 #include "lzw_test_util.h"
 #include "platform/exceptions.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gif/sub_block_stream.h"
+#include "gif/codec/sub_block_stream.h"
 
 namespace zazav {
 

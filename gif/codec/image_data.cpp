@@ -1,8 +1,8 @@
-#include "gif/image_data.h"
+#include "gif/codec/image_data.h"
 
-#include "gif/lzw_decoder.h"
-#include "gif/lzw_encoder.h"
-#include "gif/rle_encoder.h"
+#include "gif/codec/lzw_decoder.h"
+#include "gif/codec/lzw_encoder.h"
+#include "gif/codec/rle_encoder.h"
 
 namespace zazav {
 

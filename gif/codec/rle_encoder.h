@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gif/lzw_encoder.h"
+#include "gif/codec/lzw_encoder.h"
 
 namespace zazav {
 

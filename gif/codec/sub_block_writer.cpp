@@ -1,4 +1,4 @@
-#include "gif/sub_block_writer.h"
+#include "gif/codec/sub_block_writer.h"
 
 #include <algorithm>
 #include <cstring>

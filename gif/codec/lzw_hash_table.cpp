@@ -1,4 +1,4 @@
-#include "gif/lzw_hash_table.h"
+#include "gif/codec/lzw_hash_table.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "gif/sub_block_stream.h"
+#include "gif/codec/sub_block_stream.h"
 
 #include "platform/exceptions.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "gif/interlace_rows.h"
-#include "gif/sub_block_writer.h"
+#include "gif/codec/interlace_rows.h"
+#include "gif/codec/sub_block_writer.h"
 #include "platform/stream.h"
 
 namespace zazav {

@@ -1,4 +1,4 @@
-#include "gif/lzw_decoder.h"
+#include "gif/codec/lzw_decoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "colorreduce/dib.h"
-#include "gif/interlace_rows.h"
+#include "gif/codec/interlace_rows.h"
 #include "platform/exceptions.h"
 
 namespace zazav {

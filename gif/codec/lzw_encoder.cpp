@@ -1,4 +1,4 @@
-#include "gif/lzw_encoder.h"
+#include "gif/codec/lzw_encoder.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "colorreduce/dib.h"
-#include "gif/lzw_hash_table.h"
+#include "gif/codec/lzw_hash_table.h"
 
 namespace zazav {
 

@@ -1,4 +1,4 @@
-#include "gif/gif_stream.h"
+#include "gif/codec/gif_stream.h"
 
 #include <cstring>
 
