@@ -19,8 +19,19 @@ void StandardMessage(QWidget* parent, const QString& text) {
   box.exec();
 }
 
-QString StandardOpenFileName(QWidget* parent, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+QStringList StandardOpenFileNames(QWidget* parent, const QString& filter, const QString& folder) {
+  return QFileDialog::getOpenFileNames(parent, QString(), folder, filter);
+}
+
+bool StandardAsk(QWidget* parent, const QString& text) {
+  QMessageBox box(parent);
+  box.setWindowTitle(QApplication::applicationName());
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  box.setIcon(QMessageBox::Question);
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 QString StandardSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
@@ -36,7 +47,8 @@ QString StandardSaveFileName(QWidget* parent, const QString& filter, const QStri
 }  // namespace
 
 TDialogs& Dialogs() {
-  static TDialogs dialogs{StandardMessage, StandardOpenFileName, StandardSaveFileName};
+  static TDialogs dialogs{StandardMessage, StandardOpenFileNames, StandardSaveFileName,
+                          StandardAsk};
   return dialogs;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -11,11 +12,14 @@ namespace zazav {
 struct TDialogs {
   // Shows text in a message box with an OK button.
   void (*ShowMessage)(QWidget* parent, const QString& text);
-  // Asks for a picture file to open; filter is in Qt's "Description (*.a *.b);;..." form. Empty
-  // when the user cancels.
-  QString (*OpenFileName)(QWidget* parent, const QString& filter);
+  // Asks for picture files to open, one or several, starting in folder (the dialog's own choice
+  // when empty); filter is in Qt's "Description (*.a *.b);;..." form. Empty when the user
+  // cancels.
+  QStringList (*OpenFileNames)(QWidget* parent, const QString& filter, const QString& folder);
   // Asks for a file to save to, proposing defaultSuffix; empty when the user cancels.
   QString (*SaveFileName)(QWidget* parent, const QString& filter, const QString& defaultSuffix);
+  // Asks a yes-or-no question; true for yes. No is the default answer.
+  bool (*Ask)(QWidget* parent, const QString& text);
 };
 
 // The functions in use; they start as the standard Qt dialogs.

@@ -24,11 +24,15 @@ namespace zazav {
 struct TDialogScript {
   QStringList Messages;
   int OpenCalls = 0;
-  QStringList OpenAnswers;  // taken in order; empty answer when none are left
+  QStringList OpenAnswers;  // one file per call, taken in order; empty answer when none are left
+  QString OpenFolder;       // the folder the last open dialog started in
+  QString OpenFilter;
   int SaveCalls = 0;
   QString SaveFilter;
   QString SaveSuffix;
   QString SaveAnswer;
+  QStringList Questions;
+  bool AskAnswer = false;
 
   static TDialogScript& Current() {
     static TDialogScript script;
@@ -38,10 +42,16 @@ struct TDialogScript {
   static void Install() {
     Current() = TDialogScript();
     Dialogs().ShowMessage = [](QWidget*, const QString& text) { Current().Messages << text; };
-    Dialogs().OpenFileName = [](QWidget*, const QString&) {
+    Dialogs().OpenFileNames = [](QWidget*, const QString& filter, const QString& folder) {
       TDialogScript& s = Current();
       ++s.OpenCalls;
-      return s.OpenAnswers.isEmpty() ? QString() : s.OpenAnswers.takeFirst();
+      s.OpenFolder = folder;
+      s.OpenFilter = filter;
+      return s.OpenAnswers.isEmpty() ? QStringList() : QStringList{s.OpenAnswers.takeFirst()};
+    };
+    Dialogs().Ask = [](QWidget*, const QString& text) {
+      Current().Questions << text;
+      return Current().AskAnswer;
     };
     Dialogs().SaveFileName = [](QWidget*, const QString& filter, const QString& suffix) {
       TDialogScript& s = Current();

@@ -5,7 +5,7 @@
 namespace zazav {
 
 std::filesystem::path GifSuiteDir() {
-  return std::filesystem::path(ZAZAV_CORPUS_DIR) / "gif-test-suite" / "gifs";
+  return std::filesystem::path(ZAZAV_TEST_DATA_DIR) / "gif-test-suite" / "gifs";
 }
 
 std::vector<std::filesystem::path> GifSuiteFiles() {
