@@ -22,7 +22,7 @@ void StandardMessage(QWidget* parent, const QString& text) {
 }
 
 QString StandardOpenFileName(QWidget* parent, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+  return QFileDialog::getOpenFileName(parent, QString(), LastOpenFolder(), filter);
 }
 
 QString StandardSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
@@ -53,6 +53,11 @@ TDialogs& Dialogs() {
   static TDialogs dialogs{StandardMessage, StandardOpenFileName, StandardSaveFileName,
                           StandardPickColor, StandardAskNumber};
   return dialogs;
+}
+
+QString& LastOpenFolder() {
+  static QString folder;
+  return folder;
 }
 
 QString QtFileFilter(const QString& barFilter) {

@@ -27,6 +27,10 @@ struct TDialogs {
 // The functions in use; they start as the standard Qt dialogs.
 TDialogs& Dialogs();
 
+// The folder the open dialog starts in (empty: the working folder). The main window sets it to
+// the folder of each picked file and keeps it between runs.
+QString& LastOpenFolder();
+
 // A filter of description|pattern pairs separated by bars ("GIF Image (*.gif)|*.gif") in the
 // form Qt's file dialogs take ("GIF Image (*.gif)"): each description keeps its text before any
 // parenthesised part and gets its own patterns, separated by spaces.

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -224,6 +225,7 @@ void TForm1::SetSettingsStore(TSettingsStore* store) {
   ComboBox1Change(item);
   spinEdit1_->setValue(v.DelayTenths);
   options_ = v.Options;
+  if (!v.LastFolder.isEmpty()) LastOpenFolder() = v.LastFolder;
   ShowSummary();
 }
 
@@ -244,6 +246,7 @@ void TForm1::SaveSettings() {
   v.Height = BannerHeight();
   v.DelayTenths = BannerDelay();
   v.Options = options_;
+  v.LastFolder = LastOpenFolder();
   store_->Save(v);
 }
 
@@ -408,6 +411,8 @@ void TForm1::Button1Click() {
   const QString fileName =
       Dialogs().OpenFileName(this, QtFileFilter(QString::fromLatin1(kOpenFilter)));
   if (fileName.isEmpty()) return;
+  LastOpenFolder() = QFileInfo(fileName).absolutePath();
+  SaveSettings();
   LoadImageFile(fileName);
   drawGrid1_->viewport()->update();
   drawGrid1_->SetCol(ImageCount() - 1);

@@ -71,8 +71,7 @@ TSettingsStore::TSettingsStore(QString path) : path_(std::move(path)) {
   if (m.hasMatch()) {
     const int w = m.captured(1).toInt();
     const int h = m.captured(2).toInt();
-    if (w >= kMinBannerSide && w <= kMaxBannerSide && h >= kMinBannerSide &&
-        h <= kMaxBannerSide) {
+    if (w >= kMinBannerSide && w <= kMaxBannerSide && h >= kMinBannerSide && h <= kMaxBannerSide) {
       v.Width = w;
       v.Height = h;
     }

@@ -51,9 +51,10 @@ TSettingsWindow::TSettingsWindow(const TBannerOptions& options, const QString& l
     fit_->addItem(FitName(f), static_cast<int>(f));
   }
   fit_->setCurrentIndex(static_cast<int>(options.Fit));
-  fit_->setToolTip(tr("늘이기: 비율을 무시하고 배너를 채웁니다\n"
-                      "맞추기: 비율을 지키고 남는 곳은 배경색으로 채웁니다\n"
-                      "채우기: 비율을 지키고 넘치는 곳은 잘라냅니다"));
+  fit_->setToolTip(
+      tr("늘이기: 비율을 무시하고 배너를 채웁니다\n"
+         "맞추기: 비율을 지키고 남는 곳은 배경색으로 채웁니다\n"
+         "채우기: 비율을 지키고 넘치는 곳은 잘라냅니다"));
 
   background_ = new QPushButton(this);
   background_->setObjectName(QStringLiteral("Background"));
@@ -113,15 +114,16 @@ TBannerOptions TSettingsWindow::Options() const {
   o.LoopCount = loop_->value();
   if (budgetOn_->isChecked()) {
     // An untouched budget keeps its exact bytes, which the kilobytes shown may round.
-    const bool untouched = initial_.MaxBytes > 0 && budgetKB_->value() == BudgetKB(initial_.MaxBytes);
+    const bool untouched =
+        initial_.MaxBytes > 0 && budgetKB_->value() == BudgetKB(initial_.MaxBytes);
     o.MaxBytes = untouched ? initial_.MaxBytes : int64_t{budgetKB_->value()} * 1000;
   }
   return o;
 }
 
 void TSettingsWindow::PickBackground() {
-  const QColor picked = Dialogs().PickColor(
-      this, QColor(GetRValue(color_), GetGValue(color_), GetBValue(color_)));
+  const QColor picked =
+      Dialogs().PickColor(this, QColor(GetRValue(color_), GetGValue(color_), GetBValue(color_)));
   if (!picked.isValid()) return;
   color_ = RGBColor(static_cast<uint8_t>(picked.red()), static_cast<uint8_t>(picked.green()),
                     static_cast<uint8_t>(picked.blue()));
@@ -152,11 +154,10 @@ QString TSettingsWindow::MeasuredText(int64_t bytes) {
 }
 
 QString TSettingsWindow::Summary(const TBannerOptions& options) {
-  const QString loop = options.LoopCount == 0 ? tr("무한 반복")
-                                              : tr("%1회 반복").arg(options.LoopCount);
-  const QString budget = options.MaxBytes == 0
-                             ? tr("크기 제한 없음")
-                             : tr("%1 이하").arg(BudgetText(options.MaxBytes));
+  const QString loop =
+      options.LoopCount == 0 ? tr("무한 반복") : tr("%1회 반복").arg(options.LoopCount);
+  const QString budget = options.MaxBytes == 0 ? tr("크기 제한 없음")
+                                               : tr("%1 이하").arg(BudgetText(options.MaxBytes));
   const QString dot = QStringLiteral(" · ");
   return FitName(options.Fit) + dot + ColorText(options.Background) + dot + loop + dot + budget;
 }

@@ -172,7 +172,8 @@ class BannerSettingsTest : public QObject {
     main.SetSettingsStore(&store);
     QCOMPARE(main.findChild<QComboBox*>("ComboBox1")->currentIndex(), 2);
     QVERIFY(main.findChild<QSpinBox*>("SpinEdit2")->isEnabled());
-    QCOMPARE(main.SettingsSummary()->text(), QStringLiteral("맞추기 · #203040 · 2회 반복 · 크기 제한 없음"));
+    QCOMPARE(main.SettingsSummary()->text(),
+             QStringLiteral("맞추기 · #203040 · 2회 반복 · 크기 제한 없음"));
     main.AddFiles(files);
     QCOMPARE(main.ImageCount(), files.size());
     main.SetPictureDelay(1, 20);
@@ -185,10 +186,10 @@ class BannerSettingsTest : public QObject {
     composer.Button1Click();
 
     const QString cliOut = dir.filePath("cli.gif");
-    std::vector<std::string> args{"compose", "--size",       "120x90",  "--delays",
-                                  "5,20,5",  "--fit",        "contain", "--background",
-                                  "#203040", "--loop",       "2",       "-o",
-                                  cliOut.toStdString()};
+    std::vector<std::string> args{
+        "compose",           "--size",       "120x90",  "--delays", "5,20,5", "--fit",
+        "contain",           "--background", "#203040", "--loop",   "2",      "-o",
+        cliOut.toStdString()};
     for (const QString& f : files) args.push_back(f.toStdString());
     std::ostringstream out, err;
     QCOMPARE(RunCli(args, out, err, false), 0);
@@ -295,6 +296,23 @@ class BannerSettingsTest : public QObject {
              QStringLiteral("맞추기 · #202020 · 무한 반복 · 150 KB 이하"));
     QVERIFY(TSettingsStore(conf).Values().Options == expected);
     main.close();
+  }
+
+  void openDialogStartsWhereItLastWas() {
+    QTemporaryDir dir;
+    const QString conf = dir.filePath("zazav.conf");
+    WriteText(conf, "[dialogs]\nlastFolder=/srv/photos\n");
+    TSettingsStore store(conf);
+    {
+      TForm1 main;
+      main.SetSettingsStore(&store);
+      QCOMPARE(LastOpenFolder(), QStringLiteral("/srv/photos"));
+      TDialogScript::Current().OpenAnswers << WriteTestBitmaps(dir, 1);
+      main.Button1Click();
+      QCOMPARE(main.ImageCount(), 1);
+    }
+    QCOMPARE(TSettingsStore(conf).Values().LastFolder, QDir(dir.path()).absolutePath());
+    LastOpenFolder().clear();
   }
 
   void picturesMoveByDragAndByMenu() {
