@@ -21,8 +21,19 @@ void StandardMessage(QWidget* parent, const QString& text) {
   box.exec();
 }
 
-QString StandardOpenFileName(QWidget* parent, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, QString(), LastOpenFolder(), filter);
+QStringList StandardOpenFileNames(QWidget* parent, const QString& filter, const QString& folder) {
+  return QFileDialog::getOpenFileNames(parent, QString(), folder, filter);
+}
+
+bool StandardAsk(QWidget* parent, const QString& text) {
+  QMessageBox box(parent);
+  box.setWindowTitle(QApplication::applicationName());
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  box.setIcon(QMessageBox::Question);
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 QString StandardSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
@@ -50,14 +61,9 @@ bool StandardAskNumber(QWidget* parent, const QString& title, const QString& lab
 }  // namespace
 
 TDialogs& Dialogs() {
-  static TDialogs dialogs{StandardMessage, StandardOpenFileName, StandardSaveFileName,
-                          StandardPickColor, StandardAskNumber};
+  static TDialogs dialogs{StandardMessage, StandardOpenFileNames, StandardSaveFileName,
+                          StandardAsk,     StandardPickColor,     StandardAskNumber};
   return dialogs;
-}
-
-QString& LastOpenFolder() {
-  static QString folder;
-  return folder;
 }
 
 QString QtFileFilter(const QString& barFilter) {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -12,11 +13,14 @@ namespace zazav {
 struct TDialogs {
   // Shows text in a message box with an OK button.
   void (*ShowMessage)(QWidget* parent, const QString& text);
-  // Asks for a picture file to open; filter is in Qt's "Description (*.a *.b);;..." form. Empty
-  // when the user cancels.
-  QString (*OpenFileName)(QWidget* parent, const QString& filter);
+  // Asks for picture files to open, one or several, starting in folder (the dialog's own choice
+  // when empty); filter is in Qt's "Description (*.a *.b);;..." form. Empty when the user
+  // cancels.
+  QStringList (*OpenFileNames)(QWidget* parent, const QString& filter, const QString& folder);
   // Asks for a file to save to, proposing defaultSuffix; empty when the user cancels.
   QString (*SaveFileName)(QWidget* parent, const QString& filter, const QString& defaultSuffix);
+  // Asks a yes-or-no question; true for yes. No is the default answer.
+  bool (*Ask)(QWidget* parent, const QString& text);
   // Asks for a colour, starting from initial; an invalid colour when the user cancels.
   QColor (*PickColor)(QWidget* parent, const QColor& initial);
   // Asks for a whole number from low to high, starting from value; false when the user cancels.
@@ -26,10 +30,6 @@ struct TDialogs {
 
 // The functions in use; they start as the standard Qt dialogs.
 TDialogs& Dialogs();
-
-// The folder the open dialog starts in (empty: the working folder). The main window sets it to
-// the folder of each picked file and keeps it between runs.
-QString& LastOpenFolder();
 
 // A filter of description|pattern pairs separated by bars ("GIF Image (*.gif)|*.gif") in the
 // form Qt's file dialogs take ("GIF Image (*.gif)"): each description keeps its text before any

@@ -1,8 +1,10 @@
 // zazav: the banner maker's windows. `zazav FILE...` starts with the files collected as a drop
-// of them would.
+// of them would; `zazav --version` prints the version and opens no window.
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
+#include <cstdio>
+#include <cstring>
 
 #include "app/application.h"
 #include "app/banner_strip.h"
@@ -14,6 +16,11 @@
 
 int main(int argc, char** argv) {
   using namespace zazav;
+  // Answered before the application object exists: no display, no window, no browser engine.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("zazav " ZAZAV_VERSION);
+    return 0;
+  }
   RegisterGIFFormat();
   RegisterJPEGFormat();
   PrepareBannerStripEngine();

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
@@ -31,19 +32,27 @@
 #include "app/composer_window.h"
 #include "app/dialogs.h"
 #include "app/korean_font.h"
+#include "app/last_folder.h"
+#include "app/load_report.h"
 #include "app/settings_window.h"
 #include "app/thumbnail_grid.h"
 #include "banner/banner_composer.h"
+#include "banner/picture_file.h"
 
 namespace zazav {
 
+// Exactly the kinds that load (PictureFileKind).
 const char* const TForm1::kOpenFilter =
-    "All (*.gif;*.gif;*.cur;*.pcx;*.ani;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
-    "*.gif;*.gif;*.cur;*.pcx;*.ani;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-    "GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-    "Bitmaps (*.bmp)|*.bmp";
+    "모든 그림 (*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif)|"
+    "*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif|"
+    "비트맵 (*.bmp)|*.bmp|JPEG 그림 (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF 그림 (*.gif)|*.gif|"
+    "PNG 그림 (*.png)|*.png|WebP 그림 (*.webp)|*.webp|"
+    "HEIF 그림 (*.heic;*.heif;*.avif)|*.heic;*.heif;*.avif";
 
 namespace {
+
+const QString kCaption = QStringLiteral("상품 zazav v 1.0");
+const QString kPastLimitReason = QStringLiteral("이미지는 최대 40개까지 등록가능합니다");
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
   auto* label = new QLabel(text, parent);
@@ -77,7 +86,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setWindowTitle(QStringLiteral("상품 zazav v 1.0"));
+  setWindowTitle(kCaption);
   setFont(KoreanFont({QStringLiteral("굴림"), QStringLiteral("Gulim")}, 12));
   setFixedSize(kClientWidth, kClientHeight);
   setGeometry(CentredOnScreen(*this, kClientWidth, kClientHeight));
@@ -106,6 +115,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   drawGrid1_->OnMove = [this](int from, int to) {
     RunGuarded(this, [&] { MovePicture(from, to); });
   };
+  drawGrid1_->OnDeleteKey = [this] { RunGuarded(this, [this] { RemoveSelected(); }); };
+  auto* undo = new QShortcut(QKeySequence::Undo, this);
+  connect(undo, &QShortcut::activated, this,
+          [this] { RunGuarded(this, [this] { RestoreRemoved(); }); });
+  source_ = [](const std::string& fileName) { return TImageSlot::Load(fileName); };
 
   button1_ = new QPushButton(QStringLiteral("이미지 추가"), this);
   button1_->setObjectName(QStringLiteral("Button1"));
@@ -200,7 +214,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   ShowSummary();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  CancelLoading();
+}
 
 int TForm1::BannerWidth() const {
   return spinEdit2_->value();
@@ -225,7 +241,7 @@ void TForm1::SetSettingsStore(TSettingsStore* store) {
   ComboBox1Change(item);
   spinEdit1_->setValue(v.DelayTenths);
   options_ = v.Options;
-  if (!v.LastFolder.isEmpty()) LastOpenFolder() = v.LastFolder;
+  if (!v.LastFolder.isEmpty()) SetLastPictureFolder(v.LastFolder);
   ShowSummary();
 }
 
@@ -246,7 +262,7 @@ void TForm1::SaveSettings() {
   v.Height = BannerHeight();
   v.DelayTenths = BannerDelay();
   v.Options = options_;
-  v.LastFolder = LastOpenFolder();
+  v.LastFolder = LastPictureFolder();
   store_->Save(v);
 }
 
@@ -380,24 +396,94 @@ bool TForm1::LoadImageFile(const QString& fileName) {
 
 void TForm1::FollowCount() {
   drawGrid1_->SetColCount(ImageCount());
+  drawGrid1_->SetFilledCount(ImageCount());
   drawGrid1_->viewport()->update();
 }
 
-void TForm1::AddFiles(const QStringList& fileNames) {
-  if (loading_) return;
-  loading_ = true;
-  struct TReset {
-    bool& flag;
-    ~TReset() { flag = false; }
-  } reset{loading_};
+void TForm1::AddFiles(const QStringList& fileNames, bool selectNewest) {
   for (const QString& name : fileNames) {
-    if (ImageCount() >= kMaxBannerImages) continue;
-    if (LoadImageFile(name)) {
-      drawGrid1_->SetCol(ImageCount() - 1);
-      // Lets the grid show each picture while the next one loads.
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!QFileInfo(name).isDir() &&
+        PictureFileKind(name.toStdString()) == TPictureFileKind::pkNone) {
+      failures_.push_back({name, nullptr, QStringLiteral("지원하지 않는 형식입니다")});
+      continue;
     }
+    queue_.push_back({name, selectNewest});
+    ++batchFiles_;
   }
+  LoadNext();
+}
+
+// Hands the loader at most as many files as there is room for, so that no picture past the 40th
+// is decoded; when some of them fail, the next files take their room.
+void TForm1::LoadNext() {
+  if (loader_ != nullptr) return;
+  const size_t room = static_cast<size_t>(std::max(0, kMaxBannerImages - ImageCount()));
+  if (room == 0) {
+    for (const TQueuedFile& f : queue_) failures_.push_back({f.Name, nullptr, kPastLimitReason});
+    queue_.clear();
+  }
+  if (queue_.empty()) {
+    EndBatch();
+    return;
+  }
+  const size_t take = std::min(room, queue_.size());
+  loading_.assign(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(take));
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(take));
+  QStringList names;
+  for (const TQueuedFile& f : loading_) names << f.Name;
+  loader_ = std::make_unique<TPictureLoader>(names, source_);
+  connect(loader_.get(), &TPictureLoader::Loaded, this,
+          [this](int index, const TLoadResult& result) {
+            RunGuarded(this, [&] { TakeLoaded(index, result); });
+          });
+  connect(loader_.get(), &TPictureLoader::Finished, this, [this] {
+    loader_.release()->deleteLater();
+    loading_.clear();
+    RunGuarded(this, [this] { LoadNext(); });
+  });
+  ShowLoadProgress();
+}
+
+void TForm1::TakeLoaded(int index, const TLoadResult& result) {
+  ++batchDone_;
+  if (result.Slot == nullptr) {
+    failures_.push_back(result);
+  } else if (ImageCount() >= kMaxBannerImages) {
+    failures_.push_back({result.FileName, nullptr, kPastLimitReason});
+  } else {
+    slots_.push_back(result.Slot);
+    FollowCount();
+    if (loading_[static_cast<size_t>(index)].Select) drawGrid1_->SetCol(ImageCount() - 1);
+  }
+  ShowLoadProgress();
+}
+
+void TForm1::ShowLoadProgress() {
+  setWindowTitle(
+      QStringLiteral("%1 - 불러오는 중 %2/%3").arg(kCaption).arg(batchDone_).arg(batchFiles_));
+}
+
+void TForm1::EndBatch() {
+  setWindowTitle(kCaption);
+  batchFiles_ = 0;
+  batchDone_ = 0;
+  const std::vector<TLoadResult> failures = std::move(failures_);
+  failures_.clear();
+  if (failures.empty()) return;
+  // Shown from the event loop, so that a drop or a dialog that started the batch ends first.
+  QTimer::singleShot(0, this, [this, text = NotAddedMessage(failures)] {
+    RunGuarded(this, [&] { Dialogs().ShowMessage(this, text); });
+  });
+}
+
+void TForm1::CancelLoading() {
+  loader_.reset();  // waits for the pictures being decoded at this moment
+  loading_.clear();
+  queue_.clear();
+  failures_.clear();
+  batchFiles_ = 0;
+  batchDone_ = 0;
+  setWindowTitle(kCaption);
 }
 
 void TForm1::Button1Click() {
@@ -407,15 +493,12 @@ void TForm1::Button1Click() {
                                     QStringLiteral("개까지 등록가능합니다"));
     return;
   }
-  if (loading_) return;
-  const QString fileName =
-      Dialogs().OpenFileName(this, QtFileFilter(QString::fromLatin1(kOpenFilter)));
-  if (fileName.isEmpty()) return;
-  LastOpenFolder() = QFileInfo(fileName).absolutePath();
+  const QStringList fileNames = Dialogs().OpenFileNames(
+      this, QtFileFilter(QString::fromUtf8(kOpenFilter)), LastPictureFolder());
+  if (fileNames.isEmpty()) return;
+  RememberPictureFolder(fileNames.back());
   SaveSettings();
-  LoadImageFile(fileName);
-  drawGrid1_->viewport()->update();
-  drawGrid1_->SetCol(ImageCount() - 1);
+  AddFiles(fileNames, true);
 }
 
 void TForm1::Button2Click() {
@@ -433,6 +516,8 @@ void TForm1::Button2Click() {
 
 void TForm1::RemoveImage(int index) {
   if (index < 0 || index >= ImageCount()) return;
+  removed_.emplace_back(index, slots_[static_cast<size_t>(index)]);
+  if (removed_.size() > static_cast<size_t>(kMaxBannerImages)) removed_.erase(removed_.begin());
   slots_.erase(slots_.begin() + index);
   FollowCount();
 }
@@ -440,6 +525,20 @@ void TForm1::RemoveImage(int index) {
 void TForm1::DrawGrid1DblClick() {
   if (ImageCount() == 0) return;
   RemoveImage(drawGrid1_->Col());
+}
+
+void TForm1::RemoveSelected() {
+  DrawGrid1DblClick();
+}
+
+void TForm1::RestoreRemoved() {
+  if (removed_.empty() || ImageCount() >= kMaxBannerImages) return;
+  auto [index, slot] = std::move(removed_.back());
+  removed_.pop_back();
+  index = std::min(index, ImageCount());
+  slots_.insert(slots_.begin() + index, std::move(slot));
+  FollowCount();
+  drawGrid1_->SetCol(index);
 }
 
 void TForm1::ComboBox1Change(int itemIndex) {
@@ -492,13 +591,14 @@ void TForm1::dropEvent(QDropEvent* event) {
   const QStringList files = LocalFiles(event->mimeData());
   if (files.isEmpty()) return;
   event->acceptProposedAction();
-  // The drop is finished first, so the file manager is not kept waiting while pictures load.
-  QTimer::singleShot(0, this, [this, files] { RunGuarded(this, [&] { AddFiles(files); }); });
+  AddFiles(files);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   SaveSettings();
+  CancelLoading();
   slots_.clear();
+  removed_.clear();
   FollowCount();
   QWidget::closeEvent(event);
 }

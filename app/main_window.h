@@ -7,8 +7,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/image_slots.h"
+#include "app/picture_loader.h"
 #include "app/settings_store.h"
 
 class QAction;
@@ -69,12 +72,19 @@ class TForm1 : public QWidget {
   // nothing, for a file of another kind. A file that cannot be read takes no slot: the load
   // fails with EPictureFileError naming the file and the reason.
   bool LoadImageFile(const QString& fileName);
-  // Files dropped on the window (or named on the command line), in order: each is loaded while
-  // fewer than 40 are collected, the rest are skipped silently. A failure stops at that file.
-  void AddFiles(const QStringList& fileNames);
+  // Files dropped on the window, named on the command line or chosen in the open dialog, in
+  // order: they decode on worker threads and each appears in the grid once it is ready (and
+  // those before it are); the window stays usable meanwhile and its caption counts them. Files
+  // that cannot be added (another kind, unreadable, past the 40th) are skipped and named in one
+  // message once the batch is done. selectNewest makes each added picture the current column.
+  void AddFiles(const QStringList& fileNames, bool selectNewest = false);
+  // Whether files are still loading.
+  bool Loading() const { return loader_ != nullptr || !queue_.empty(); }
+  // Where AddFiles gets its slots (TImageSlot::Load unless replaced, e.g. by a test).
+  void SetPictureSource(TPictureSource source) { source_ = std::move(source); }
 
   // Event handlers.
-  void Button1Click();                  // "이미지 추가": the open dialog, one file
+  void Button1Click();                  // "이미지 추가": the open dialog, several files
   void Button2Click();                  // "완 료": shows the composer window and composes
   void DrawGrid1DblClick();             // removes the current column's picture
   void ComboBox1Change(int itemIndex);  // banner size choice
@@ -85,6 +95,8 @@ class TForm1 : public QWidget {
   void AskPictureDelay(int index);
   // The thumbnail strip's context menu for a column (shown at globalPos, not blocking).
   QMenu* ShowThumbnailMenu(int col, const QPoint& globalPos);
+  void RemoveSelected();  // Delete: removes the current column's picture
+  void RestoreRemoved();  // Ctrl+Z: puts the last removed picture back in its place
 
   TThumbnailGrid* DrawGrid() const { return drawGrid1_; }
   TBannerStrip* BannerStrip() const { return wbBanner_; }
@@ -105,11 +117,21 @@ class TForm1 : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  struct TQueuedFile {
+    QString Name;
+    bool Select = false;
+  };
+
   void RemoveImage(int index);
   void PaintThumbnail(QPainter& painter, int col, const QRect& rect);
   void FollowCount();
   void SaveSettings();
   void ShowSummary();
+  void LoadNext();
+  void TakeLoaded(int index, const TLoadResult& result);
+  void EndBatch();
+  void ShowLoadProgress();
+  void CancelLoading();
 
   TImageSlotList slots_;
   // Pictures' own delays, by the picture (a picture removed and brought back keeps its delay).
@@ -117,7 +139,18 @@ class TForm1 : public QWidget {
   TBannerOptions options_;
   TSettingsStore* store_ = nullptr;
   TForm2* form2_ = nullptr;
-  bool loading_ = false;
+
+  // Loading: the files not yet handed to a loader, the loader at work (at most as many files as
+  // there is room for), and what the batch has done so far.
+  TPictureSource source_;
+  std::vector<TQueuedFile> queue_;
+  std::vector<TQueuedFile> loading_;
+  std::unique_ptr<TPictureLoader> loader_;
+  std::vector<TLoadResult> failures_;
+  int batchFiles_ = 0;
+  int batchDone_ = 0;
+  // Removed pictures with their places, the last removed at the back.
+  std::vector<std::pair<int, std::shared_ptr<const TImageSlot>>> removed_;
 
   QFrame* panel1_ = nullptr;
   TThumbnailGrid* drawGrid1_ = nullptr;

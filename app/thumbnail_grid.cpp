@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace zazav {
 namespace {
 
 constexpr int kStride = TThumbnailGrid::kColWidth + TThumbnailGrid::kLineWidth;
+constexpr int kSelectionWidth = 3;
 const QColor kLineColor(192, 192, 192);
 
 }  // namespace
@@ -98,7 +100,25 @@ void TThumbnailGrid::paintEvent(QPaintEvent*) {
     const int x = dropCol_ > pressCol_ ? target.right() + 1 : target.left() - kLineWidth;
     painter.fillRect(x - 1, 0, kLineWidth + 2, kRowHeight + kLineWidth, palette().highlight());
   }
-  if (hasFocus() && col_ >= first && col_ <= last) {
+  if (col_ < filled_ && col_ >= first && col_ <= last) {
+    // The selection: a frame in the highlight colour over the cell's edge, dimmed when the grid
+    // has no focus, and the focus rectangle inside it when it has.
+    const QRect cell = CellRect(col_);
+    QColor highlight = palette().color(QPalette::Active, QPalette::Highlight);
+    if (!hasFocus()) highlight.setAlpha(150);
+    painter.setPen(QPen(highlight, kSelectionWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    const int inset = kSelectionWidth / 2;
+    painter.drawRect(cell.adjusted(inset, inset, -inset, -inset));
+    if (hasFocus()) {
+      QStyleOptionFocusRect option;
+      option.initFrom(this);
+      option.rect = cell.adjusted(kSelectionWidth + 1, kSelectionWidth + 1, -kSelectionWidth - 1,
+                                  -kSelectionWidth - 1);
+      option.backgroundColor = Qt::white;
+      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+  } else if (hasFocus() && col_ >= first && col_ <= last) {
     QStyleOptionFocusRect option;
     option.initFrom(this);
     option.rect = CellRect(col_);
@@ -162,7 +182,17 @@ void TThumbnailGrid::contextMenuEvent(QContextMenuEvent* event) {
 
 void TThumbnailGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
+  const QPoint point = event->position().toPoint();
+  const int col = ColumnAt(point);
+  // Only a thumbnail itself, not its grid lines or the white space beside the cells.
+  if (col < 0 || col >= filled_ || !CellRect(col).contains(point)) return;
+  SetCol(col);
   if (OnDblClick) OnDblClick();
+}
+
+void TThumbnailGrid::SetFilledCount(int count) {
+  filled_ = std::max(0, count);
+  viewport()->update();
 }
 
 void TThumbnailGrid::keyPressEvent(QKeyEvent* event) {
@@ -178,6 +208,9 @@ void TThumbnailGrid::keyPressEvent(QKeyEvent* event) {
       break;
     case Qt::Key_End:
       SetCol(colCount_ - 1);
+      break;
+    case Qt::Key_Delete:
+      if (OnDeleteKey) OnDeleteKey();
       break;
     default:
       QAbstractScrollArea::keyPressEvent(event);

@@ -14,6 +14,7 @@
 
 #include "app/bitmap_image.h"
 #include "app/composer_window.h"
+#include "app/last_folder.h"
 #include "app/main_window.h"
 #include "app/settings_store.h"
 #include "app/settings_window.h"
@@ -175,6 +176,7 @@ class BannerSettingsTest : public QObject {
     QCOMPARE(main.SettingsSummary()->text(),
              QStringLiteral("맞추기 · #203040 · 2회 반복 · 크기 제한 없음"));
     main.AddFiles(files);
+    QTRY_VERIFY(!main.Loading());
     QCOMPARE(main.ImageCount(), files.size());
     main.SetPictureDelay(1, 20);
 
@@ -205,6 +207,7 @@ class BannerSettingsTest : public QObject {
     TForm2 composer;
     main.SetComposer(&composer);
     main.AddFiles(files);
+    QTRY_VERIFY(!main.Loading());
     const std::string size = "130x130";
 
     // Within 9 KB: fewer colours, the bytes of --max-size 9KB.
@@ -306,13 +309,14 @@ class BannerSettingsTest : public QObject {
     {
       TForm1 main;
       main.SetSettingsStore(&store);
-      QCOMPARE(LastOpenFolder(), QStringLiteral("/srv/photos"));
+      QCOMPARE(LastPictureFolder(), QStringLiteral("/srv/photos"));
       TDialogScript::Current().OpenAnswers << WriteTestBitmaps(dir, 1);
       main.Button1Click();
-      QCOMPARE(main.ImageCount(), 1);
+      QTRY_COMPARE(main.ImageCount(), 1);
     }
     QCOMPARE(TSettingsStore(conf).Values().LastFolder, QDir(dir.path()).absolutePath());
-    LastOpenFolder().clear();
+    QCOMPARE(TDialogScript::Current().OpenFolder, QStringLiteral("/srv/photos"));
+    SetLastPictureFolder(QString());
   }
 
   void picturesMoveByDragAndByMenu() {
@@ -321,6 +325,7 @@ class BannerSettingsTest : public QObject {
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.AddFiles(WriteTestBitmaps(dir, 4));
+    QTRY_VERIFY(!main.Loading());
     TThumbnailGrid* grid = main.DrawGrid();
     QWidget* view = grid->viewport();
     grid->SetCol(0);
@@ -364,6 +369,7 @@ class BannerSettingsTest : public QObject {
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.AddFiles(WriteTestBitmaps(dir, 3));
+    QTRY_VERIFY(!main.Loading());
     TThumbnailGrid* grid = main.DrawGrid();
     Dialogs().AskNumber = [](QWidget*, const QString& title, const QString&, int low, int high,
                              int& value) {

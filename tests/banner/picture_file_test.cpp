@@ -12,7 +12,7 @@
 #include "banner/banner_test_pictures.h"
 #include "gif/gif_image.h"
 #include "platform/exceptions.h"
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace zazav {
 namespace {

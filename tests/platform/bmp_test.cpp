@@ -16,7 +16,7 @@
 namespace zazav {
 namespace {
 
-const std::string kBmpDir = std::string(ZAZAV_CORPUS_DIR) + "/bmp/";
+const std::string kBmpDir = std::string(ZAZAV_TEST_DATA_DIR) + "/bmpsuite/";
 
 std::unique_ptr<TBitmap> LoadCorpus(const std::string& name) {
   auto bitmap = std::make_unique<TBitmap>();
