@@ -34,10 +34,12 @@ class TForm2 : public QWidget {
   explicit TForm2(QWidget* parent = nullptr);
   ~TForm2() override;
 
-  // Sizes the window for a banner of settings' size, shows it and composes slots (1 to 40). The
-  // window never leaves the screen's available area: when the banner and its borders do not fit,
-  // the preview, still pixel for pixel, scrolls, and the save button stays in view.
-  void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings);
+  // Sizes the window for a banner of settings' size, shows it and composes slots (1 to 40); with
+  // maxBytes above 0 within that file size (fewer colours per frame when needed). The window
+  // never leaves the screen's available area: when the banner and its borders do not fit, the
+  // preview, still pixel for pixel, scrolls, and the save button stays in view.
+  void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
+                      int64_t maxBytes = 0);
   bool Composing() const { return job_ != nullptr; }
   // Frames shown in the preview while the current composition runs.
   int FramesShown() const { return framesShown_; }
@@ -45,6 +47,10 @@ class TForm2 : public QWidget {
   const std::vector<uint8_t>& BannerBytes() const { return bytes_; }
   // A finished banner that has not been saved.
   bool UnsavedBanner() const { return !bytes_.empty() && !saved_; }
+  // What the last finished composition needed, in one line: its colours per frame and size, and
+  // whether it kept within its budget ("256색, 38 KB" or "64색으로 150 KB 이하: 142 KB"); empty
+  // before the first one.
+  const QString& LastComposition() const { return lastComposition_; }
 
   // "저 장" (also Return and Ctrl+S): asks for a file and writes the banner there; closes the
   // window unless writing failed.
@@ -57,13 +63,17 @@ class TForm2 : public QWidget {
   static QString CaptionForSize(int64_t bytes);
   // The caption while composing, when `made` of `count` frames are made: "만드는 중 12/40".
   static QString CaptionForProgress(int made, int count);
+  // A file size as the caption writes it: "38 KB" (1000 bytes each, as the command line's
+  // --max-size counts them, rounded up) or "1.5 MB" (1000 KB).
+  static QString SizeText(int64_t bytes);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings);
+  void ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings,
+                     int64_t maxBytes);
   void ShowPendingFrame(uint64_t generation);
   void JobsDone();
   void CancelComposing();
@@ -83,6 +93,8 @@ class TForm2 : public QWidget {
   int frameCount_ = 0;
   std::vector<uint8_t> bytes_;
   bool saved_ = false;
+  int64_t maxBytes_ = 0;  // the budget of the current composition
+  QString lastComposition_;
 
   // The newest frame made by the composing thread and not yet shown.
   std::mutex pendingLock_;

@@ -13,6 +13,8 @@ packages=(
   libspng-dev libwebp-dev libheif-dev
   qt6-webengine-dev xdg-utils xvfb
   qt6-translations-l10n
+  appstream desktop-file-utils groff-base
+  dpkg-dev file
 )
 # Extra packages for one job only, e.g. ZAZAV_EXTRA_PACKAGES="imagemagick" for the benchmarks.
 if [[ -n "${ZAZAV_EXTRA_PACKAGES:-}" ]]; then

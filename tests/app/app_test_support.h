@@ -16,6 +16,7 @@
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/jpeg.h"
+#include "support/pictures.h"
 
 namespace zazav {
 
@@ -64,16 +65,7 @@ struct TDialogScript {
 
 // A 24-bit picture with gradients and bands, different for each seed.
 inline void WriteTestBitmap(const QString& path, int width, int height, int seed) {
-  TBitmap bitmap(width, height, TPixelFormat::pf24bit);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = bitmap.ScanLine(y);
-    for (int x = 0; x < width; ++x) {
-      row[3 * x] = static_cast<uint8_t>((x * 255) / width ^ (seed * 37));
-      row[3 * x + 1] = static_cast<uint8_t>((y * 255) / height + seed * 13);
-      row[3 * x + 2] = static_cast<uint8_t>((x / 7 + y / 11 + seed) % 3 == 0 ? 240 : x * y + seed);
-    }
-  }
-  bitmap.SaveToFile(path.toStdString());
+  BandedPicture(width, height, seed)->SaveToFile(path.toStdString());
 }
 
 // count small BMP files named 00.bmp, 01.bmp, ... in dir.
