@@ -123,6 +123,7 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
   Dialogs().ShowMessage = [](QWidget*, const QString& text) {
     std::printf("message: %s\n", text.toUtf8().constData());
   };
+  Dialogs().Ask = [](QWidget*, const QString&) { return true; };
   Dialogs().OpenFileNames = [](QWidget*, const QString&, const QString&) {
     dialogOpenedNs = DialogClock().nsecsElapsed();
     return QStringList();
@@ -216,6 +217,7 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   RegisterGIFFormat();
   RegisterJPEGFormat();
