@@ -18,7 +18,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
-#include <new>
 
 #include "app/application.h"
 #include "app/banner_strip.h"
@@ -31,6 +30,7 @@
 #include "app/thumbnail_grid.h"
 #include "banner/banner_composer.h"
 #include "banner/picture_file.h"
+#include "banner/picture_source.h"
 
 namespace zazav {
 
@@ -189,14 +189,8 @@ int TForm1::BannerDelay() const {
 
 bool TForm1::LoadImageFile(const QString& fileName) {
   const std::string name = fileName.toStdString();
-  std::shared_ptr<const TImageSlot> slot;
-  try {
-    slot = TImageSlot::Load(name);
-  } catch (const std::bad_alloc&) {
-    throw EPictureFileError(name, "out of memory");
-  } catch (const std::exception& e) {
-    throw EPictureFileError(name, e.what());
-  }
+  std::shared_ptr<const TImageSlot> slot =
+      ReadNamingFile(name, [&] { return TImageSlot::Load(name); });
   if (slot == nullptr) return false;
   slots_.push_back(std::move(slot));
   FollowCount();

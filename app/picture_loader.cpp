@@ -23,8 +23,9 @@ TLoadResult LoadPictureResult(const QString& fileName, const TPictureSource& sou
   } catch (const std::bad_alloc&) {
     result.Reason = QStringLiteral("메모리가 부족합니다");
   } catch (const std::exception& e) {
-    result.Reason = info.exists() ? QStringLiteral("읽을 수 없습니다 (%1)").arg(QString::fromUtf8(e.what()))
-                                  : QStringLiteral("파일이 없습니다");
+    result.Reason = info.exists()
+                        ? QStringLiteral("읽을 수 없습니다 (%1)").arg(QString::fromUtf8(e.what()))
+                        : QStringLiteral("파일이 없습니다");
   } catch (...) {
     result.Reason = QStringLiteral("읽을 수 없습니다");
   }
