@@ -1,7 +1,9 @@
 #include "app/dialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -44,11 +46,23 @@ QString StandardSaveFileName(QWidget* parent, const QString& filter, const QStri
   return dialog.selectedFiles().first();
 }
 
+QColor StandardPickColor(QWidget* parent, const QColor& initial) {
+  return QColorDialog::getColor(initial, parent);
+}
+
+bool StandardAskNumber(QWidget* parent, const QString& title, const QString& label, int low,
+                       int high, int& value) {
+  bool ok = false;
+  const int answer = QInputDialog::getInt(parent, title, label, value, low, high, 1, &ok);
+  if (ok) value = answer;
+  return ok;
+}
+
 }  // namespace
 
 TDialogs& Dialogs() {
   static TDialogs dialogs{StandardMessage, StandardOpenFileNames, StandardSaveFileName,
-                          StandardAsk};
+                          StandardAsk,     StandardPickColor,     StandardAskNumber};
   return dialogs;
 }
 

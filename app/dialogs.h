@@ -2,6 +2,7 @@
 // these, and a program that drives the windows without a user (the tests) installs its own.
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,11 @@ struct TDialogs {
   QString (*SaveFileName)(QWidget* parent, const QString& filter, const QString& defaultSuffix);
   // Asks a yes-or-no question; true for yes. No is the default answer.
   bool (*Ask)(QWidget* parent, const QString& text);
+  // Asks for a colour, starting from initial; an invalid colour when the user cancels.
+  QColor (*PickColor)(QWidget* parent, const QColor& initial);
+  // Asks for a whole number from low to high, starting from value; false when the user cancels.
+  bool (*AskNumber)(QWidget* parent, const QString& title, const QString& label, int low, int high,
+                    int& value);
 };
 
 // The functions in use; they start as the standard Qt dialogs.

@@ -22,4 +22,8 @@ void RememberPictureFolder(const QString& chosenFile) {
   if (!folder.isEmpty()) Folder() = folder;
 }
 
+void SetLastPictureFolder(const QString& folder) {
+  Folder() = folder;
+}
+
 }  // namespace zazav

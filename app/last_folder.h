@@ -11,5 +11,7 @@ namespace zazav {
 QString LastPictureFolder();
 // Remembers the folder of a file just chosen.
 void RememberPictureFolder(const QString& chosenFile);
+// Starts from a folder kept from an earlier run.
+void SetLastPictureFolder(const QString& folder);
 
 }  // namespace zazav

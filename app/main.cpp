@@ -10,6 +10,7 @@
 #include "app/banner_strip.h"
 #include "app/composer_window.h"
 #include "app/main_window.h"
+#include "app/settings_store.h"
 #include "gif/gif_image.h"
 #include "platform/jpeg.h"
 
@@ -30,9 +31,11 @@ int main(int argc, char** argv) {
     GIFAutoDitherDisplay = DisplayIsLowColor(screen->depth(), 1);
   }
 
+  TSettingsStore settings(TSettingsStore::DefaultPath());
   TForm1 form1;
   TForm2 form2;
   form1.SetComposer(&form2);
+  form1.SetSettingsStore(&settings);
   form1.show();
 
   const QStringList files = QApplication::arguments().mid(1);

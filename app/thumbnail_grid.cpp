@@ -1,5 +1,7 @@
 #include "app/thumbnail_grid.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -92,6 +94,12 @@ void TThumbnailGrid::paintEvent(QPaintEvent*) {
     painter.fillRect(cell.right() + 1, 0, kLineWidth, kRowHeight + kLineWidth, kLineColor);
     painter.fillRect(cell.left(), kRowHeight, kColWidth, kLineWidth, kLineColor);
   }
+  if (dragging_ && dropCol_ >= 0) {
+    // Where the dragged picture would go: a bar over the grid line before that column.
+    const QRect target = CellRect(dropCol_);
+    const int x = dropCol_ > pressCol_ ? target.right() + 1 : target.left() - kLineWidth;
+    painter.fillRect(x - 1, 0, kLineWidth + 2, kRowHeight + kLineWidth, palette().highlight());
+  }
   if (col_ < filled_ && col_ >= first && col_ <= last) {
     // The selection: a frame in the highlight colour over the cell's edge, dimmed when the grid
     // has no focus, and the focus rectangle inside it when it has.
@@ -127,7 +135,49 @@ void TThumbnailGrid::resizeEvent(QResizeEvent* event) {
 void TThumbnailGrid::mousePressEvent(QMouseEvent* event) {
   const int col = ColumnAt(event->position().toPoint());
   if (col >= 0) SetCol(col);
+  pressCol_ = event->button() == Qt::LeftButton ? col : -1;
+  pressPos_ = event->position().toPoint();
+  dragging_ = false;
   QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TThumbnailGrid::mouseMoveEvent(QMouseEvent* event) {
+  if (pressCol_ < 0 || !(event->buttons() & Qt::LeftButton) || colCount_ < 2) return;
+  const QPoint pos = event->position().toPoint();
+  if (!dragging_ && (pos - pressPos_).manhattanLength() < QApplication::startDragDistance()) {
+    return;
+  }
+  dragging_ = true;
+  // The column under the pointer, the first or last when it is beyond them.
+  const int x = pos.x() + horizontalScrollBar()->value();
+  dropCol_ = std::clamp(x / kStride, 0, colCount_ - 1);
+  if (x < 0) dropCol_ = 0;
+  ScrollIntoView(dropCol_);
+  viewport()->update();
+}
+
+void TThumbnailGrid::mouseReleaseEvent(QMouseEvent* event) {
+  const bool dropped = dragging_ && event->button() == Qt::LeftButton;
+  const int from = pressCol_;
+  const int to = dropCol_;
+  dragging_ = false;
+  pressCol_ = -1;
+  dropCol_ = -1;
+  viewport()->update();
+  if (dropped && from != to && OnMove) OnMove(from, to);
+  QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void TThumbnailGrid::contextMenuEvent(QContextMenuEvent* event) {
+  int col = col_;
+  QPoint at = viewport()->mapToGlobal(CellRect(col_).center());
+  if (event->reason() == QContextMenuEvent::Mouse) {
+    col = ColumnAt(viewport()->mapFromGlobal(event->globalPos()));
+    if (col >= 0) SetCol(col);
+    at = event->globalPos();
+  }
+  event->accept();
+  if (OnContextMenu) OnContextMenu(col, at);
 }
 
 void TThumbnailGrid::mouseDoubleClickEvent(QMouseEvent* event) {

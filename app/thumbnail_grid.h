@@ -40,13 +40,24 @@ class TThumbnailGrid : public QAbstractScrollArea {
   std::function<void()> OnDblClick;
   // The Delete key.
   std::function<void()> OnDeleteKey;
+  // The context menu asked for a column (-1: off the columns) by a right click or the Menu key,
+  // to be shown at globalPos.
+  std::function<void(int col, const QPoint& globalPos)> OnContextMenu;
+  // A column dragged to another place: from moves to to, the others close up.
+  std::function<void(int from, int to)> OnMove;
+
+  // While a column is dragged: the place it would go to; -1 otherwise.
+  int DropColumn() const { return dragging_ ? dropCol_ : -1; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
  private:
@@ -56,6 +67,11 @@ class TThumbnailGrid : public QAbstractScrollArea {
   int colCount_ = 1;
   int col_ = 0;
   int filled_ = 0;
+  // Dragging a column: where the press was, which column, and the place it would be dropped.
+  QPoint pressPos_;
+  int pressCol_ = -1;
+  bool dragging_ = false;
+  int dropCol_ = -1;
 };
 
 }  // namespace zazav
