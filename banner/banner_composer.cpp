@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -661,6 +662,10 @@ TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSou
   TBannerBudgetResult result;
   TBannerBudgetResult candidate;
   std::vector<std::vector<uint8_t>> lumas(static_cast<size_t>(count));
+  // Of the last attempt: where each frame's bytes start in the file (the header counts to frame 0;
+  // the last entry is where the trailer starts), and each frame's similarity when measured.
+  std::vector<int64_t> frameStarts;
+  std::vector<double> frameQualities;
   // Composes with s into candidate; true when the file fits. With stopEarly the attempt ends as
   // soon as the frames written pass the budget. With measure, the frames are compared with the
   // drawn pictures as they come.
@@ -668,9 +673,16 @@ TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSou
                            const TBannerFrameEvent& event) {
     TMemoryStream out;
     double quality = 0;
+    frameStarts.assign(static_cast<size_t>(count) + 1, 0);
+    frameQualities.assign(static_cast<size_t>(count), 0);
     const TBannerFrameEvent watch = [&](int index, int frames, const TBitmap& reduced) {
       if (stopEarly && out.Size() > maxBytes) throw TOverBudget{};
-      if (measure) quality += FrameSimilarity(lumas[static_cast<size_t>(index)], reduced);
+      frameStarts[static_cast<size_t>(index)] = out.Size();
+      if (measure) {
+        const double q = FrameSimilarity(lumas[static_cast<size_t>(index)], reduced);
+        frameQualities[static_cast<size_t>(index)] = q;
+        quality += q;
+      }
       if (event) event(index, frames, reduced);
     };
     ++result.Attempts;
@@ -686,6 +698,8 @@ TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSou
     }
     candidate.SmallestSize = out.Size();
     candidate.Quality = measure ? quality / count : 0;
+    candidate.FrameColors = s.FrameColors;
+    frameStarts.back() = out.Size() - 1;  // the trailer is the last byte
     if (out.Size() > maxBytes) return false;
     candidate.Bytes = out.TakeBytes();
     return true;
@@ -774,11 +788,67 @@ TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSou
       }
     }
   }
+  if (count < 2) return result;
+  // Colours frame by frame. One count for all spends as much on a plain frame as on a busy one;
+  // each frame's bytes and similarity depend on its own count alone, so, measured at the rungs
+  // around the chosen one, the budget is handed out step by step where a step up buys the most
+  // similarity per byte.
+  const int firstRung = std::max(0, bestRung - 2);
+  const int lastRung = std::min(static_cast<int>(ladder.size()) - 1, bestRung + 2);
+  const size_t rungs = static_cast<size_t>(lastRung - firstRung + 1);
+  std::vector<std::vector<int64_t>> bytes(static_cast<size_t>(count), std::vector<int64_t>(rungs));
+  std::vector<std::vector<double>> similarity(static_cast<size_t>(count),
+                                              std::vector<double>(rungs));
+  for (size_t r = 0; r < rungs; ++r) {
+    const int colors = ladder[static_cast<size_t>(firstRung) + r];
+    const bool fitted = attempt(lookSettings(kLooks[bestLook], colors), false, true, {});
+    if (fitted && candidate.Quality > result.Quality) keep();
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+      bytes[i][r] = frameStarts[i + 1] - frameStarts[i];
+      similarity[i][r] = frameQualities[i];
+    }
+  }
+  std::vector<size_t> at(static_cast<size_t>(count), 0);
+  int64_t total = 1;  // the trailer
+  for (size_t i = 0; i < at.size(); ++i) total += bytes[i][0];
+  if (total > maxBytes) return result;
+  for (;;) {
+    size_t step = at.size();
+    double bestGain = 0;
+    for (size_t i = 0; i < at.size(); ++i) {
+      if (at[i] + 1 >= rungs) continue;
+      const int64_t cost = bytes[i][at[i] + 1] - bytes[i][at[i]];
+      const double gain = similarity[i][at[i] + 1] - similarity[i][at[i]];
+      if (total + cost > maxBytes || gain <= 0) continue;
+      const double perByte = cost <= 0 ? 1e30 : gain / static_cast<double>(cost);
+      if (step == at.size() || perByte > bestGain) {
+        step = i;
+        bestGain = perByte;
+      }
+    }
+    if (step == at.size()) break;
+    total += bytes[step][at[step] + 1] - bytes[step][at[step]];
+    ++at[step];
+  }
+  TBannerSettings mixed = lookSettings(kLooks[bestLook], kMinBannerColors);
+  for (const size_t r : at) {
+    mixed.FrameColors.push_back(ladder[static_cast<size_t>(firstRung) + r]);
+    mixed.Colors = std::max(mixed.Colors, mixed.FrameColors.back());
+  }
+  if (std::adjacent_find(mixed.FrameColors.begin(), mixed.FrameColors.end(),
+                         std::not_equal_to<>()) == mixed.FrameColors.end()) {
+    return result;  // one count for all: measured above
+  }
+  if (attempt(mixed, true, true, {}) && candidate.Quality > result.Quality) keep();
   return result;
 }
 
 std::string TBannerBudgetResult::Describe() const {
   std::string text = std::to_string(Colors) + " colours per frame";
+  if (!FrameColors.empty()) {
+    const auto [fewest, most] = std::minmax_element(FrameColors.begin(), FrameColors.end());
+    text = std::to_string(*fewest) + " to " + std::to_string(*most) + " colours per frame";
+  }
   if (Dither != kMaxBannerDither) {
     text += Dither == 0 ? ", no dither" : ", dither " + std::to_string(Dither) + "%";
   }

@@ -133,6 +133,7 @@ struct TBannerBudgetResult {
   // The settings the banner was made with: colours per frame, dither strength (percent), lossy
   // distance and palette refinement rounds, as the TBannerSettings fields of the same names.
   int Colors = 0;
+  std::vector<int> FrameColors;  // colours frame by frame when they differ (Colors the most)
   int Dither = kMaxBannerDither;
   int Lossy = 0;
   int PaletteRefinement = 0;
@@ -145,18 +146,19 @@ struct TBannerBudgetResult {
   // Compositions made in the search.
   int Attempts = 0;
   // One line for people: the colours and what else the banner was made with, e.g.
-  // "48 colours per frame, dither 25%, lossy 20, palette refined"; "256 colours per frame" for the
-  // settings as given.
+  // "48 colours per frame, dither 25%, lossy 20, palette refined" or "24 to 64 colours per frame,
+  // no dither, palette refined"; "256 colours per frame" for the settings as given.
   std::string Describe() const;
 };
 
 // Composes the banner with the settings as given; when its file would be larger than maxBytes,
 // searches for the best-looking banner that fits: for several dither strengths and lossy
 // distances (with refined palettes) the most colours per frame that fit, each measured against the
-// drawn pictures, keeping the one that looks best. The pictures are read and drawn once (the drawn
-// frames are kept for the later attempts); onFrame is called for the frames of the first attempt
-// only. Settings as ComposeBanner; maxBytes must be positive. When even 2 colours without dither at
-// the largest lossy distance tried do not fit, the result has no banner.
+// drawn pictures, keeping the one that looks best; then, for that one, colours frame by frame,
+// more where they add most to the likeness per byte. The pictures are read and drawn once (the
+// drawn frames are kept for the later attempts); onFrame is called for the frames of the first
+// attempt only. Settings as ComposeBanner; maxBytes must be positive. When even 2 colours without
+// dither at the largest lossy distance tried do not fit, the result has no banner.
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
                                               const TBannerSettings& settings, int64_t maxBytes,
                                               const TBannerFrameEvent& onFrame = {});

@@ -51,7 +51,8 @@ TImage ReadPPM(const std::string& path) {
     throw std::runtime_error(path + " is not an 8-bit binary PPM");
   }
   image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  in.read(reinterpret_cast<char*>(image.rgb.data()),
+          static_cast<std::streamsize>(image.rgb.size()));
   if (!in) throw std::runtime_error(path + " is truncated");
   return image;
 }
@@ -59,7 +60,8 @@ TImage ReadPPM(const std::string& path) {
 std::vector<double> Luma(const TImage& image) {
   std::vector<double> luma(static_cast<size_t>(image.width) * image.height);
   for (size_t i = 0; i < luma.size(); ++i) {
-    luma[i] = 0.299 * image.rgb[3 * i] + 0.587 * image.rgb[3 * i + 1] + 0.114 * image.rgb[3 * i + 2];
+    luma[i] =
+        0.299 * image.rgb[3 * i] + 0.587 * image.rgb[3 * i + 1] + 0.114 * image.rgb[3 * i + 2];
   }
   return luma;
 }

@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "gif/lzw_hash_table.h"
 #include "colorreduce/dib.h"
+#include "gif/lzw_hash_table.h"
 
 namespace zazav {
 
@@ -58,7 +58,8 @@ void MakeLossyLZWPixels(std::span<uint8_t> pixels, std::span<const TPaletteEntry
                            want.peBlue + carry[2] / 4};
     int best = -1;
     int64_t bestDistance = INT64_MAX;
-    for (int child = firstChild[current]; child >= 0; child = nextSibling[static_cast<size_t>(child)]) {
+    for (int child = firstChild[current]; child >= 0;
+         child = nextSibling[static_cast<size_t>(child)]) {
       const uint8_t s = suffix[static_cast<size_t>(child)];
       const TPaletteEntry& e = colors[s];
       const int dr = e.peRed - target[0], dg = e.peGreen - target[1], db = e.peBlue - target[2];

@@ -228,11 +228,12 @@ TEST(BannerBudget, FindsABannerThatFitsAndIsWhatItsSettingsCompose) {
     EXPECT_EQ(r.Bytes, BannerBytes(*r.Banner));
     TBannerSettings chosen = settings;
     chosen.Colors = r.Colors;
+    chosen.FrameColors = r.FrameColors;
     chosen.Dither = r.Dither;
     chosen.Lossy = r.Lossy;
     chosen.PaletteRefinement = r.PaletteRefinement;
     EXPECT_EQ(r.Bytes, BannerBytes(*ComposeBanner(5, SourceOf(pictures), chosen))) << percent;
-    EXPECT_EQ(r.Describe().rfind(std::to_string(r.Colors) + " colours per frame", 0), 0u)
+    EXPECT_NE(r.Describe().find(std::to_string(r.Colors) + " colours per frame"), std::string::npos)
         << r.Describe();
   }
 
