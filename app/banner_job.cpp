@@ -9,10 +9,10 @@
 
 namespace zazav {
 
-TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings, TFrameEvent onFrame,
-                       TDoneEvent onDone)
+TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings, int64_t maxBytes,
+                       TFrameEvent onFrame, TDoneEvent onDone)
     : slots_(std::move(slots)), onFrame_(std::move(onFrame)), onDone_(std::move(onDone)) {
-  thread_ = std::thread([this, settings] { Run(settings); });
+  thread_ = std::thread([this, settings, maxBytes] { Run(settings, maxBytes); });
 }
 
 TBannerJob::~TBannerJob() {
@@ -28,13 +28,13 @@ std::unique_ptr<TGIFImage> TBannerJob::TakeImage() {
   return std::move(image_);
 }
 
-void TBannerJob::Run(const TBannerSettings& settings) {
+void TBannerJob::Run(const TBannerSettings& settings, int64_t maxBytes) {
   try {
-    const TBannerPictureSource source = [this](int index) {
+    const TBannerPictureSource source = [this, background = settings.Background](int index) {
       if (cancelled_) throw EAbort("Composing cancelled");
       const TImageSlot& slot = *slots_[static_cast<size_t>(index)];
       try {
-        return slot.Picture();
+        return slot.Picture(background);
       } catch (const std::bad_alloc&) {
         throw EPictureFileError(slot.FileName(), "out of memory");
       } catch (const std::exception& e) {
@@ -45,9 +45,22 @@ void TBannerJob::Run(const TBannerSettings& settings) {
       if (cancelled_) throw EAbort("Composing cancelled");
       if (onFrame_) onFrame_(index, count, reduced);
     };
-    TMemoryStream output;
-    image_ = ComposeBanner(static_cast<int>(slots_.size()), source, settings, frame, &output);
-    bytes_ = output.TakeBytes();
+    const int count = static_cast<int>(slots_.size());
+    if (maxBytes > 0) {
+      TBannerBudgetResult fitted =
+          ComposeBannerWithinBudget(count, source, settings, maxBytes, frame);
+      if (cancelled_) throw EAbort("Composing cancelled");
+      image_ = std::move(fitted.Banner);
+      bytes_ = std::move(fitted.Bytes);
+      colors_ = fitted.Colors;
+      budgetMissed_ = image_ == nullptr;
+      smallestSize_ = fitted.SmallestSize;
+    } else {
+      TMemoryStream output;
+      image_ = ComposeBanner(count, source, settings, frame, &output);
+      bytes_ = output.TakeBytes();
+      colors_ = settings.Colors;
+    }
   } catch (...) {
     error_ = std::current_exception();
     image_.reset();

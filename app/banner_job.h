@@ -27,9 +27,10 @@ class TBannerJob {
   // failed or was cancelled.
   using TDoneEvent = std::function<void()>;
 
-  // Starts composing slots (1 to 40) with settings at once.
-  TBannerJob(TImageSlotList slots, const TBannerSettings& settings, TFrameEvent onFrame,
-             TDoneEvent onDone);
+  // Starts composing slots (1 to 40) with settings at once; with maxBytes above 0 within that
+  // file size, as ComposeBannerWithinBudget does.
+  TBannerJob(TImageSlotList slots, const TBannerSettings& settings, int64_t maxBytes,
+             TFrameEvent onFrame, TDoneEvent onDone);
   // Cancels and waits for the composing thread.
   ~TBannerJob();
   TBannerJob(const TBannerJob&) = delete;
@@ -46,9 +47,14 @@ class TBannerJob {
   std::exception_ptr Error() const { return error_; }
   std::unique_ptr<TGIFImage> TakeImage();
   std::vector<uint8_t> TakeBytes() { return std::move(bytes_); }
+  // After Done without Error: the colours per frame of the banner, and, under a budget the banner
+  // does not fit (no image nor bytes then), the smallest size met (0: not known).
+  int Colors() const { return colors_; }
+  bool BudgetMissed() const { return budgetMissed_; }
+  int64_t SmallestSize() const { return smallestSize_; }
 
  private:
-  void Run(const TBannerSettings& settings);
+  void Run(const TBannerSettings& settings, int64_t maxBytes);
 
   TImageSlotList slots_;
   TFrameEvent onFrame_;
@@ -58,6 +64,9 @@ class TBannerJob {
   std::exception_ptr error_;
   std::unique_ptr<TGIFImage> image_;
   std::vector<uint8_t> bytes_;
+  int colors_ = 0;
+  bool budgetMissed_ = false;
+  int64_t smallestSize_ = 0;
   std::thread thread_;
 };
 

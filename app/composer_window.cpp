@@ -14,6 +14,7 @@
 #include "app/korean_font.h"
 #include "app/main_window.h"
 #include "app/picture_control.h"
+#include "app/settings_window.h"
 #include "gif/gif_image.h"
 #include "platform/atomic_file.h"
 #include "platform/exceptions.h"
@@ -87,7 +88,8 @@ void TForm2::resizeEvent(QResizeEvent* event) {
   button1_->move((panel2_->width() - button1_->width()) / 2, kButtonTop);
 }
 
-void TForm2::ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings) {
+void TForm2::ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
+                            int64_t maxBytes) {
   const int w = settings.Width + kBorderWidth;
   const int h = settings.Height + kBorderHeight;
   setFixedSize(w, h);
@@ -95,13 +97,16 @@ void TForm2::ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& 
   show();
   raise();
   activateWindow();
-  ComposeBanner(slots, settings);
+  ComposeBanner(slots, settings, maxBytes);
 }
 
-void TForm2::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings) {
+void TForm2::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings,
+                           int64_t maxBytes) {
   CancelComposing();
   imageAnimate_->Clear();
   bytes_.clear();
+  maxBytes_ = maxBytes;
+  button1_->setToolTip(QString());
   setWindowTitle(QStringLiteral("완료"));
   button1_->setEnabled(false);
   if (!waitCursor_) {
@@ -131,7 +136,7 @@ void TForm2::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& s
     QMetaObject::invokeMethod(
         this, [this] { JobsDone(); }, Qt::QueuedConnection);
   };
-  auto job = std::make_unique<TBannerJob>(slots, settings, onFrame, onDone);
+  auto job = std::make_unique<TBannerJob>(slots, settings, maxBytes, onFrame, onDone);
   job_ = job.get();
   jobs_.push_back(std::move(job));
 }
@@ -173,9 +178,39 @@ void TForm2::JobsDone() {
       return;
     }
   }
+  if (done->BudgetMissed()) {
+    // Nothing within the budget: no banner to save, and the user is told what even the fewest
+    // colours need.
+    const QString need = done->SmallestSize() > 0
+                             ? TSettingsWindow::MeasuredText(done->SmallestSize())
+                             : tr("더 큰 파일");
+    lastComposition_ = tr("%1 이하로 만들 수 없음: %2색으로도 %3")
+                           .arg(TSettingsWindow::BudgetText(maxBytes_))
+                           .arg(kMinBannerColors)
+                           .arg(need);
+    setWindowTitle(tr("완료 (크기 초과)"));
+    button1_->setToolTip(lastComposition_);
+    Dialogs().ShowMessage(this,
+                          tr("배너를 %1 이하로 만들 수 없습니다. 가장 적은 %2색으로도 %3입니다.")
+                              .arg(TSettingsWindow::BudgetText(maxBytes_))
+                              .arg(kMinBannerColors)
+                              .arg(need));
+    return;
+  }
   bytes_ = done->TakeBytes();
   imageAnimate_->Play(done->TakeImage());
-  setWindowTitle(CaptionForSize(static_cast<int64_t>(bytes_.size())));
+  const int64_t size = static_cast<int64_t>(bytes_.size());
+  if (maxBytes_ > 0) {
+    lastComposition_ = tr("%1색으로 %2 이하: %3")
+                           .arg(done->Colors())
+                           .arg(TSettingsWindow::BudgetText(maxBytes_))
+                           .arg(TSettingsWindow::MeasuredText(size));
+    setWindowTitle(CaptionForSize(size) + QStringLiteral(" · ") + tr("%1색").arg(done->Colors()));
+  } else {
+    lastComposition_ = tr("%1색, %2").arg(done->Colors()).arg(TSettingsWindow::MeasuredText(size));
+    setWindowTitle(CaptionForSize(size));
+  }
+  button1_->setToolTip(lastComposition_);
   button1_->setEnabled(true);
 }
 
@@ -193,11 +228,14 @@ void TForm2::CancelComposing() {
   EndComposing();
 }
 
-QString TForm2::CaptionForSize(int64_t bytes) {
+QString TForm2::SizeText(int64_t bytes) {
   const int64_t kb = (bytes + 1023) / 1024;
-  if (kb < 1024) return QStringLiteral("완료 (%1 KB)").arg(kb);
-  return QStringLiteral("완료 (%1 MB)")
-      .arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+  if (kb < 1024) return QStringLiteral("%1 KB").arg(kb);
+  return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+QString TForm2::CaptionForSize(int64_t bytes) {
+  return tr("완료 (%1)").arg(SizeText(bytes));
 }
 
 void TForm2::Button1Click() {

@@ -33,13 +33,19 @@ class TForm2 : public QWidget {
   explicit TForm2(QWidget* parent = nullptr);
   ~TForm2() override;
 
-  // Sizes the window for a banner of settings' size, shows it and composes slots (1 to 40).
-  void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings);
+  // Sizes the window for a banner of settings' size, shows it and composes slots (1 to 40); with
+  // maxBytes above 0 within that file size (fewer colours per frame when needed).
+  void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
+                      int64_t maxBytes = 0);
   bool Composing() const { return job_ != nullptr; }
   // Frames shown in the preview while the current composition runs.
   int FramesShown() const { return framesShown_; }
   // The file bytes of the last finished banner (empty when there is none).
   const std::vector<uint8_t>& BannerBytes() const { return bytes_; }
+  // What the last finished composition needed, in one line: its colours per frame and size, and
+  // whether it kept within its budget ("256색, 38 KB" or "64색으로 150 KB 이하: 142 KB"); empty
+  // before the first one.
+  const QString& LastComposition() const { return lastComposition_; }
 
   // "저 장": asks for a file and writes the banner there; closes the window unless writing
   // failed.
@@ -49,13 +55,16 @@ class TForm2 : public QWidget {
 
   // The caption for a finished banner of that many bytes, e.g. "완료 (38 KB)".
   static QString CaptionForSize(int64_t bytes);
+  // A file size as the caption writes it: "38 KB" (1024 bytes each, rounded up) or "1.5 MB".
+  static QString SizeText(int64_t bytes);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings);
+  void ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings,
+                     int64_t maxBytes);
   void ShowPendingFrame(uint64_t generation);
   void JobsDone();
   void CancelComposing();
@@ -72,6 +81,8 @@ class TForm2 : public QWidget {
   bool waitCursor_ = false;
   int framesShown_ = 0;
   std::vector<uint8_t> bytes_;
+  int64_t maxBytes_ = 0;  // the budget of the current composition
+  QString lastComposition_;
 
   // The newest frame made by the composing thread and not yet shown.
   std::mutex pendingLock_;

@@ -1,7 +1,9 @@
 #include "app/dialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -19,8 +21,19 @@ void StandardMessage(QWidget* parent, const QString& text) {
   box.exec();
 }
 
-QString StandardOpenFileName(QWidget* parent, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+QStringList StandardOpenFileNames(QWidget* parent, const QString& filter, const QString& folder) {
+  return QFileDialog::getOpenFileNames(parent, QString(), folder, filter);
+}
+
+bool StandardAsk(QWidget* parent, const QString& text) {
+  QMessageBox box(parent);
+  box.setWindowTitle(QApplication::applicationName());
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  box.setIcon(QMessageBox::Question);
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 QString StandardSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
@@ -33,10 +46,23 @@ QString StandardSaveFileName(QWidget* parent, const QString& filter, const QStri
   return dialog.selectedFiles().first();
 }
 
+QColor StandardPickColor(QWidget* parent, const QColor& initial) {
+  return QColorDialog::getColor(initial, parent);
+}
+
+bool StandardAskNumber(QWidget* parent, const QString& title, const QString& label, int low,
+                       int high, int& value) {
+  bool ok = false;
+  const int answer = QInputDialog::getInt(parent, title, label, value, low, high, 1, &ok);
+  if (ok) value = answer;
+  return ok;
+}
+
 }  // namespace
 
 TDialogs& Dialogs() {
-  static TDialogs dialogs{StandardMessage, StandardOpenFileName, StandardSaveFileName};
+  static TDialogs dialogs{StandardMessage, StandardOpenFileNames, StandardSaveFileName,
+                          StandardAsk,     StandardPickColor,     StandardAskNumber};
   return dialogs;
 }
 

@@ -2,7 +2,9 @@
 // these, and a program that drives the windows without a user (the tests) installs its own.
 #pragma once
 
+#include <QColor>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -11,11 +13,19 @@ namespace zazav {
 struct TDialogs {
   // Shows text in a message box with an OK button.
   void (*ShowMessage)(QWidget* parent, const QString& text);
-  // Asks for a picture file to open; filter is in Qt's "Description (*.a *.b);;..." form. Empty
-  // when the user cancels.
-  QString (*OpenFileName)(QWidget* parent, const QString& filter);
+  // Asks for picture files to open, one or several, starting in folder (the dialog's own choice
+  // when empty); filter is in Qt's "Description (*.a *.b);;..." form. Empty when the user
+  // cancels.
+  QStringList (*OpenFileNames)(QWidget* parent, const QString& filter, const QString& folder);
   // Asks for a file to save to, proposing defaultSuffix; empty when the user cancels.
   QString (*SaveFileName)(QWidget* parent, const QString& filter, const QString& defaultSuffix);
+  // Asks a yes-or-no question; true for yes. No is the default answer.
+  bool (*Ask)(QWidget* parent, const QString& text);
+  // Asks for a colour, starting from initial; an invalid colour when the user cancels.
+  QColor (*PickColor)(QWidget* parent, const QColor& initial);
+  // Asks for a whole number from low to high, starting from value; false when the user cancels.
+  bool (*AskNumber)(QWidget* parent, const QString& title, const QString& label, int low, int high,
+                    int& value);
 };
 
 // The functions in use; they start as the standard Qt dialogs.

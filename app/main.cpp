@@ -1,18 +1,26 @@
 // zazav: the banner maker's windows. `zazav FILE...` starts with the files collected as a drop
-// of them would.
+// of them would; `zazav --version` prints the version and opens no window.
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
+#include <cstdio>
+#include <cstring>
 
 #include "app/application.h"
 #include "app/banner_strip.h"
 #include "app/composer_window.h"
 #include "app/main_window.h"
+#include "app/settings_store.h"
 #include "gif/gif_image.h"
 #include "platform/jpeg.h"
 
 int main(int argc, char** argv) {
   using namespace zazav;
+  // Answered before the application object exists: no display, no window, no browser engine.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("zazav " ZAZAV_VERSION);
+    return 0;
+  }
   RegisterGIFFormat();
   RegisterJPEGFormat();
   PrepareBannerStripEngine();
@@ -23,9 +31,11 @@ int main(int argc, char** argv) {
     GIFAutoDitherDisplay = DisplayIsLowColor(screen->depth(), 1);
   }
 
+  TSettingsStore settings(TSettingsStore::DefaultPath());
   TForm1 form1;
   TForm2 form2;
   form1.SetComposer(&form2);
+  form1.SetSettingsStore(&settings);
   form1.show();
 
   const QStringList files = QApplication::arguments().mid(1);

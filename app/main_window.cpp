@@ -1,21 +1,29 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <new>
 
 #include "app/application.h"
@@ -24,18 +32,27 @@
 #include "app/composer_window.h"
 #include "app/dialogs.h"
 #include "app/korean_font.h"
+#include "app/last_folder.h"
+#include "app/load_report.h"
+#include "app/settings_window.h"
 #include "app/thumbnail_grid.h"
 #include "banner/banner_composer.h"
+#include "banner/picture_file.h"
 
 namespace zazav {
 
+// Exactly the kinds that load (PictureFileKind).
 const char* const TForm1::kOpenFilter =
-    "All (*.gif;*.gif;*.cur;*.pcx;*.ani;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
-    "*.gif;*.gif;*.cur;*.pcx;*.ani;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-    "GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-    "Bitmaps (*.bmp)|*.bmp";
+    "모든 그림 (*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif)|"
+    "*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif|"
+    "비트맵 (*.bmp)|*.bmp|JPEG 그림 (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF 그림 (*.gif)|*.gif|"
+    "PNG 그림 (*.png)|*.png|WebP 그림 (*.webp)|*.webp|"
+    "HEIF 그림 (*.heic;*.heif;*.avif)|*.heic;*.heif;*.avif";
 
 namespace {
+
+const QString kCaption = QStringLiteral("상품 zazav v 1.0");
+const QString kPastLimitReason = QStringLiteral("이미지는 최대 40개까지 등록가능합니다");
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
   auto* label = new QLabel(text, parent);
@@ -69,7 +86,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setWindowTitle(QStringLiteral("상품 zazav v 1.0"));
+  setWindowTitle(kCaption);
   setFont(KoreanFont({QStringLiteral("굴림"), QStringLiteral("Gulim")}, 12));
   setFixedSize(kClientWidth, kClientHeight);
   setGeometry(CentredOnScreen(*this, kClientWidth, kClientHeight));
@@ -92,6 +109,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     PaintThumbnail(painter, col, rect);
   };
   drawGrid1_->OnDblClick = [this] { RunGuarded(this, [this] { DrawGrid1DblClick(); }); };
+  drawGrid1_->OnContextMenu = [this](int col, const QPoint& globalPos) {
+    RunGuarded(this, [&] { ShowThumbnailMenu(col, globalPos); });
+  };
+  drawGrid1_->OnMove = [this](int from, int to) {
+    RunGuarded(this, [&] { MovePicture(from, to); });
+  };
+  drawGrid1_->OnDeleteKey = [this] { RunGuarded(this, [this] { RemoveSelected(); }); };
+  auto* undo = new QShortcut(QKeySequence::Undo, this);
+  connect(undo, &QShortcut::activated, this,
+          [this] { RunGuarded(this, [this] { RestoreRemoved(); }); });
+  source_ = [](const std::string& fileName) { return TImageSlot::Load(fileName); };
 
   button1_ = new QPushButton(QStringLiteral("이미지 추가"), this);
   button1_->setObjectName(QStringLiteral("Button1"));
@@ -154,9 +182,41 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   wbBanner_->setObjectName(QStringLiteral("WB_BANNER"));
   wbBanner_->setGeometry(8, 240, 417, 33);
   wbBanner_->Start();
+
+  // The banner settings: Ctrl+, (the platform's Preferences keys as well), the context menus and,
+  // when the strip has no page to show, a button with a summary in its place.
+  settingsAction_ = new QAction(tr("배너 설정…"), this);
+  settingsAction_->setObjectName(QStringLiteral("SettingsAction"));
+  QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Preferences);
+  const QKeySequence ctrlComma(Qt::CTRL | Qt::Key_Comma);
+  if (!keys.contains(ctrlComma)) keys.prepend(ctrlComma);
+  settingsAction_->setShortcuts(keys);
+  settingsAction_->setShortcutContext(Qt::WindowShortcut);
+  connect(settingsAction_, &QAction::triggered, this,
+          [this] { RunGuarded(this, [this] { OpenSettings(); }); });
+  addAction(settingsAction_);
+
+  settingsBar_ = new QWidget(this);
+  settingsBar_->setObjectName(QStringLiteral("SettingsBar"));
+  settingsBar_->setGeometry(8, 240, 417, 33);
+  settingsButton_ = new QPushButton(tr("배너 설정…"), settingsBar_);
+  settingsButton_->setObjectName(QStringLiteral("SettingsButton"));
+  settingsButton_->setGeometry(0, 4, 89, 25);
+  connect(settingsButton_, &QPushButton::clicked, this,
+          [this] { RunGuarded(this, [this] { OpenSettings(); }); });
+  settingsSummary_ = new QLabel(settingsBar_);
+  settingsSummary_->setObjectName(QStringLiteral("SettingsSummary"));
+  settingsSummary_->setGeometry(97, 4, 320, 25);
+  settingsSummary_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  const bool blankStrip = wbBanner_->View() == nullptr;
+  settingsBar_->setVisible(blankStrip);
+  wbBanner_->setVisible(!blankStrip);
+  ShowSummary();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  CancelLoading();
+}
 
 int TForm1::BannerWidth() const {
   return spinEdit2_->value();
@@ -168,6 +228,154 @@ int TForm1::BannerHeight() const {
 
 int TForm1::BannerDelay() const {
   return spinEdit1_->value();
+}
+
+void TForm1::SetSettingsStore(TSettingsStore* store) {
+  store_ = store;
+  if (store_ == nullptr) return;
+  const TStoredSettings& v = store_->Values();
+  const int item = v.Width == 130 && v.Height == 130 ? 0 : v.Width == 90 && v.Height == 90 ? 1 : 2;
+  comboBox1_->setCurrentIndex(item);
+  spinEdit2_->setValue(v.Width);
+  spinEdit3_->setValue(v.Height);
+  ComboBox1Change(item);
+  spinEdit1_->setValue(v.DelayTenths);
+  options_ = v.Options;
+  if (!v.LastFolder.isEmpty()) SetLastPictureFolder(v.LastFolder);
+  ShowSummary();
+}
+
+void TForm1::SetBannerOptions(const TBannerOptions& options) {
+  options_ = options;
+  ShowSummary();
+  SaveSettings();
+}
+
+void TForm1::ShowSummary() {
+  settingsSummary_->setText(TSettingsWindow::Summary(options_));
+}
+
+void TForm1::SaveSettings() {
+  if (store_ == nullptr) return;
+  TStoredSettings v = store_->Values();
+  v.Width = BannerWidth();
+  v.Height = BannerHeight();
+  v.DelayTenths = BannerDelay();
+  v.Options = options_;
+  v.LastFolder = LastPictureFolder();
+  store_->Save(v);
+}
+
+TBannerSettings TForm1::BannerSettings() const {
+  TBannerSettings settings;
+  settings.Width = BannerWidth();
+  settings.Height = BannerHeight();
+  settings.DelayTenths = BannerDelay();
+  settings.Fit = options_.Fit;
+  settings.Background = options_.Background;
+  settings.LoopCount = options_.LoopCount;
+  bool own = false;
+  for (int i = 0; i < ImageCount(); ++i) own = own || PictureDelay(i) != 0;
+  if (own) {
+    for (int i = 0; i < ImageCount(); ++i) {
+      const int d = PictureDelay(i);
+      settings.FrameDelays.push_back(d != 0 ? d : settings.DelayTenths);
+    }
+  }
+  return settings;
+}
+
+int TForm1::PictureDelay(int index) const {
+  if (index < 0 || index >= ImageCount()) return 0;
+  const auto it = ownDelays_.find(slots_[static_cast<size_t>(index)]);
+  return it == ownDelays_.end() ? 0 : it->second;
+}
+
+void TForm1::SetPictureDelay(int index, int tenths) {
+  if (index < 0 || index >= ImageCount()) return;
+  // Pictures gone for good are forgotten.
+  std::erase_if(ownDelays_, [](const auto& entry) { return entry.first.expired(); });
+  const std::weak_ptr<const TImageSlot> key = slots_[static_cast<size_t>(index)];
+  if (tenths == 0) {
+    ownDelays_.erase(key);
+  } else {
+    ownDelays_[key] = std::clamp(tenths, kMinBannerDelay, kMaxBannerDelay);
+  }
+  drawGrid1_->viewport()->update();
+}
+
+void TForm1::MovePicture(int from, int to) {
+  if (from < 0 || from >= ImageCount() || to < 0 || to >= ImageCount() || from == to) return;
+  auto slot = slots_[static_cast<size_t>(from)];
+  slots_.erase(slots_.begin() + from);
+  slots_.insert(slots_.begin() + to, std::move(slot));
+  drawGrid1_->SetCol(to);
+  drawGrid1_->viewport()->update();
+}
+
+TSettingsWindow* TForm1::OpenSettings() {
+  if (auto* open = findChild<TSettingsWindow*>()) {
+    open->raise();
+    open->activateWindow();
+    return open;
+  }
+  const QString last = form2_ != nullptr ? form2_->LastComposition() : QString();
+  auto* window = new TSettingsWindow(options_, last, this);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  connect(window, &QDialog::accepted, this, [this, window] {
+    RunGuarded(this, [&] {
+      if (window->Options() != options_) SetBannerOptions(window->Options());
+    });
+  });
+  window->open();
+  return window;
+}
+
+void TForm1::AskPictureDelay(int index) {
+  if (index < 0 || index >= ImageCount()) return;
+  int value = PictureDelay(index);
+  if (!Dialogs().AskNumber(this, tr("지연 시간"),
+                           tr("이 이미지의 지연 시간 (1/10초, 0이면 전환속도를 따릅니다):"), 0,
+                           kMaxBannerDelay, value)) {
+    return;
+  }
+  SetPictureDelay(index, value);
+}
+
+QMenu* TForm1::ShowThumbnailMenu(int col, const QPoint& globalPos) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("ThumbnailMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const bool picture = col >= 0 && col < ImageCount();
+  QAction* left = menu->addAction(tr("왼쪽으로 이동"));
+  left->setEnabled(picture && col > 0);
+  connect(left, &QAction::triggered, this,
+          [this, col] { RunGuarded(this, [&] { MovePicture(col, col - 1); }); });
+  QAction* right = menu->addAction(tr("오른쪽으로 이동"));
+  right->setEnabled(picture && col + 1 < ImageCount());
+  connect(right, &QAction::triggered, this,
+          [this, col] { RunGuarded(this, [&] { MovePicture(col, col + 1); }); });
+  QAction* delay = menu->addAction(tr("지연 시간…"));
+  delay->setEnabled(picture);
+  connect(delay, &QAction::triggered, this,
+          [this, col] { RunGuarded(this, [&] { AskPictureDelay(col); }); });
+  QAction* remove = menu->addAction(tr("삭제"));
+  remove->setEnabled(picture);
+  connect(remove, &QAction::triggered, this,
+          [this, col] { RunGuarded(this, [&] { RemoveImage(col); }); });
+  menu->addSeparator();
+  menu->addAction(settingsAction_);
+  menu->popup(globalPos);
+  return menu;
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("WindowMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addAction(settingsAction_);
+  menu->popup(event->globalPos());
+  event->accept();
 }
 
 bool TForm1::LoadImageFile(const QString& fileName) {
@@ -188,24 +396,94 @@ bool TForm1::LoadImageFile(const QString& fileName) {
 
 void TForm1::FollowCount() {
   drawGrid1_->SetColCount(ImageCount());
+  drawGrid1_->SetFilledCount(ImageCount());
   drawGrid1_->viewport()->update();
 }
 
-void TForm1::AddFiles(const QStringList& fileNames) {
-  if (loading_) return;
-  loading_ = true;
-  struct TReset {
-    bool& flag;
-    ~TReset() { flag = false; }
-  } reset{loading_};
+void TForm1::AddFiles(const QStringList& fileNames, bool selectNewest) {
   for (const QString& name : fileNames) {
-    if (ImageCount() >= kMaxBannerImages) continue;
-    if (LoadImageFile(name)) {
-      drawGrid1_->SetCol(ImageCount() - 1);
-      // Lets the grid show each picture while the next one loads.
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!QFileInfo(name).isDir() &&
+        PictureFileKind(name.toStdString()) == TPictureFileKind::pkNone) {
+      failures_.push_back({name, nullptr, QStringLiteral("지원하지 않는 형식입니다")});
+      continue;
     }
+    queue_.push_back({name, selectNewest});
+    ++batchFiles_;
   }
+  LoadNext();
+}
+
+// Hands the loader at most as many files as there is room for, so that no picture past the 40th
+// is decoded; when some of them fail, the next files take their room.
+void TForm1::LoadNext() {
+  if (loader_ != nullptr) return;
+  const size_t room = static_cast<size_t>(std::max(0, kMaxBannerImages - ImageCount()));
+  if (room == 0) {
+    for (const TQueuedFile& f : queue_) failures_.push_back({f.Name, nullptr, kPastLimitReason});
+    queue_.clear();
+  }
+  if (queue_.empty()) {
+    EndBatch();
+    return;
+  }
+  const size_t take = std::min(room, queue_.size());
+  loading_.assign(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(take));
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(take));
+  QStringList names;
+  for (const TQueuedFile& f : loading_) names << f.Name;
+  loader_ = std::make_unique<TPictureLoader>(names, source_);
+  connect(loader_.get(), &TPictureLoader::Loaded, this,
+          [this](int index, const TLoadResult& result) {
+            RunGuarded(this, [&] { TakeLoaded(index, result); });
+          });
+  connect(loader_.get(), &TPictureLoader::Finished, this, [this] {
+    loader_.release()->deleteLater();
+    loading_.clear();
+    RunGuarded(this, [this] { LoadNext(); });
+  });
+  ShowLoadProgress();
+}
+
+void TForm1::TakeLoaded(int index, const TLoadResult& result) {
+  ++batchDone_;
+  if (result.Slot == nullptr) {
+    failures_.push_back(result);
+  } else if (ImageCount() >= kMaxBannerImages) {
+    failures_.push_back({result.FileName, nullptr, kPastLimitReason});
+  } else {
+    slots_.push_back(result.Slot);
+    FollowCount();
+    if (loading_[static_cast<size_t>(index)].Select) drawGrid1_->SetCol(ImageCount() - 1);
+  }
+  ShowLoadProgress();
+}
+
+void TForm1::ShowLoadProgress() {
+  setWindowTitle(
+      QStringLiteral("%1 - 불러오는 중 %2/%3").arg(kCaption).arg(batchDone_).arg(batchFiles_));
+}
+
+void TForm1::EndBatch() {
+  setWindowTitle(kCaption);
+  batchFiles_ = 0;
+  batchDone_ = 0;
+  const std::vector<TLoadResult> failures = std::move(failures_);
+  failures_.clear();
+  if (failures.empty()) return;
+  // Shown from the event loop, so that a drop or a dialog that started the batch ends first.
+  QTimer::singleShot(0, this, [this, text = NotAddedMessage(failures)] {
+    RunGuarded(this, [&] { Dialogs().ShowMessage(this, text); });
+  });
+}
+
+void TForm1::CancelLoading() {
+  loader_.reset();  // waits for the pictures being decoded at this moment
+  loading_.clear();
+  queue_.clear();
+  failures_.clear();
+  batchFiles_ = 0;
+  batchDone_ = 0;
+  setWindowTitle(kCaption);
 }
 
 void TForm1::Button1Click() {
@@ -215,13 +493,12 @@ void TForm1::Button1Click() {
                                     QStringLiteral("개까지 등록가능합니다"));
     return;
   }
-  if (loading_) return;
-  const QString fileName =
-      Dialogs().OpenFileName(this, QtFileFilter(QString::fromLatin1(kOpenFilter)));
-  if (fileName.isEmpty()) return;
-  LoadImageFile(fileName);
-  drawGrid1_->viewport()->update();
-  drawGrid1_->SetCol(ImageCount() - 1);
+  const QStringList fileNames = Dialogs().OpenFileNames(
+      this, QtFileFilter(QString::fromUtf8(kOpenFilter)), LastPictureFolder());
+  if (fileNames.isEmpty()) return;
+  RememberPictureFolder(fileNames.back());
+  SaveSettings();
+  AddFiles(fileNames, true);
 }
 
 void TForm1::Button2Click() {
@@ -233,15 +510,14 @@ void TForm1::Button2Click() {
   spinEdit1_->interpretText();
   spinEdit2_->interpretText();
   spinEdit3_->interpretText();
-  TBannerSettings settings;
-  settings.Width = BannerWidth();
-  settings.Height = BannerHeight();
-  settings.DelayTenths = BannerDelay();
-  form2_->ShowAndCompose(slots_, settings);
+  SaveSettings();
+  form2_->ShowAndCompose(slots_, BannerSettings(), options_.MaxBytes);
 }
 
 void TForm1::RemoveImage(int index) {
   if (index < 0 || index >= ImageCount()) return;
+  removed_.emplace_back(index, slots_[static_cast<size_t>(index)]);
+  if (removed_.size() > static_cast<size_t>(kMaxBannerImages)) removed_.erase(removed_.begin());
   slots_.erase(slots_.begin() + index);
   FollowCount();
 }
@@ -249,6 +525,20 @@ void TForm1::RemoveImage(int index) {
 void TForm1::DrawGrid1DblClick() {
   if (ImageCount() == 0) return;
   RemoveImage(drawGrid1_->Col());
+}
+
+void TForm1::RemoveSelected() {
+  DrawGrid1DblClick();
+}
+
+void TForm1::RestoreRemoved() {
+  if (removed_.empty() || ImageCount() >= kMaxBannerImages) return;
+  auto [index, slot] = std::move(removed_.back());
+  removed_.pop_back();
+  index = std::min(index, ImageCount());
+  slots_.insert(slots_.begin() + index, std::move(slot));
+  FollowCount();
+  drawGrid1_->SetCol(index);
 }
 
 void TForm1::ComboBox1Change(int itemIndex) {
@@ -267,6 +557,13 @@ void TForm1::ComboBox1Change(int itemIndex) {
 void TForm1::PaintThumbnail(QPainter& painter, int col, const QRect& rect) {
   if (col < 0 || col >= ImageCount()) return;
   painter.drawImage(rect.topLeft(), BitmapImage(slots_[static_cast<size_t>(col)]->Thumbnail()));
+  if (const int delay = PictureDelay(col)) {
+    // A picture's own delay, on a band along the bottom of its thumbnail.
+    const QRect band(rect.left(), rect.bottom() - 15, rect.width(), 16);
+    painter.fillRect(band, QColor(0, 0, 0, 150));
+    painter.setPen(Qt::white);
+    painter.drawText(band, Qt::AlignCenter, tr("%1/10초").arg(delay));
+  }
 }
 
 namespace {
@@ -294,12 +591,14 @@ void TForm1::dropEvent(QDropEvent* event) {
   const QStringList files = LocalFiles(event->mimeData());
   if (files.isEmpty()) return;
   event->acceptProposedAction();
-  // The drop is finished first, so the file manager is not kept waiting while pictures load.
-  QTimer::singleShot(0, this, [this, files] { RunGuarded(this, [&] { AddFiles(files); }); });
+  AddFiles(files);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  SaveSettings();
+  CancelLoading();
   slots_.clear();
+  removed_.clear();
   FollowCount();
   QWidget::closeEvent(event);
 }

@@ -1,9 +1,14 @@
 #include "banner/picture_file.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "gif/gif_image.h"
 #include "platform/heif_codec.h"
 #include "platform/jpeg.h"
 #include "platform/png_codec.h"
+#include "platform/stream.h"
 #include "platform/webp_codec.h"
 
 namespace zazav {
@@ -26,6 +31,77 @@ TPictureFileKind PictureFileKind(const std::string& fileName) {
   return TPictureFileKind::pkNone;
 }
 
+namespace {
+
+bool StartsWith(std::span<const uint8_t> bytes, size_t at, const char* text, size_t length) {
+  return bytes.size() >= at + length && std::memcmp(bytes.data() + at, text, length) == 0;
+}
+
+bool IsHEIFBrand(std::span<const uint8_t> bytes, size_t at) {
+  static const char* const kBrands[] = {"heic", "heix", "heim", "heis", "hevc",
+                                        "hevx", "mif1", "msf1", "avif", "avis"};
+  return std::any_of(std::begin(kBrands), std::end(kBrands),
+                     [&](const char* brand) { return StartsWith(bytes, at, brand, 4); });
+}
+
+}  // namespace
+
+TPictureFileKind PictureContentKind(std::span<const uint8_t> head) {
+  static const uint8_t kPNG[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  static const uint8_t kJPEG[] = {0xFF, 0xD8, 0xFF};
+  if (head.size() >= sizeof kPNG && std::equal(kPNG, kPNG + sizeof kPNG, head.begin())) {
+    return TPictureFileKind::pkPNG;
+  }
+  if (head.size() >= sizeof kJPEG && std::equal(kJPEG, kJPEG + sizeof kJPEG, head.begin())) {
+    return TPictureFileKind::pkJPEG;
+  }
+  if (StartsWith(head, 0, "GIF87a", 6) || StartsWith(head, 0, "GIF89a", 6)) {
+    return TPictureFileKind::pkGIF;
+  }
+  if (StartsWith(head, 0, "RIFF", 4) && StartsWith(head, 8, "WEBP", 4)) {
+    return TPictureFileKind::pkWebP;
+  }
+  if (StartsWith(head, 4, "ftyp", 4)) {
+    // The box: a 32-bit big-endian size, "ftyp", the major brand, a minor version, then
+    // compatible brands to the end of the box.
+    const size_t boxSize = (size_t{head[0]} << 24) | (size_t{head[1]} << 16) |
+                           (size_t{head[2]} << 8) | size_t{head[3]};
+    if (IsHEIFBrand(head, 8)) return TPictureFileKind::pkHEIF;
+    const size_t end = std::min(boxSize, head.size());
+    for (size_t at = 16; at + 4 <= end; at += 4) {
+      if (IsHEIFBrand(head, at)) return TPictureFileKind::pkHEIF;
+    }
+    return TPictureFileKind::pkNone;
+  }
+  if (StartsWith(head, 0, "BM", 2)) return TPictureFileKind::pkBitmap;
+  return TPictureFileKind::pkNone;
+}
+
+TPictureFileKind PictureFileReadKind(const std::string& fileName) {
+  const TPictureFileKind byName = PictureFileKind(fileName);
+  if (byName == TPictureFileKind::pkNone) return byName;
+  std::array<uint8_t, kPictureSignatureBytes> head{};
+  size_t got = 0;
+  try {
+    TFileStream file(fileName, TFileMode::fmOpenRead);
+    while (got < head.size()) {
+      const size_t n = file.Read(head.data() + got, head.size() - got);
+      if (n == 0) break;
+      got += n;
+    }
+  } catch (const std::exception&) {
+    // The decoder of the name's kind opens it again and says what is wrong.
+    return byName;
+  }
+  const TPictureFileKind byContent = PictureContentKind(std::span(head.data(), got));
+  return byContent == TPictureFileKind::pkNone ? byName : byContent;
+}
+
+bool PictureKindHasTransparency(TPictureFileKind kind) {
+  return kind == TPictureFileKind::pkPNG || kind == TPictureFileKind::pkWebP ||
+         kind == TPictureFileKind::pkHEIF;
+}
+
 const char* PictureFileExtensions() {
   return ".bmp, .jpg, .jpeg, .gif, .png, .webp, .heic, .heif or .avif";
 }
@@ -35,9 +111,12 @@ void GIFFirstFrameToBitmap(TGIFImage& gif, TBitmap& bitmap) {
   bitmap.Assign(&gif);
 }
 
-std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName, TColor background) {
+namespace {
+
+std::unique_ptr<TBitmap> LoadPictureOfKind(TPictureFileKind kind, const std::string& fileName,
+                                           TColor background) {
   auto picture = std::make_unique<TBitmap>();
-  switch (PictureFileKind(fileName)) {
+  switch (kind) {
     case TPictureFileKind::pkBitmap:
       picture->LoadFromFile(fileName);
       break;
@@ -67,10 +146,15 @@ std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName, TColor bac
   return picture;
 }
 
+}  // namespace
+
+std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName, TColor background) {
+  return LoadPictureOfKind(PictureFileReadKind(fileName), fileName, background);
+}
+
 std::shared_ptr<TGraphic> LoadPictureForDrawing(const std::string& fileName, TColor background) {
-  if (PictureFileKind(fileName) != TPictureFileKind::pkJPEG) {
-    return LoadPictureFile(fileName, background);
-  }
+  const TPictureFileKind kind = PictureFileReadKind(fileName);
+  if (kind != TPictureFileKind::pkJPEG) return LoadPictureOfKind(kind, fileName, background);
   TFileStream stream(fileName, TFileMode::fmOpenRead);
   auto picture = std::make_shared<TStreamedJPEG>();
   picture->LoadFromBytes(ReadJPEGData(stream));

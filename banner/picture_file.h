@@ -1,7 +1,10 @@
-// Picture files a banner is made from: told apart by their extension, loaded into bitmaps.
+// Picture files a banner is made from: taken by their extension, read by their content, loaded
+// into bitmaps.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/bitmap.h"
@@ -11,22 +14,38 @@ namespace zazav {
 
 class TGIFImage;
 
-// Picture files the composer reads, told apart by the extension (any letter case).
+// Picture files the composer reads. Which files are taken is told by the extension (any letter
+// case); how a taken file is decoded is told by its first bytes, so that a PNG, WebP or HEIC photo
+// saved under a .jpg name loads as what it is.
 enum class TPictureFileKind { pkNone, pkBitmap, pkJPEG, pkGIF, pkPNG, pkWebP, pkHEIF };
 
 // .bmp → pkBitmap; .jpg and .jpeg → pkJPEG; .gif → pkGIF; .png → pkPNG; .webp → pkWebP; .heic,
 // .heif and .avif → pkHEIF; anything else (no extension included) → pkNone.
 TPictureFileKind PictureFileKind(const std::string& fileName);
 
+// The bytes PictureContentKind looks at.
+inline constexpr size_t kPictureSignatureBytes = 32;
+// The kind the first bytes of a file announce: "BM" → pkBitmap; FF D8 FF → pkJPEG; "GIF87a" or
+// "GIF89a" → pkGIF; the PNG signature → pkPNG; "RIFF", a size and "WEBP" → pkWebP; an ISO base
+// media "ftyp" box whose major or a compatible brand is a HEIF or AVIF one (heic, heix, heim, heis,
+// hevc, hevx, mif1, msf1, avif, avis) → pkHEIF; pkNone for anything else.
+TPictureFileKind PictureContentKind(std::span<const uint8_t> head);
+// How a file that PictureFileKind takes is read: the kind its first bytes announce, or, when they
+// announce none (or the file cannot be read), the kind of its name, whose decoder then reports
+// the fault. pkNone for a name PictureFileKind does not take.
+TPictureFileKind PictureFileReadKind(const std::string& fileName);
+// Whether pictures of this kind may have transparent pixels, laid over a background when loaded.
+bool PictureKindHasTransparency(TPictureFileKind kind);
+
 // The extensions PictureFileKind accepts, for messages: ".bmp, .jpg, .jpeg, .gif, ...".
 const char* PictureFileExtensions();
 
-// Loads one picture file into slot by its extension: a BMP as it is, a JPEG decoded to 24 bits
-// per pixel at full scale (upright by its EXIF orientation), a GIF as its first frame drawn at
-// its logical screen size, a PNG, WebP (of an animation the first frame) or HEIF/AVIF (upright by
-// its own transformations) decoded to 24 bits with transparent pixels laid over background.
-// Returns false, leaving slot untouched, for any other extension. A file that cannot be read or
-// decoded fails with the decoder's exception and also leaves slot untouched.
+// Loads one picture file into slot as PictureFileReadKind says: a BMP as it is, a JPEG decoded to
+// 24 bits per pixel at full scale (upright by its EXIF orientation), a GIF as its first frame drawn
+// at its logical screen size, a PNG, WebP (of an animation the first frame) or HEIF/AVIF (upright
+// by its own transformations) decoded to 24 bits with transparent pixels laid over background.
+// Returns false, leaving slot untouched, for a file of another extension. A file that cannot be
+// read or decoded fails with the decoder's exception and also leaves slot untouched.
 bool LoadImageFile(const std::string& fileName, TBitmap& slot, TColor background = clWhite);
 // The same into a new bitmap; nullptr for any other extension.
 std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName, TColor background = clWhite);

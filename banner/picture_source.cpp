@@ -79,7 +79,7 @@ TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPic
     std::shared_ptr<TGraphic> picture;
     try {
       std::unique_lock<std::mutex> lock(state->gifLoad, std::defer_lock);
-      if (PictureFileKind(name) == TPictureFileKind::pkGIF) lock.lock();
+      if (PictureFileReadKind(name) == TPictureFileKind::pkGIF) lock.lock();
       picture = LoadPictureForDrawing(name, background);
     } catch (...) {
       RethrowNaming(name);

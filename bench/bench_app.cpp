@@ -19,6 +19,7 @@
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/jpeg.h"
+#include "support/pictures.h"
 
 using namespace zazav;
 
@@ -27,17 +28,8 @@ namespace {
 TImageSlotList TestPictures(const QTemporaryDir& dir, int count, int side) {
   TImageSlotList slots;
   for (int i = 0; i < count; ++i) {
-    TBitmap bitmap(side, side, TPixelFormat::pf24bit);
-    for (int y = 0; y < side; ++y) {
-      uint8_t* row = bitmap.ScanLine(y);
-      for (int x = 0; x < side; ++x) {
-        row[3 * x] = static_cast<uint8_t>(x * 255 / side ^ i * 37);
-        row[3 * x + 1] = static_cast<uint8_t>(y * 255 / side + i * 13);
-        row[3 * x + 2] = static_cast<uint8_t>((x / 7 + y / 11 + i) % 3 == 0 ? 240 : x * y + i);
-      }
-    }
     const std::string path = dir.filePath(QStringLiteral("%1.bmp").arg(i)).toStdString();
-    bitmap.SaveToFile(path);
+    BandedPicture(side, side, i)->SaveToFile(path);
     slots.push_back(TImageSlot::Load(path));
   }
   return slots;

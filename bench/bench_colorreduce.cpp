@@ -12,6 +12,7 @@
 
 #include "colorreduce/quantizer.h"
 #include "colorreduce/reduce.h"
+#include "support/pictures.h"
 
 namespace zazav {
 namespace {
@@ -20,32 +21,26 @@ constexpr int kSide = 999;
 
 // A photo-like frame: smooth gradients, sensor-like noise and a few hard-edged shapes.
 std::unique_ptr<TBitmap> PhotoFrame(uint32_t seed) {
-  auto bitmap = std::make_unique<TBitmap>(kSide, kSide, TPixelFormat::pf24bit);
   std::mt19937 random(seed);
   std::normal_distribution<double> noise(0.0, 6.0);
   auto clamp = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); };
   const double cx = kSide * 0.6, cy = kSide * 0.4, radius = kSide * 0.22;
-  for (int y = 0; y < kSide; ++y) {
-    uint8_t* row = bitmap->ScanLine(y);
-    for (int x = 0; x < kSide; ++x) {
-      const double u = double(x) / kSide, v = double(y) / kSide;
-      double r = 40 + 170 * u + 30 * std::sin(7 * v);
-      double g = 60 + 120 * v + 40 * std::cos(5 * u + 3 * v);
-      double b = 200 - 150 * u * v;
-      if (std::hypot(x - cx, y - cy) < radius) {  // a red ball with shading
-        const double shade = 1.0 - std::hypot(x - cx + 40, y - cy + 40) / (1.6 * radius);
-        r = 90 + 160 * shade, g = 20 + 40 * shade, b = 30 + 30 * shade;
-      } else if (x > kSide / 8 && x < kSide / 3 && y > kSide / 2) {  // a dark box
-        r = 30 + 20 * v, g = 35 + 10 * u, b = 25;
-      } else if ((x / 60 + y / 60) % 7 == 0) {  // bright tiles
-        r = 235, g = 225 - 40 * u, b = 140;
-      }
-      row[3 * x + 2] = clamp(r + noise(random));
-      row[3 * x + 1] = clamp(g + noise(random));
-      row[3 * x] = clamp(b + noise(random));
+  return MakeBitmap(kSide, kSide, [&](int x, int y) {
+    const double u = double(x) / kSide, v = double(y) / kSide;
+    double r = 40 + 170 * u + 30 * std::sin(7 * v);
+    double g = 60 + 120 * v + 40 * std::cos(5 * u + 3 * v);
+    double b = 200 - 150 * u * v;
+    if (std::hypot(x - cx, y - cy) < radius) {  // a red ball with shading
+      const double shade = 1.0 - std::hypot(x - cx + 40, y - cy + 40) / (1.6 * radius);
+      r = 90 + 160 * shade, g = 20 + 40 * shade, b = 30 + 30 * shade;
+    } else if (x > kSide / 8 && x < kSide / 3 && y > kSide / 2) {  // a dark box
+      r = 30 + 20 * v, g = 35 + 10 * u, b = 25;
+    } else if ((x / 60 + y / 60) % 7 == 0) {  // bright tiles
+      r = 235, g = 225 - 40 * u, b = 140;
     }
-  }
-  return bitmap;
+    // Braced initialisation draws the noise in the order red, green, blue.
+    return TRGB{clamp(r + noise(random)), clamp(g + noise(random)), clamp(b + noise(random))};
+  });
 }
 
 HPALETTE FramePalette(TBitmap& frame) {

@@ -14,8 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "gif/image_data.h"
+#include "gif/codec/image_data.h"
 #include "platform/stream.h"
+#include "support/giflib_io.h"
 
 namespace {
 
@@ -77,42 +78,6 @@ int PixelBits(int colors) {
   return colors == 8 ? 3 : 8;
 }
 
-int WriteToMemory(GifFileType* gif, const GifByteType* buffer, int count) {
-  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-  out->insert(out->end(), buffer, buffer + count);
-  return count;
-}
-
-struct TMemoryInput {
-  const std::vector<uint8_t>* bytes;
-  size_t pos = 0;
-};
-int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
-  auto* in = static_cast<TMemoryInput*>(gif->UserData);
-  const size_t n = std::min(static_cast<size_t>(count), in->bytes->size() - in->pos);
-  std::memcpy(buffer, in->bytes->data() + in->pos, n);
-  in->pos += n;
-  return static_cast<int>(n);
-}
-
-// A whole one-frame GIF written by giflib (global table of 2^bits entries).
-std::vector<uint8_t> GiflibEncode(const std::vector<uint8_t>& pixels, int size, int bits = 8) {
-  std::vector<uint8_t> out;
-  out.reserve(pixels.size() + pixels.size() / 4);
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, WriteToMemory, &error);
-  ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
-  EGifPutScreenDesc(gif, size, size, bits, 0, map);
-  EGifPutImageDesc(gif, 0, 0, size, size, false, nullptr);
-  for (int y = 0; y < size; ++y) {
-    EGifPutLine(gif, const_cast<GifPixelType*>(pixels.data() + static_cast<size_t>(y) * size),
-                size);
-  }
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  return out;
-}
-
 // Bytes of the image data in a one-frame GIF with a global table of 2^bits entries and no
 // extensions.
 size_t FrameOverhead(int bits) {
@@ -145,7 +110,7 @@ void EncodeGiflib(benchmark::State& state) {
   const auto& pixels = Frame(size, colors);
   size_t bytes = 0;
   for (auto _ : state) {
-    const auto file = GiflibEncode(pixels, size, PixelBits(colors));
+    const auto file = zazav::GiflibEncode(pixels, PixelBits(colors), size, size, false);
     bytes = file.size() - FrameOverhead(PixelBits(colors));
     benchmark::DoNotOptimize(file.data());
   }
@@ -170,12 +135,12 @@ void DecodeOurs(benchmark::State& state) {
 void DecodeGiflib(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   const auto& pixels = Frame(size);
-  const auto file = GiflibEncode(pixels, size);
+  const auto file = zazav::GiflibEncode(pixels, 8, size, size, false);
   bool same = true;
   for (auto _ : state) {
-    TMemoryInput input{&file};
+    zazav::TGiflibMemoryInput input{&file};
     int error = 0;
-    GifFileType* gif = DGifOpen(&input, ReadFromMemory, &error);
+    GifFileType* gif = DGifOpen(&input, zazav::GiflibReadFromMemory, &error);
     DGifSlurp(gif);
     benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
     same = std::memcmp(gif->SavedImages[0].RasterBits, pixels.data(), pixels.size()) == 0;

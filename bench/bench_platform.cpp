@@ -1,10 +1,8 @@
 // Platform layer speed: BMP and JPEG decoding, and stretching a photo to banner sizes.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -12,6 +10,8 @@
 #include "platform/bmp_codec.h"
 #include "platform/canvas.h"
 #include "platform/jpeg.h"
+#include "support/jpeg_samples.h"
+#include "support/pictures.h"
 
 namespace zazav {
 namespace {
@@ -22,23 +22,18 @@ constexpr int kPhotoHeight = 1500;
 // A photo-like 24-bit picture: smooth gradients, a few soft shapes and sensor-like noise.
 const TBitmap& Photo() {
   static const std::unique_ptr<TBitmap> photo = [] {
-    auto b = std::make_unique<TBitmap>(kPhotoWidth, kPhotoHeight, TPixelFormat::pf24bit);
     uint32_t seed = 12345;
-    for (int y = 0; y < kPhotoHeight; ++y) {
-      uint8_t* row = b->ScanLine(y);
-      for (int x = 0; x < kPhotoWidth; ++x) {
-        seed = seed * 1664525u + 1013904223u;
-        const int noise = static_cast<int>((seed >> 24) % 17) - 8;
-        const int dx = x - 1200, dy = y - 600;
-        const bool disc = dx * dx + dy * dy < 350 * 350;
-        int r = x * 255 / kPhotoWidth, g = y * 255 / kPhotoHeight, bl = 128 + (x - y) / 16;
-        if (disc) r = 230, g = 180 - dy / 8, bl = 60;
-        row[3 * x] = static_cast<uint8_t>(std::clamp(bl + noise, 0, 255));
-        row[3 * x + 1] = static_cast<uint8_t>(std::clamp(g + noise, 0, 255));
-        row[3 * x + 2] = static_cast<uint8_t>(std::clamp(r + noise, 0, 255));
-      }
-    }
-    return b;
+    return MakeBitmap(kPhotoWidth, kPhotoHeight, [&](int x, int y) {
+      seed = seed * 1664525u + 1013904223u;
+      const int noise = static_cast<int>((seed >> 24) % 17) - 8;
+      const int dx = x - 1200, dy = y - 600;
+      const bool disc = dx * dx + dy * dy < 350 * 350;
+      int r = x * 255 / kPhotoWidth, g = y * 255 / kPhotoHeight, bl = 128 + (x - y) / 16;
+      if (disc) r = 230, g = 180 - dy / 8, bl = 60;
+      return TRGB{static_cast<uint8_t>(std::clamp(r + noise, 0, 255)),
+                  static_cast<uint8_t>(std::clamp(g + noise, 0, 255)),
+                  static_cast<uint8_t>(std::clamp(bl + noise, 0, 255))};
+    });
   }();
   return *photo;
 }
@@ -52,29 +47,17 @@ std::vector<uint8_t> PhotoAsBmp(TPixelFormat format) {
 
 std::vector<uint8_t> PhotoAsJpeg(int quality) {
   const TBitmap& photo = Photo();
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = kPhotoWidth;
-  cinfo.image_height = kPhotoHeight;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(photo.ScanLine(static_cast<int>(cinfo.next_scanline)));
-    jpeg_write_scanlines(&cinfo, &row, 1);
+  std::vector<uint8_t> samples;
+  samples.reserve(size_t{kPhotoWidth} * kPhotoHeight * 3);
+  for (int y = 0; y < kPhotoHeight; ++y) {
+    samples.insert(samples.end(), photo.ScanLine(y), photo.ScanLine(y) + kPhotoWidth * 3);
   }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> out(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return out;
+  EncodeSpec spec;
+  spec.width = kPhotoWidth;
+  spec.height = kPhotoHeight;
+  spec.input = JCS_EXT_BGR;
+  spec.quality = quality;
+  return EncodeJpeg(spec, samples);
 }
 
 void SetPixelRate(benchmark::State& state, int64_t pixelsPerIteration) {

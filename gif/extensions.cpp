@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "colorreduce/dib.h"
+#include "gif/codec/gif_stream.h"
 #include "gif/gif_image.h"
-#include "gif/gif_stream.h"
 #include "gif/gif_subimage.h"
 
 namespace zazav {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "colorreduce/dib.h"
+#include "gif/codec/gif_stream.h"
 #include "gif/gif_image.h"
-#include "gif/gif_stream.h"
 
 namespace zazav {
 

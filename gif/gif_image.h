@@ -11,11 +11,11 @@
 
 #include "colorreduce/dither.h"
 #include "colorreduce/reduce.h"
+#include "gif/codec/image_data.h"
 #include "gif/extensions.h"
 #include "gif/gif_header.h"
 #include "gif/gif_item.h"
 #include "gif/gif_subimage.h"
-#include "gif/image_data.h"
 #include "platform/bitmap.h"
 #include "platform/graphic.h"
 #include "platform/thread.h"
@@ -57,7 +57,6 @@ constexpr bool DisplayIsLowColor(int bitsPerPixel, int planes) {
 
 // Registers "GIF" ("GIF Image") with the picture format registry. Safe to call more than once.
 void RegisterGIFFormat();
-void UnregisterGIFFormat();
 
 using TGIFWarning =
     std::function<void(TPersistent* sender, int severity, const std::string& message)>;

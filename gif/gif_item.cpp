@@ -1,9 +1,9 @@
 #include "gif/gif_item.h"
 
 #include "colorreduce/dib.h"
+#include "gif/codec/gif_stream.h"
 #include "gif/extensions.h"
 #include "gif/gif_image.h"
-#include "gif/gif_stream.h"
 #include "gif/gif_subimage.h"
 #include "platform/exceptions.h"
 #include "platform/muldiv.h"

@@ -5,10 +5,10 @@
 
 #include "colorreduce/dib.h"
 #include "colorreduce/reduce.h"
+#include "gif/codec/gif_stream.h"
+#include "gif/codec/image_data.h"
 #include "gif/extensions.h"
 #include "gif/gif_image.h"
-#include "gif/gif_stream.h"
-#include "gif/image_data.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 
@@ -277,19 +277,12 @@ void TGIFSubImage::SetPaletteHandle(HPALETTE palette) {
 // ---- copying ----
 
 void TGIFSubImage::AssignTo(TPersistent* dest) const {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
-    bitmap->Assign(const_cast<TGIFSubImage*>(this)->FrameBitmap());
-    return;
-  }
-  TGIFItem::AssignTo(dest);
+  auto* self = const_cast<TGIFSubImage*>(this);
+  if (!AssignedToBitmap(dest, [self] { return self->FrameBitmap(); })) TGIFItem::AssignTo(dest);
 }
 
 void TGIFSubImage::Assign(const TPersistent* source) {
-  if (source == this) return;
-  if (source == nullptr) {
-    ClearFrame();
-    return;
-  }
+  if (AssignedFromSelfOrNothing(this, source, [this] { ClearFrame(); })) return;
   if (const auto* frame = dynamic_cast<const TGIFSubImage*>(source)) {
     CopyFrom(*frame);
     return;

@@ -3,20 +3,22 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer in a separate tree; with --tsan the tests of
 # threaded code (threads, synchronisation, the animation painter) under ThreadSanitizer; with
 # --scalar every test with the vector kernels off (their plain C++ twins, as without SSE2).
+# The plain run shares build/ and its build type with scripts/run-demo.sh. The sanitizer build is
+# made with clang, the others with the system's default compiler (GCC on Debian).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 if [[ "${1:-}" == "--tsan" ]]; then
   dir="$root/build-tsan"
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAZAV_TSAN=ON \
-    -DZAZAV_BENCH=OFF -DZAZAV_APP=OFF >/dev/null
-  cmake --build "$dir" --target threaded_tests
+  ZAZAV_BUILD_TARGET=threaded_tests bash "$root/scripts/build.sh" "$dir" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAZAV_TSAN=ON -DZAZAV_BENCH=OFF -DZAZAV_APP=OFF
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   ctest --test-dir "$dir" --output-on-failure -j2
   exit 0
 elif [[ "${1:-}" == "--sanitize" ]]; then
   dir="$root/build-asan"
-  bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Debug -DZAZAV_SANITIZE=ON -DZAZAV_BENCH=OFF
+  CC=clang CXX=clang++ bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Debug \
+    -DZAZAV_SANITIZE=ON -DZAZAV_BENCH=OFF
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev fonts-nanum
   libspng-dev libwebp-dev libheif-dev
   qt6-webengine-dev xdg-utils xvfb
+  appstream desktop-file-utils groff-base
+  dpkg-dev file
 )
 # Extra packages for one job only, e.g. ZAZAV_EXTRA_PACKAGES="imagemagick" for the benchmarks.
 if [[ -n "${ZAZAV_EXTRA_PACKAGES:-}" ]]; then

@@ -16,6 +16,7 @@
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/jpeg.h"
+#include "support/pictures.h"
 
 namespace zazav {
 
@@ -23,11 +24,15 @@ namespace zazav {
 struct TDialogScript {
   QStringList Messages;
   int OpenCalls = 0;
-  QStringList OpenAnswers;  // taken in order; empty answer when none are left
+  QStringList OpenAnswers;  // one file per call, taken in order; empty answer when none are left
+  QString OpenFolder;       // the folder the last open dialog started in
+  QString OpenFilter;
   int SaveCalls = 0;
   QString SaveFilter;
   QString SaveSuffix;
   QString SaveAnswer;
+  QStringList Questions;
+  bool AskAnswer = false;
 
   static TDialogScript& Current() {
     static TDialogScript script;
@@ -37,10 +42,16 @@ struct TDialogScript {
   static void Install() {
     Current() = TDialogScript();
     Dialogs().ShowMessage = [](QWidget*, const QString& text) { Current().Messages << text; };
-    Dialogs().OpenFileName = [](QWidget*, const QString&) {
+    Dialogs().OpenFileNames = [](QWidget*, const QString& filter, const QString& folder) {
       TDialogScript& s = Current();
       ++s.OpenCalls;
-      return s.OpenAnswers.isEmpty() ? QString() : s.OpenAnswers.takeFirst();
+      s.OpenFolder = folder;
+      s.OpenFilter = filter;
+      return s.OpenAnswers.isEmpty() ? QStringList() : QStringList{s.OpenAnswers.takeFirst()};
+    };
+    Dialogs().Ask = [](QWidget*, const QString& text) {
+      Current().Questions << text;
+      return Current().AskAnswer;
     };
     Dialogs().SaveFileName = [](QWidget*, const QString& filter, const QString& suffix) {
       TDialogScript& s = Current();
@@ -54,16 +65,7 @@ struct TDialogScript {
 
 // A 24-bit picture with gradients and bands, different for each seed.
 inline void WriteTestBitmap(const QString& path, int width, int height, int seed) {
-  TBitmap bitmap(width, height, TPixelFormat::pf24bit);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = bitmap.ScanLine(y);
-    for (int x = 0; x < width; ++x) {
-      row[3 * x] = static_cast<uint8_t>((x * 255) / width ^ (seed * 37));
-      row[3 * x + 1] = static_cast<uint8_t>((y * 255) / height + seed * 13);
-      row[3 * x + 2] = static_cast<uint8_t>((x / 7 + y / 11 + seed) % 3 == 0 ? 240 : x * y + seed);
-    }
-  }
-  bitmap.SaveToFile(path.toStdString());
+  BandedPicture(width, height, seed)->SaveToFile(path.toStdString());
 }
 
 // count small BMP files named 00.bmp, 01.bmp, ... in dir.

@@ -9,11 +9,18 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <semaphore>
+#include <thread>
 
 #include "app/thumbnail_grid.h"
 #include "app_test_support.h"
+#include "banner/picture_file.h"
 
 using namespace zazav;
 
@@ -119,9 +126,12 @@ class MainWindowTest : public QObject {
     script.OpenAnswers = files;
     for (int i = 0; i < 40; ++i) {
       QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
-      QCOMPARE(form.ImageCount(), i + 1);
+      QTRY_COMPARE(form.ImageCount(), i + 1);
       QCOMPARE(form.DrawGrid()->Col(), i);  // the newest is the current column
+      // The dialog starts in the folder of the last file chosen.
+      QCOMPARE(script.OpenFolder, i == 0 ? QString() : QFileInfo(files[0]).absolutePath());
     }
+    QTRY_VERIFY(!form.Loading());
     QCOMPARE(form.DrawGrid()->ColCount(), 40);
     QCOMPARE(script.OpenCalls, 40);
     QVERIFY(script.Messages.isEmpty());
@@ -132,15 +142,20 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.ImageCount(), 40);
   }
 
-  void dropLoadsTheFirstFortyInOrder() {
+  void dropLoadsTheFirstFortyInOrderAndNamesTheRest() {
     QTemporaryDir dir;
     const QStringList files = WriteTestBitmaps(dir, 45);
     TForm1 form;
     Drop(form, files);
-    QTRY_COMPARE(form.ImageCount(), 40);
-    QTest::qWait(20);
+    QTRY_VERIFY(!form.Loading());
     QCOMPARE(Names(form), files.mid(0, 40));
-    QVERIFY(TDialogScript::Current().Messages.isEmpty());
+    const QStringList& messages = TDialogScript::Current().Messages;
+    QTRY_COMPARE(messages.size(), 1);
+    for (int i = 40; i < 45; ++i) {
+      QVERIFY2(messages[0].contains(QFileInfo(files[i]).fileName() + ": 이미지는 최대 40개"),
+               qPrintable(messages[0]));
+    }
+    QVERIFY(!messages[0].contains(QFileInfo(files[39]).fileName()));
   }
 
   void extensionsDecideWhatLoads() {
@@ -160,36 +175,111 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.DrawGrid()->ColCount(), 2);
   }
 
-  void unreadableFileTakesNoSlotAndStopsADrop() {
+  void badFilesAreSkippedAndNamedOnceAfterTheBatch() {
     QTemporaryDir dir;
     const QStringList good = WriteTestBitmaps(dir, 3);
-    const QString broken = dir.filePath("broken.jpg");
-    {
-      QFile f(broken);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write("not a JPEG at all");
-    }
-    const QString missing = dir.filePath("missing.gif");
+    auto write = [&](const char* name, const QByteArray& bytes) {
+      QFile f(dir.filePath(name));
+      if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+      return f.fileName();
+    };
+    // A PNG header claiming 60000 x 60000 pixels, with a few bytes of image data.
+    const QByteArray hugePng(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\xea\x60\x00\x00"
+        "\xea\x60\x08\x02\x00\x00\x00\x0f\xb0\xe2\x15\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c"
+        "\x63\x60\xa0\x3d\x00\x00\x00\x64\x00\x01\x86\x64\x3c\x35\x00\x00\x00\x00\x49\x45\x4e"
+        "\x44\xae\x42\x60\x82",
+        69);
+    QVERIFY(QDir(dir.path()).mkdir("folder.jpg"));
+    struct Bad {
+      QString file;
+      const char* reason;  // the start of the reason shown
+    };
+    const Bad bad[] = {
+        {write("empty.jpg", {}), "읽을 수 없습니다"},
+        {write("text.png", "just some text\n"), "읽을 수 없습니다"},
+        {write("huge.png", hugePng), "읽을 수 없습니다"},
+        {write("damaged.gif", "GIF89a\x10\x00"), "읽을 수 없습니다"},
+        {dir.filePath("folder.jpg"), "폴더입니다"},
+        {dir.filePath("missing.bmp"), "파일이 없습니다"},
+        {write("notes.txt", "x"), "지원하지 않는 형식입니다"},
+    };
+    QStringList dropped{good[0]};
+    for (const Bad& b : bad) dropped << b.file;
+    dropped << good[1] << good[2];
     TForm1 form;
-    TDialogScript& script = TDialogScript::Current();
-    // Through the add button: a message naming the file, no slot, no extra column.
-    for (const QString& bad : {broken, missing}) {
-      script.Messages.clear();
-      script.OpenAnswers = {bad};
-      QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
-      QCOMPARE(form.ImageCount(), 0);
-      QCOMPARE(form.DrawGrid()->ColCount(), 1);
-      QCOMPARE(script.Messages.size(), 1);
-      QVERIFY2(script.Messages[0].contains(bad), qPrintable(script.Messages[0]));
+    Drop(form, dropped);
+    QTRY_VERIFY(!form.Loading());
+    // Every good file is in, in order, and nothing else took a slot.
+    QCOMPARE(Names(form), good);
+    const QStringList& messages = TDialogScript::Current().Messages;
+    QTRY_COMPARE(messages.size(), 1);
+    QVERIFY(messages[0].startsWith(QStringLiteral("다음 파일은 추가하지 않았습니다:")));
+    for (const Bad& b : bad) {
+      const QString line = QFileInfo(b.file).fileName() + ": " + QString::fromUtf8(b.reason);
+      QVERIFY2(messages[0].contains(line), qPrintable(line + " in " + messages[0]));
     }
-    // A drop stops at the failing file.
-    script.Messages.clear();
-    Drop(form, {good[0], broken, good[1], good[2]});
-    QTRY_COMPARE(script.Messages.size(), 1);
-    QCOMPARE(Names(form), QStringList{good[0]});
+    // Through the add button the same: one message, no slot.
+    TDialogScript::Current().Messages.clear();
+    TDialogScript::Current().OpenAnswers = {bad[0].file};
+    QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QTRY_COMPARE(TDialogScript::Current().Messages.size(), 1);
+    QCOMPARE(form.ImageCount(), 3);
   }
 
-  void doubleClickRemovesTheCurrentPicture() {
+  // A picture source that takes long must not hold up the window: events posted meanwhile run,
+  // the add button opens its dialog, the caption counts, and the pictures arrive in order.
+  void loadingLeavesTheWindowResponsive() {
+    QTemporaryDir dir;
+    const QStringList files = WriteTestBitmaps(dir, 3);
+    std::counting_semaphore<16> gate(0);
+    TForm1 form;
+    form.SetPictureSource([&](const std::string& name) {
+      gate.acquire();
+      return TImageSlot::Load(name);
+    });
+    form.AddFiles(files);
+    bool posted = false;
+    QTimer::singleShot(0, &form, [&] { posted = true; });
+    QTRY_VERIFY(posted);
+    QVERIFY(form.Loading());
+    QCOMPARE(form.ImageCount(), 0);
+    QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0 - 불러오는 중 0/3"));
+    QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QCOMPARE(TDialogScript::Current().OpenCalls, 1);
+    gate.release(1);
+    QTRY_COMPARE(form.ImageCount(), 1);
+    QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0 - 불러오는 중 1/3"));
+    gate.release(2);
+    QTRY_VERIFY(!form.Loading());
+    QCOMPARE(Names(form), files);
+    QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0"));
+    QVERIFY(TDialogScript::Current().Messages.isEmpty());
+  }
+
+  void closingWhileLoadingStopsIt() {
+    QTemporaryDir dir;
+    const QStringList files = WriteTestBitmaps(dir, 12);
+    TForm1 form;
+    form.show();
+    std::atomic<int> calls{0};
+    form.SetPictureSource([&](const std::string& name) {
+      ++calls;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return TImageSlot::Load(name);
+    });
+    form.AddFiles(files);
+    QTRY_VERIFY(form.ImageCount() >= 1);
+    QVERIFY(form.close());
+    QVERIFY(!form.Loading());
+    const int made = calls;
+    QTest::qWait(200);
+    QCOMPARE(calls.load(), made);  // no picture is decoded after the close
+    QCOMPARE(form.ImageCount(), 0);
+    QVERIFY(TDialogScript::Current().Messages.isEmpty());
+  }
+
+  void doubleClickOnAThumbnailRemovesIt() {
     QTemporaryDir dir;
     const QStringList files = WriteTestBitmaps(dir, 3);
     TForm1 form;
@@ -199,7 +289,18 @@ class MainWindowTest : public QObject {
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(0).center());
     QCOMPARE(form.ImageCount(), 0);
     for (const QString& f : files) QVERIFY(form.LoadImageFile(f));
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(0).center());
+    grid->SetCol(2);
+    // Beside the thumbnails (the white space after the last, the line below a cell, the line
+    // between two cells) nothing is removed.
+    const QPoint misses[] = {grid->CellRect(2).topRight() + QPoint(20, 10),
+                             grid->CellRect(0).bottomLeft() + QPoint(10, 1),
+                             grid->CellRect(0).topRight() + QPoint(1, 10)};
+    for (const QPoint& p : misses) {
+      QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, p);
+      QCOMPARE(form.ImageCount(), 3);
+    }
+    // On a thumbnail: that one goes, whichever was selected.
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(0).bottomRight());
     QCOMPARE(Names(form), files.mid(1));
     QCOMPARE(grid->ColCount(), 2);
     // Removing the rest leaves one empty column.
@@ -279,11 +380,53 @@ class MainWindowTest : public QObject {
     QCOMPARE(TDialogScript::Current().Messages, QStringList{QStringLiteral("이미지가 없습니다")});
   }
 
-  void openFilterTakesQtForm() {
-    QCOMPARE(QtFileFilter(QString::fromLatin1(TForm1::kOpenFilter)),
-             QStringLiteral("All (*.gif *.cur *.pcx *.ani *.jpg *.jpeg *.bmp *.ico *.emf *.wmf);;"
-                            "GIF Image (*.gif);;JPEG Image File (*.jpg);;"
-                            "JPEG Image File (*.jpeg);;Bitmaps (*.bmp)"));
+  void deleteRemovesTheSelectionAndUndoPutsItBack() {
+    QTemporaryDir dir;
+    const QStringList files = WriteTestBitmaps(dir, 3);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TThumbnailGrid* grid = form.DrawGrid();
+    for (const QString& f : files) QVERIFY(form.LoadImageFile(f));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1).center());
+    QCOMPARE(grid->Col(), 1);
+    // The selected thumbnail is framed in the highlight colour; the others are not.
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QColor highlight = grid->palette().color(QPalette::Active, QPalette::Highlight);
+    QCOMPARE(QColor(shot.pixel(grid->CellRect(1).topLeft() + QPoint(1, 40))), highlight);
+    QVERIFY(QColor(shot.pixel(grid->CellRect(0).topLeft() + QPoint(1, 40))) != highlight);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(Names(form), (QStringList{files[0], files[2]}));
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(Names(form), QStringList{files[0]});
+    // Undo brings back the last removed first, each at its place.
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Names(form), (QStringList{files[0], files[2]}));
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Names(form), files);
+    QCOMPARE(grid->Col(), 1);
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Names(form), files);
+  }
+
+  void openFilterListsWhatLoads() {
+    const QString filter = QtFileFilter(QString::fromUtf8(TForm1::kOpenFilter));
+    const QString all = filter.section(QStringLiteral(";;"), 0, 0);
+    QCOMPARE(all, QStringLiteral(
+                      "모든 그림 (*.bmp *.jpg *.jpeg *.gif *.png *.webp *.heic *.heif *.avif)"));
+    // Every pattern of every entry is a kind that loads, and every kind that loads is offered.
+    QStringList offered;
+    const QRegularExpression pattern(QStringLiteral("\\*(\\.[a-z]+)"));
+    for (auto m = pattern.globalMatch(filter); m.hasNext();) {
+      const QString ext = m.next().captured(1);
+      QVERIFY2(PictureFileKind(("a" + ext).toStdString()) != TPictureFileKind::pkNone,
+               qPrintable(ext));
+      offered << ext;
+    }
+    for (const QString& ext : QString::fromLatin1(PictureFileExtensions())
+                                  .split(QRegularExpression(QStringLiteral(",? (or )?")))) {
+      QVERIFY2(offered.count(ext) == 2, qPrintable(ext));  // in "all" and in its own entry
+    }
   }
 };
 

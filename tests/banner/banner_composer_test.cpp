@@ -15,6 +15,7 @@
 #include "gif/extensions.h"
 #include "gif/gif_image.h"
 #include "platform/exceptions.h"
+#include "support/corpus.h"
 
 namespace zazav {
 namespace {
@@ -137,7 +138,7 @@ TEST(BannerComposer, SavingOnThreadsWritesTheSameBytesAsTheImage) {
   for (int i = 0; i < 7; ++i) pictures.push_back(Picture(100, 90, i));
   std::vector<std::unique_ptr<TGIFImage>> images;
   images.push_back(ComposeBanner(7, SourceOf(pictures), Settings(100, 90, 3, 2)));
-  const fs::path suite = fs::path(ZAZAV_CORPUS_DIR) / "gif-test-suite" / "gifs";
+  const fs::path suite = GifSuiteDir();
   for (const char* name :
        {"animated_loop_interlaced.gif", "animated_transparent_loop.gif",
         "animated_transparent_loop_frames_out_of_bounds.gif", "static_nontransparent.gif"}) {

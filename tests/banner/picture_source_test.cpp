@@ -11,9 +11,9 @@
 #include "banner/banner_test_pictures.h"
 #include "banner/picture_file.h"
 #include "gif/gif_image.h"
-#include "jpeg_samples.h"
 #include "platform/stream.h"
-#include "scratch_directory.h"
+#include "support/jpeg_samples.h"
+#include "support/scratch_directory.h"
 
 namespace zazav {
 namespace {

@@ -15,7 +15,8 @@
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
-#include "scratch_directory.h"
+#include "support/pictures.h"
+#include "support/scratch_directory.h"
 
 namespace zazav {
 namespace {
@@ -31,16 +32,10 @@ class Cli : public TScratchDirectoryTest {
  protected:
   // A 24-bit picture written as a BMP file.
   std::string WritePicture(const std::string& name, int width, int height, int seed) {
-    TBitmap bitmap(width, height, TPixelFormat::pf24bit);
-    for (int y = 0; y < height; ++y) {
-      uint8_t* row = bitmap.ScanLine(y);
-      for (int x = 0; x < width; ++x) {
-        row[3 * x] = static_cast<uint8_t>(x * 3 + seed * 40);
-        row[3 * x + 1] = static_cast<uint8_t>(y * 5 ^ seed);
-        row[3 * x + 2] = static_cast<uint8_t>((x + y) * seed);
-      }
-    }
-    bitmap.SaveToFile(Path(name));
+    MakeBitmap(width, height, [&](int x, int y) {
+      return TRGB{static_cast<uint8_t>((x + y) * seed), static_cast<uint8_t>(y * 5 ^ seed),
+                  static_cast<uint8_t>(x * 3 + seed * 40)};
+    })->SaveToFile(Path(name));
     return Path(name);
   }
 

@@ -9,26 +9,10 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "support/pictures.h"
 
 namespace zazav {
 namespace {
-
-struct RGB {
-  uint8_t r, g, b;
-};
-
-std::unique_ptr<TBitmap> MakeBitmap(int width, int height,
-                                    const std::function<RGB(int x, int y)>& pixel) {
-  auto bitmap = std::make_unique<TBitmap>(width, height, TPixelFormat::pf24bit);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = bitmap->ScanLine(y);
-    for (int x = 0; x < width; ++x) {
-      const RGB c = pixel(x, y);
-      row[3 * x] = c.b, row[3 * x + 1] = c.g, row[3 * x + 2] = c.r;
-    }
-  }
-  return bitmap;
-}
 
 std::unique_ptr<TBitmap> NoisyPhoto(int width, int height, uint32_t seed) {
   std::mt19937 random(seed);
@@ -36,8 +20,8 @@ std::unique_ptr<TBitmap> NoisyPhoto(int width, int height, uint32_t seed) {
   auto clamp = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
   return MakeBitmap(width, height, [&](int x, int y) {
     const int edge = x > width / 2 ? 60 : 0;
-    return RGB{clamp(x * 255 / width + noise(random)), clamp(y * 255 / height + noise(random)),
-               clamp(128 + edge + noise(random) * 3)};
+    return TRGB{clamp(x * 255 / width + noise(random)), clamp(y * 255 / height + noise(random)),
+                clamp(128 + edge + noise(random) * 3)};
   });
 }
 
@@ -139,20 +123,20 @@ TEST(QuantizerTest, MatchesThePlainTreeOnPhotosForEveryLimitAndDepth) {
 }
 
 TEST(QuantizerTest, HundredColoursComeOutExactInInterleavedBitOrder) {
-  std::vector<RGB> colours;
+  std::vector<TRGB> colours;
   std::mt19937 random(3);
   while (colours.size() < 100) {
-    const RGB c{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
-                static_cast<uint8_t>(random())};
+    const TRGB c{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                 static_cast<uint8_t>(random())};
     if (std::none_of(colours.begin(), colours.end(),
-                     [&](RGB o) { return o.r == c.r && o.g == c.g && o.b == c.b; })) {
+                     [&](TRGB o) { return o.r == c.r && o.g == c.g && o.b == c.b; })) {
       colours.push_back(c);
     }
   }
   const auto bitmap = MakeBitmap(10, 10, [&](int x, int y) { return colours[y * 10 + x]; });
   const HPALETTE palette = Optimized({bitmap.get()}, 256, 8);
   ASSERT_EQ(palette->Count(), 256);
-  auto interleaved = [](RGB c) {
+  auto interleaved = [](TRGB c) {
     uint32_t key = 0;
     for (int bit = 7; bit >= 0; --bit) {
       key = key << 3 | ((c.r >> bit) & 1) << 2 | ((c.g >> bit) & 1) << 1 | ((c.b >> bit) & 1);
@@ -160,7 +144,7 @@ TEST(QuantizerTest, HundredColoursComeOutExactInInterleavedBitOrder) {
     return key;
   };
   std::sort(colours.begin(), colours.end(),
-            [&](RGB a, RGB b) { return interleaved(a) < interleaved(b); });
+            [&](TRGB a, TRGB b) { return interleaved(a) < interleaved(b); });
   for (int i = 0; i < 100; ++i) {
     const TPaletteEntry e = palette->Entry(i);
     EXPECT_EQ(e.peRed, colours[i].r);
@@ -173,8 +157,8 @@ TEST(QuantizerTest, HundredColoursComeOutExactInInterleavedBitOrder) {
 TEST(QuantizerTest, SmallTreesAverageTheirPixels) {
   // Pixels: (10, 20, 30) and (200, 100, 250) alternate, plus one (201, 0, 201).
   const auto bitmap = MakeBitmap(5, 1, [](int x, int) {
-    if (x == 4) return RGB{201, 0, 201};
-    return x % 2 ? RGB{200, 100, 250} : RGB{10, 20, 30};
+    if (x == 4) return TRGB{201, 0, 201};
+    return x % 2 ? TRGB{200, 100, 250} : TRGB{10, 20, 30};
   });
   // One leaf: the average of all five pixels, whether by depth 0 or by a limit of one colour.
   const TPaletteEntry all{static_cast<uint8_t>((10 * 2 + 200 * 2 + 201) / 5),
@@ -190,7 +174,7 @@ TEST(QuantizerTest, SmallTreesAverageTheirPixels) {
   EXPECT_EQ(octants->Entry(1), (TPaletteEntry{200, 66, 233, 0}));
   EXPECT_EQ(octants->Entry(2), (TPaletteEntry{0, 0, 0, 0}));
   // A single colour.
-  const auto flat = MakeBitmap(3, 3, [](int, int) { return RGB{9, 8, 7}; });
+  const auto flat = MakeBitmap(3, 3, [](int, int) { return TRGB{9, 8, 7}; });
   const HPALETTE single = Optimized({flat.get()}, 256, 8);
   EXPECT_EQ(single->Entry(0), (TPaletteEntry{9, 8, 7, 0}));
   for (int i = 1; i < 256; ++i) EXPECT_EQ(single->Entry(i), TPaletteEntry{});
@@ -230,7 +214,7 @@ TEST(QuantizerTest, ImagesOfMoreThanTwoToThe24PixelsKeepExactAverages) {
 
 TEST(QuantizerTest, SystemColoursFrameTheQuantizedOnes) {
   const auto bitmap = MakeBitmap(20, 10, [](int x, int y) {
-    return RGB{uint8_t(x * 12 + 1), uint8_t(y * 20), 77};
+    return TRGB{uint8_t(x * 12 + 1), uint8_t(y * 20), 77};
   });
   const HPALETTE palette = Optimized({bitmap.get()}, 16, 8, true);
   ASSERT_EQ(palette->Count(), 256);
@@ -247,7 +231,7 @@ TEST(QuantizerTest, SystemColoursFrameTheQuantizedOnes) {
 }
 
 TEST(QuantizerTest, BadArgumentsFailCleanly) {
-  const auto bitmap = MakeBitmap(2, 2, [](int, int) { return RGB{1, 2, 3}; });
+  const auto bitmap = MakeBitmap(2, 2, [](int, int) { return TRGB{1, 2, 3}; });
   struct Case {
     std::vector<TBitmap*> list;
     int colors, bits;

@@ -7,6 +7,7 @@
 
 #include "colorreduce/quantizer.h"
 #include "platform/exceptions.h"
+#include "support/pictures.h"
 
 namespace zazav {
 namespace {
@@ -15,12 +16,7 @@ using enum TPaletteReduction;
 using enum TDitherKind;
 
 std::unique_ptr<TBitmap> Solid(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
-  auto bitmap = std::make_unique<TBitmap>(width, height, TPixelFormat::pf24bit);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = bitmap->ScanLine(y);
-    for (int x = 0; x < width; ++x) row[3 * x] = b, row[3 * x + 1] = g, row[3 * x + 2] = r;
-  }
-  return bitmap;
+  return MakeBitmap(width, height, [&](int, int) { return TRGB{r, g, b}; });
 }
 
 std::unique_ptr<TBitmap> Noise(int width, int height, uint32_t seed) {

@@ -6,6 +6,7 @@
 #include "gif/extensions.h"
 #include "gif/gif_image.h"
 #include "gif_model_helpers.h"
+#include "support/corpus.h"
 
 namespace zazav {
 namespace {
@@ -17,16 +18,14 @@ using testing::Save;
 // Real GIFs read without failure, keep their loop blocks, and survive a write and a read with
 // the same frames, pixels and bytes.
 TEST(GIFCorpus, ReadsAndRewritesTheTestSuite) {
-  const std::filesystem::path dir = std::filesystem::path(ZAZAV_CORPUS_DIR) / "gif-test-suite/gifs";
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".gif") continue;
+  for (const std::filesystem::path& file : GifSuiteFiles()) {
     ++files;
-    const std::string name = entry.path().filename().string();
+    const std::string name = file.filename().string();
     SCOPED_TRACE(name);
     TGIFImage image;
     image.WarningHandler = [](TPersistent*, int, const std::string&) {};
-    image.LoadFromFile(entry.path().string());
+    image.LoadFromFile(file.string());
     ASSERT_FALSE(image.Empty());
     bool loops = false;
     for (int f = 0; f < image.Frames().Count(); ++f) {

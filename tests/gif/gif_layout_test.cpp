@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "gif/codec/gif_stream.h"
 #include "gif/extensions.h"
 #include "gif/gif_image.h"
-#include "gif/gif_stream.h"
 #include "gif_model_helpers.h"
 #include "platform/exceptions.h"
 

@@ -1,5 +1,4 @@
 // Interoperability of the image data coders with giflib, and the GIF test suite against giflib.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,14 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "gif/codec/image_data.h"
+#include "gif/codec/interlace_rows.h"
+#include "gif/codec/lossy_lzw.h"
 #include "gif/gif_image.h"
 #include "gif/gif_subimage.h"
-#include "gif/image_data.h"
-#include "gif/interlace_rows.h"
-#include "gif/lossy_lzw.h"
 #include "lzw_test_util.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
+#include "support/corpus.h"
+#include "support/giflib_io.h"
 
 namespace zazav {
 namespace {
@@ -24,47 +25,6 @@ namespace {
 using testing::Encode;
 using testing::MakePixels;
 using testing::TPattern;
-
-struct TMemoryInput {
-  const std::vector<uint8_t>* bytes;
-  size_t pos = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
-  auto* in = static_cast<TMemoryInput*>(gif->UserData);
-  const size_t n = std::min(static_cast<size_t>(count), in->bytes->size() - in->pos);
-  std::memcpy(buffer, in->bytes->data() + in->pos, n);
-  in->pos += n;
-  return static_cast<int>(n);
-}
-
-int WriteToMemory(GifFileType* gif, const GifByteType* buffer, int count) {
-  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-  out->insert(out->end(), buffer, buffer + count);
-  return count;
-}
-
-// giflib's frames (DGifSlurp: rows put in place for interlaced frames).
-struct TGiflibFrame {
-  int width, height;
-  std::vector<uint8_t> pixels;
-};
-std::vector<TGiflibFrame> GiflibDecode(const std::vector<uint8_t>& file) {
-  TMemoryInput in{&file};
-  int error = 0;
-  GifFileType* gif = DGifOpen(&in, ReadFromMemory, &error);
-  EXPECT_NE(gif, nullptr) << GifErrorString(error);
-  std::vector<TGiflibFrame> frames;
-  if (gif == nullptr) return frames;
-  EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& image = gif->SavedImages[i];
-    const int w = image.ImageDesc.Width, h = image.ImageDesc.Height;
-    frames.push_back({w, h, std::vector<uint8_t>(image.RasterBits, image.RasterBits + w * h)});
-  }
-  DGifCloseFile(gif, &error);
-  return frames;
-}
 
 // The smallest GIF around one image data block: a global table of 2^bits grey entries.
 std::vector<uint8_t> WrapBlock(const std::vector<uint8_t>& block, int bits, int w, int h,
@@ -89,27 +49,6 @@ std::vector<uint8_t> WrapBlock(const std::vector<uint8_t>& block, int bits, int 
   f.insert(f.end(), block.begin(), block.end());
   f.push_back(0x3B);
   return f;
-}
-
-// A GIF written by giflib's encoder: one frame, rows handed over in storage order.
-std::vector<uint8_t> GiflibEncode(const std::vector<uint8_t>& pixels, int bits, int w, int h,
-                                  bool interlaced) {
-  std::vector<uint8_t> out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, WriteToMemory, &error);
-  EXPECT_NE(gif, nullptr);
-  ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
-  EXPECT_EQ(EGifPutScreenDesc(gif, w, h, bits, 0, map), GIF_OK);
-  EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, w, h, interlaced, nullptr), GIF_OK);
-  TInterlaceRows rows(h, interlaced);
-  int64_t row = 0;
-  while (rows.Next(row)) {
-    auto* line = const_cast<GifPixelType*>(pixels.data() + static_cast<size_t>(row) * w);
-    EXPECT_EQ(EGifPutLine(gif, line, w), GIF_OK);
-  }
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  return out;
 }
 
 TEST(GiflibInterop, OurImageDataDecodesWithGiflib) {
@@ -214,14 +153,11 @@ TEST(GiflibInterop, GiflibImageDataDecodesWithOurs) {
 }
 
 TEST(GiflibInterop, TestSuiteFramesMatchGiflib) {
-  const std::filesystem::path dir =
-      std::filesystem::path(ZAZAV_CORPUS_DIR) / "gif-test-suite" / "gifs";
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".gif") continue;
+  for (const std::filesystem::path& file : GifSuiteFiles()) {
     ++files;
-    SCOPED_TRACE(entry.path().filename().string());
-    const std::vector<uint8_t> bytes = ReadWholeFile(entry.path().string());
+    SCOPED_TRACE(file.filename().string());
+    const std::vector<uint8_t> bytes = ReadWholeFile(file.string());
     const auto want = GiflibDecode(bytes);
     TGIFImage image;
     std::vector<std::string> warnings;

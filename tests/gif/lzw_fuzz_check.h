@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "gif/codec/image_data.h"
 #include "gif/gif_image.h"
-#include "gif/image_data.h"
 #include "lzw_reference.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/image_data.h"
+#include "gif/codec/image_data.h"
 #include "platform/stream.h"
 
 namespace zazav::testing {

@@ -10,6 +10,7 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "png_reference.h"
+#include "support/corpus.h"
 
 namespace zazav {
 namespace {
@@ -17,16 +18,15 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PainterCorpus, EachComposedFrameMatchesTheBrowserFrame) {
-  const fs::path gifs = fs::path(ZAZAV_CORPUS_DIR) / "gif-test-suite" / "gifs";
+  const fs::path gifs = GifSuiteDir();
   int files = 0;
-  for (const auto& entry : fs::directory_iterator(gifs)) {
-    if (entry.path().extension() != ".gif") continue;
-    const std::string name = entry.path().stem().string();
+  for (const fs::path& file : GifSuiteFiles()) {
+    const std::string name = file.stem().string();
     SCOPED_TRACE(name);
     ++files;
     TGIFImage image;
     image.WarningHandler = [](TPersistent*, int, const std::string&) {};
-    image.LoadFromFile(entry.path().string());
+    image.LoadFromFile(file.string());
     TVirtualClock clock;
     image.SetPainterClock(&clock);
     TBitmap surface(image.Width(), image.Height(), TPixelFormat::pf24bit);

@@ -6,6 +6,7 @@
 
 #include "gif/gif_image.h"
 #include "png_reference.h"
+#include "support/corpus.h"
 
 namespace zazav {
 namespace {
@@ -19,11 +20,10 @@ using testing::RGBAImage;
 // logical screen size, assigned to a bitmap). Where frame 0 covers the screen with a pixel that
 // is not transparent, the picture shows what a browser shows for frame 0.
 TEST(FrameRenderCorpus, FirstFrameOfEachSuiteFileMatchesTheBrowserFrame) {
-  const fs::path gifs = fs::path(ZAZAV_CORPUS_DIR) / "gif-test-suite" / "gifs";
+  const fs::path gifs = GifSuiteDir();
   int files = 0;
-  for (const auto& entry : fs::directory_iterator(gifs)) {
-    if (entry.path().extension() != ".gif") continue;
-    const std::string name = entry.path().stem().string();
+  for (const fs::path& file : GifSuiteFiles()) {
+    const std::string name = file.stem().string();
     SCOPED_TRACE(name);
     ++files;
     fs::path expectedFile = gifs / "frames" / (name + "-0.png");
@@ -33,7 +33,7 @@ TEST(FrameRenderCorpus, FirstFrameOfEachSuiteFileMatchesTheBrowserFrame) {
 
     TGIFImage image;
     image.WarningHandler = [](TPersistent*, int, const std::string&) {};
-    image.LoadFromFile(entry.path().string());
+    image.LoadFromFile(file.string());
     TBitmap picture;
     picture.Assign(&image);
     ASSERT_EQ(picture.Width(), expected.width);

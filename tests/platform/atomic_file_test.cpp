@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/exceptions.h"
-#include "scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace zazav {
 namespace {

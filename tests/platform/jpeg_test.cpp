@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "jpeg_samples.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
+#include "support/jpeg_samples.h"
 
 namespace zazav {
 namespace {

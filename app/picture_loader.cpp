@@ -1,0 +1,77 @@
+#include "app/picture_loader.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <new>
+
+#include "platform/exceptions.h"
+#include "platform/ordered_worker_pool.h"
+
+namespace zazav {
+
+TLoadResult LoadPictureResult(const QString& fileName, const TPictureSource& source) {
+  TLoadResult result;
+  result.FileName = fileName;
+  const QFileInfo info(fileName);
+  if (info.isDir()) {
+    result.Reason = QStringLiteral("폴더입니다");
+    return result;
+  }
+  try {
+    result.Slot = source(fileName.toStdString());
+    if (result.Slot == nullptr) result.Reason = QStringLiteral("지원하지 않는 형식입니다");
+  } catch (const std::bad_alloc&) {
+    result.Reason = QStringLiteral("메모리가 부족합니다");
+  } catch (const std::exception& e) {
+    result.Reason = info.exists()
+                        ? QStringLiteral("읽을 수 없습니다 (%1)").arg(QString::fromUtf8(e.what()))
+                        : QStringLiteral("파일이 없습니다");
+  } catch (...) {
+    result.Reason = QStringLiteral("읽을 수 없습니다");
+  }
+  if (result.Slot != nullptr) result.Reason.clear();
+  return result;
+}
+
+TPictureLoader::TPictureLoader(const QStringList& fileNames, TPictureSource source, int threads,
+                               QObject* parent)
+    : QObject(parent), fileNames_(fileNames), source_(std::move(source)) {
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  thread_ = std::thread([this, threads] { Run(threads); });
+}
+
+TPictureLoader::~TPictureLoader() {
+  Cancel();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TPictureLoader::Run(int threads) {
+  const int count = Count();
+  try {
+    RunInOrder<int, TLoadResult>(
+        count, std::min(threads, count),
+        [this](int&, int index) {
+          if (cancelled_) throw EAbort("Loading cancelled");
+          return LoadPictureResult(fileNames_[index], source_);
+        },
+        [this](int index, TLoadResult result) {
+          if (cancelled_) throw EAbort("Loading cancelled");
+          QMetaObject::invokeMethod(
+              this,
+              [this, index, result = std::move(result)] {
+                if (!cancelled_) Q_EMIT Loaded(index, result);
+              },
+              Qt::QueuedConnection);
+        });
+  } catch (...) {
+    return;  // cancelled: nothing more is reported
+  }
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!cancelled_) Q_EMIT Finished();
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace zazav

@@ -1,0 +1,65 @@
+// Loads picture files into slots on worker threads, so that the window stays responsive while
+// large photos decode. Results come back on the thread that owns the loader, one at a time and in
+// the order of the files, through queued calls.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/image_slots.h"
+
+namespace zazav {
+
+// One file of a batch, as loading left it: a slot, or the reason it is not one.
+struct TLoadResult {
+  QString FileName;
+  std::shared_ptr<const TImageSlot> Slot;  // null when the file was not loaded
+  QString Reason;                          // why not, for the user
+};
+
+// Makes a slot of a file: null for a kind of file that is not read, an exception when the file
+// cannot be read. Called on worker threads.
+using TPictureSource = std::function<std::shared_ptr<const TImageSlot>(const std::string&)>;
+
+// The slot of a file as the windows make it (TImageSlot::Load), and the reasons given when it
+// cannot be made.
+TLoadResult LoadPictureResult(const QString& fileName, const TPictureSource& source);
+
+class TPictureLoader : public QObject {
+  Q_OBJECT
+
+ public:
+  // Starts loading fileNames at once on up to `threads` worker threads (0: one per hardware
+  // thread).
+  TPictureLoader(const QStringList& fileNames, TPictureSource source, int threads = 0,
+                 QObject* parent = nullptr);
+  // Cancels and waits for the workers (at most the pictures being decoded at that moment).
+  ~TPictureLoader() override;
+  TPictureLoader(const TPictureLoader&) = delete;
+  TPictureLoader& operator=(const TPictureLoader&) = delete;
+
+  // Stops handing out results; the workers end after the pictures they are decoding.
+  void Cancel() { cancelled_ = true; }
+  int Count() const { return static_cast<int>(fileNames_.size()); }
+
+ Q_SIGNALS:
+  // Each file's result, in the order of the files.
+  void Loaded(int index, const zazav::TLoadResult& result);
+  // After the last result (not after a cancel).
+  void Finished();
+
+ private:
+  void Run(int threads);
+
+  QStringList fileNames_;
+  TPictureSource source_;
+  std::atomic<bool> cancelled_{false};
+  std::thread thread_;
+};
+
+}  // namespace zazav

@@ -1,0 +1,71 @@
+// The settings the windows keep between runs, in an INI file ($XDG_CONFIG_HOME/zazav/zazav.conf,
+// ~/.config/zazav/zazav.conf without it):
+//
+//   [banner]
+//   size=130x130          banner width x height, each 90 to 999
+//   delay=3               frame delay in tenths of a second, 1 to 99
+//   fit=stretch           stretch, contain or cover
+//   background=#ffffff    margins of contain, and what transparent pixels lie on
+//   loop=0                loop count written to the banner, 0 (forever) to 65535
+//   maxSize=0             file size budget in bytes, 0 for none
+//   [dialogs]
+//   lastFolder=/home/...  the folder the open dialog showed last
+//
+// A missing key, or a value that is not of its form or out of its range, reads as the default.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "banner/banner_composer.h"
+#include "platform/color.h"
+
+namespace zazav {
+
+// The largest size budget kept (1 GB, as the command line's --max-size).
+inline constexpr int64_t kMaxStoredSizeBudget = int64_t{1000} * 1000 * 1000;
+
+// The banner settings of the windows beyond size and delay, which the main window shows.
+struct TBannerOptions {
+  TBannerFit Fit = TBannerFit::bfStretch;
+  TColor Background = clWhite;
+  int LoopCount = 0;
+  int64_t MaxBytes = 0;  // 0: no budget
+  bool operator==(const TBannerOptions&) const = default;
+};
+
+struct TStoredSettings {
+  int Width = 130;
+  int Height = 130;
+  int DelayTenths = kDefaultBannerDelay;
+  TBannerOptions Options;
+  QString LastFolder;  // empty: none yet
+  bool operator==(const TStoredSettings&) const = default;
+};
+
+// The texts of the file: "stretch", "#rrggbb" (lower case).
+QString FitKeyword(TBannerFit fit);
+QString ColorText(TColor color);
+
+class TSettingsStore {
+ public:
+  // $XDG_CONFIG_HOME/zazav/zazav.conf, or ~/.config/zazav/zazav.conf when it is not set.
+  static QString DefaultPath();
+
+  // Reads the file at path (a missing or unreadable file gives the defaults).
+  explicit TSettingsStore(QString path);
+
+  const QString& Path() const { return path_; }
+  // The values as they were read or last saved.
+  const TStoredSettings& Values() const { return values_; }
+  // Writes the keys whose value differs from Values() and takes values; a save that changes no
+  // value leaves the file exactly as it was (an unreadable value stays, still reading as the
+  // default). Fails silently when the file cannot be written: settings are a convenience.
+  void Save(const TStoredSettings& values);
+
+ private:
+  QString path_;
+  TStoredSettings values_;
+};
+
+}  // namespace zazav

@@ -1,0 +1,409 @@
+// The banner settings of the windows: the settings file, the settings window, composing with
+// them as the command line does, and each picture's place and delay in the thumbnail strip.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <sstream>
+
+#include "app/bitmap_image.h"
+#include "app/composer_window.h"
+#include "app/last_folder.h"
+#include "app/main_window.h"
+#include "app/settings_store.h"
+#include "app/settings_window.h"
+#include "app/thumbnail_grid.h"
+#include "app_test_support.h"
+#include "cli/cli.h"
+
+using namespace zazav;
+
+namespace {
+
+void WriteText(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(text);
+}
+
+QByteArray ReadText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A picture with transparent corners and a soft edge, so the background colour shows.
+void WriteTransparentPNG(const QString& path, int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int alpha = (x < width / 4 || y < height / 5) ? 0 : std::min(255, x * 9);
+      image.setPixelColor(x, y, QColor(200 - x, 40 + y, (x * y) % 256, alpha));
+    }
+  }
+  QVERIFY(image.save(path, "PNG"));
+}
+
+QStringList Names(const TForm1& form) {
+  QStringList names;
+  for (const auto& slot : form.ImageSlots()) {
+    names << QFileInfo(QString::fromStdString(slot->FileName())).fileName();
+  }
+  return names;
+}
+
+// The thumbnail menu that is open, its actions by their text.
+QAction* MenuAction(const QString& text) {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (menu == nullptr) return nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->text() == text) return action;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class BannerSettingsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() { TDialogScript::Install(); }
+
+  void storeReadsValidValuesAndFallsBackOnOthers() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("zazav/zazav.conf");
+    QDir().mkpath(dir.filePath("zazav"));
+    struct Case {
+      const char* file;
+      TStoredSettings expected;
+    };
+    TStoredSettings set;
+    set.Width = 200;
+    set.Height = 95;
+    set.DelayTenths = 12;
+    set.Options = {TBannerFit::bfCover, RGBColor(0x20, 0xA0, 0xff), 3, 150000};
+    set.LastFolder = QStringLiteral("/home/철수/사진");
+    const TStoredSettings defaults;
+    const Case cases[] = {
+        {"", defaults},
+        {"[banner]\nsize=200x95\ndelay=12\nfit=cover\nbackground=#20A0ff\nloop=3\n"
+         "maxSize=150000\n[dialogs]\nlastFolder=/home/철수/사진\n",
+         set},
+        {"[banner]\nsize=89x130\ndelay=0\nfit=Cover\nbackground=#fff\nloop=65536\n"
+         "maxSize=-5\n",
+         defaults},
+        {"[banner]\nsize=1000x90\ndelay=100\nfit=tile\nbackground=white\nloop=1e3\n"
+         "maxSize=1000000001\n",
+         defaults},
+        {"[banner]\nsize=130 x 130\ndelay=3,4\nbackground=#12345g\nloop=\nmaxSize=150KB\n",
+         defaults},
+    };
+    for (const Case& c : cases) {
+      WriteText(path, c.file);
+      const TSettingsStore store(path);
+      QVERIFY2(store.Values() == c.expected, c.file);
+    }
+  }
+
+  void storeWritesOnlyWhatChanged() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("zazav.conf");
+    const QByteArray original = "[banner]\nfit=bogus\nloop=2\n; kept as it is\n";
+    WriteText(path, original);
+    TSettingsStore store(path);
+    TStoredSettings v = store.Values();
+    store.Save(v);  // nothing changed: the file is not touched, its odd value included
+    QCOMPARE(ReadText(path), original);
+    v.Options.Fit = TBannerFit::bfStretch;  // the value "bogus" already reads as
+    store.Save(v);
+    QCOMPARE(ReadText(path), original);
+
+    v.Options.Background = RGBColor(0x20, 0x20, 0x20);
+    v.Width = 90;
+    v.Height = 90;
+    store.Save(v);
+    const QString written = QString::fromUtf8(ReadText(path));
+    QVERIFY2(written.contains("background=#202020"), qPrintable(written));
+    QVERIFY2(written.contains("size=90x90"), qPrintable(written));
+    QVERIFY2(!written.contains("delay="), qPrintable(written));
+    QVERIFY(TSettingsStore(path).Values() == v);
+
+    // A store in a folder that does not exist yet makes it.
+    TSettingsStore fresh(dir.filePath("new/zazav/zazav.conf"));
+    TStoredSettings w;
+    w.LastFolder = dir.path();
+    fresh.Save(w);
+    QCOMPARE(TSettingsStore(fresh.Path()).Values().LastFolder, dir.path());
+  }
+
+  void defaultPathFollowsXdgConfigHome() {
+    QTemporaryDir dir;
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    QCOMPARE(TSettingsStore::DefaultPath(), dir.filePath("zazav/zazav.conf"));
+    qputenv("XDG_CONFIG_HOME", old);
+  }
+
+  // From the file through the windows to the saved banner: the bytes of zazav-cli compose with
+  // the same options.
+  void savedBannerEqualsTheCommandLineWithTheSameSettings() {
+    QTemporaryDir dir;
+    const QString conf = dir.filePath("zazav.conf");
+    WriteText(conf,
+              "[banner]\nsize=120x90\ndelay=5\nfit=contain\nbackground=#203040\nloop=2\n"
+              "maxSize=0\n");
+    QStringList files = SamplePictures().mid(0, 3);
+    const QString png = dir.filePath("clear.png");
+    WriteTransparentPNG(png, 70, 40);
+    files << png;
+    const QString misnamed = dir.filePath("phone-export.jpg");  // a PNG under a JPEG name
+    QVERIFY(QFile::copy(png, misnamed));
+    files << misnamed;
+
+    TSettingsStore store(conf);
+    TForm1 main;
+    TForm2 composer;
+    main.SetComposer(&composer);
+    main.SetSettingsStore(&store);
+    QCOMPARE(main.findChild<QComboBox*>("ComboBox1")->currentIndex(), 2);
+    QVERIFY(main.findChild<QSpinBox*>("SpinEdit2")->isEnabled());
+    QCOMPARE(main.SettingsSummary()->text(),
+             QStringLiteral("맞추기 · #203040 · 2회 반복 · 크기 제한 없음"));
+    main.AddFiles(files);
+    QTRY_VERIFY(!main.Loading());
+    QCOMPARE(main.ImageCount(), files.size());
+    main.SetPictureDelay(1, 20);
+
+    main.Button2Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 30000);
+    QVERIFY(!composer.BannerBytes().empty());
+    const QString saved = dir.filePath("gui.gif");
+    TDialogScript::Current().SaveAnswer = saved;
+    composer.Button1Click();
+
+    const QString cliOut = dir.filePath("cli.gif");
+    std::vector<std::string> args{
+        "compose",           "--size",       "120x90",  "--delays", "5,20,5", "--fit",
+        "contain",           "--background", "#203040", "--loop",   "2",      "-o",
+        cliOut.toStdString()};
+    for (const QString& f : files) args.push_back(f.toStdString());
+    std::ostringstream out, err;
+    QCOMPARE(RunCli(args, out, err, false), 0);
+    QVERIFY(!FileBytes(cliOut).empty());
+    QVERIFY(FileBytes(saved) == FileBytes(cliOut));
+    QVERIFY(composer.LastComposition().startsWith(QStringLiteral("256색")));
+  }
+
+  void budgetIsKeptOrSaidToBeOutOfReach() {
+    QTemporaryDir dir;
+    const QStringList files = SamplePictures().mid(0, 3);
+    TForm1 main;
+    TForm2 composer;
+    main.SetComposer(&composer);
+    main.AddFiles(files);
+    QTRY_VERIFY(!main.Loading());
+    const std::string size = "130x130";
+
+    // Within 9 KB: fewer colours, the bytes of --max-size 9KB.
+    main.SetBannerOptions({TBannerFit::bfStretch, clWhite, 0, 9000});
+    QCOMPARE(main.SettingsSummary()->text(),
+             QStringLiteral("늘이기 · #ffffff · 무한 반복 · 9 KB 이하"));
+    main.Button2Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 60000);
+    const std::vector<uint8_t> gui = composer.BannerBytes();
+    QVERIFY(!gui.empty() && gui.size() <= 9000);
+    const QString cliOut = dir.filePath("cli.gif");
+    std::vector<std::string> args{"compose", "--max-size", "9KB", "-o", cliOut.toStdString()};
+    for (const QString& f : files) args.push_back(f.toStdString());
+    std::ostringstream out, err;
+    QCOMPARE(RunCli(args, out, err, false), 0);
+    QVERIFY(gui == FileBytes(cliOut));
+    QVERIFY2(composer.LastComposition().contains(QStringLiteral("9 KB 이하")),
+             qPrintable(composer.LastComposition()));
+    QVERIFY(composer.windowTitle().endsWith(QStringLiteral("색")));
+
+    // Out of reach: said in a message, nothing to save.
+    main.SetBannerOptions({TBannerFit::bfStretch, clWhite, 0, 500});
+    main.Button2Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 60000);
+    QVERIFY(composer.BannerBytes().empty());
+    QVERIFY(!composer.findChild<QPushButton*>("Button1")->isEnabled());
+    QCOMPARE(TDialogScript::Current().Messages.size(), 1);
+    QVERIFY2(TDialogScript::Current().Messages[0].startsWith(
+                 QStringLiteral("배너를 500 B 이하로 만들 수 없습니다")),
+             qPrintable(TDialogScript::Current().Messages[0]));
+    // The settings window shows what the last composition needed.
+    TSettingsWindow* window = main.OpenSettings();
+    QCOMPARE(window->findChild<QLabel*>("LastComposition")->text(), composer.LastComposition());
+    window->reject();
+  }
+
+  void settingsWindowAppliesAndKeepsOnlyWhatIsConfirmed() {
+    QTemporaryDir dir;
+    const QString conf = dir.filePath("zazav.conf");
+    const QByteArray original = "[banner]\nloop=7\n";
+    WriteText(conf, original);
+    TSettingsStore store(conf);
+    TForm1 main;
+    main.SetSettingsStore(&store);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(main.SettingsBar()->isVisible());  // no banner server: the strip's place is free
+
+    // Ctrl+, opens it; OK without a change and Cancel after changes leave the file alone.
+    QTest::keyClick(&main, Qt::Key_Comma, Qt::ControlModifier);
+    auto* window = main.findChild<TSettingsWindow*>();
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->windowTitle(), QStringLiteral("배너 설정"));
+    QCOMPARE(window->LoopBox()->value(), 7);
+    window->accept();
+    QCOMPARE(ReadText(conf), original);
+
+    QTest::mouseClick(main.findChild<QPushButton*>("SettingsButton"), Qt::LeftButton);
+    window = main.findChild<TSettingsWindow*>();
+    QVERIFY(window != nullptr);
+    window->FitBox()->setCurrentIndex(2);
+    window->reject();
+    QTRY_VERIFY(main.findChild<TSettingsWindow*>() == nullptr);
+    QCOMPARE(ReadText(conf), original);
+    QCOMPARE(main.BannerOptions().Fit, TBannerFit::bfStretch);
+
+    // The window's context menu opens it too; confirmed changes apply and are kept.
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(200, 150),
+                                main.mapToGlobal(QPoint(200, 150)));
+    QApplication::sendEvent(&main, &menuEvent);
+    QAction* open = MenuAction(QStringLiteral("배너 설정…"));
+    QVERIFY(open != nullptr);
+    open->trigger();
+    window = main.findChild<TSettingsWindow*>();
+    QVERIFY(window != nullptr);
+    window->FitBox()->setCurrentIndex(1);
+    Dialogs().PickColor = [](QWidget*, const QColor& initial) {
+      return initial == Qt::white ? QColor(0x20, 0x20, 0x20) : QColor();
+    };
+    QTest::mouseClick(window->BackgroundButton(), Qt::LeftButton);
+    QCOMPARE(window->BackgroundButton()->text(), QStringLiteral("#202020"));
+    window->LoopBox()->setValue(0);
+    window->BudgetCheck()->setChecked(true);
+    window->BudgetBox()->setValue(150);
+    window->accept();
+    const TBannerOptions expected{TBannerFit::bfContain, RGBColor(0x20, 0x20, 0x20), 0, 150000};
+    QVERIFY(main.BannerOptions() == expected);
+    QCOMPARE(main.SettingsSummary()->text(),
+             QStringLiteral("맞추기 · #202020 · 무한 반복 · 150 KB 이하"));
+    QVERIFY(TSettingsStore(conf).Values().Options == expected);
+    main.close();
+  }
+
+  void openDialogStartsWhereItLastWas() {
+    QTemporaryDir dir;
+    const QString conf = dir.filePath("zazav.conf");
+    WriteText(conf, "[dialogs]\nlastFolder=/srv/photos\n");
+    TSettingsStore store(conf);
+    {
+      TForm1 main;
+      main.SetSettingsStore(&store);
+      QCOMPARE(LastPictureFolder(), QStringLiteral("/srv/photos"));
+      TDialogScript::Current().OpenAnswers << WriteTestBitmaps(dir, 1);
+      main.Button1Click();
+      QTRY_COMPARE(main.ImageCount(), 1);
+    }
+    QCOMPARE(TSettingsStore(conf).Values().LastFolder, QDir(dir.path()).absolutePath());
+    QCOMPARE(TDialogScript::Current().OpenFolder, QStringLiteral("/srv/photos"));
+    SetLastPictureFolder(QString());
+  }
+
+  void picturesMoveByDragAndByMenu() {
+    QTemporaryDir dir;
+    TForm1 main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.AddFiles(WriteTestBitmaps(dir, 4));
+    QTRY_VERIFY(!main.Loading());
+    TThumbnailGrid* grid = main.DrawGrid();
+    QWidget* view = grid->viewport();
+    grid->SetCol(0);
+
+    // Dragging the first picture onto the third column puts it there.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, grid->CellRect(0).center());
+    QTest::mouseMove(view, grid->CellRect(1).center());
+    QTest::mouseMove(view, grid->CellRect(2).center());
+    QCOMPARE(grid->DropColumn(), 2);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, grid->CellRect(2).center());
+    QCOMPARE(Names(main), QStringList({"01.bmp", "02.bmp", "00.bmp", "03.bmp"}));
+    QCOMPARE(grid->Col(), 2);
+    // A click that does not travel moves nothing.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, grid->CellRect(1).center());
+    QCOMPARE(Names(main), QStringList({"01.bmp", "02.bmp", "00.bmp", "03.bmp"}));
+
+    // The Menu key opens the menu for the current picture; right click for the one under it.
+    grid->setFocus();
+    grid->SetCol(1);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), view->mapToGlobal(QPoint()));
+    QApplication::sendEvent(grid, &key);
+    QVERIFY(MenuAction(QStringLiteral("왼쪽으로 이동")) != nullptr);
+    MenuAction(QStringLiteral("왼쪽으로 이동"))->trigger();
+    QCOMPARE(Names(main), QStringList({"02.bmp", "01.bmp", "00.bmp", "03.bmp"}));
+    QApplication::activePopupWidget()->close();
+
+    const QPoint last = grid->CellRect(3).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, last, view->mapToGlobal(last));
+    QApplication::sendEvent(view, &click);
+    QCOMPARE(grid->Col(), 3);
+    QVERIFY(!MenuAction(QStringLiteral("오른쪽으로 이동"))->isEnabled());
+    MenuAction(QStringLiteral("삭제"))->trigger();
+    QCOMPARE(Names(main), QStringList({"02.bmp", "01.bmp", "00.bmp"}));
+    QApplication::activePopupWidget()->close();
+    main.close();
+  }
+
+  void aPictureKeepsItsOwnDelay() {
+    QTemporaryDir dir;
+    TForm1 main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.AddFiles(WriteTestBitmaps(dir, 3));
+    QTRY_VERIFY(!main.Loading());
+    TThumbnailGrid* grid = main.DrawGrid();
+    Dialogs().AskNumber = [](QWidget*, const QString& title, const QString&, int low, int high,
+                             int& value) {
+      if (title != QStringLiteral("지연 시간") || low != 0 || high != 99) return false;
+      value = value == 0 ? 15 : 0;  // gives a delay, or clears the one there is
+      return true;
+    };
+    const QPoint at = grid->CellRect(1).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &click);
+    MenuAction(QStringLiteral("지연 시간…"))->trigger();
+    QCOMPARE(main.PictureDelay(1), 15);
+    QCOMPARE(main.BannerSettings().FrameDelays, std::vector<int>({3, 15, 3}));
+
+    // Shown over the bottom of its thumbnail, which is otherwise the picture's; it goes with the
+    // picture when that moves.
+    main.MovePicture(1, 0);
+    QCOMPARE(main.PictureDelay(0), 15);
+    QCOMPARE(main.PictureDelay(1), 0);
+    QCOMPARE(main.BannerSettings().FrameDelays, std::vector<int>({15, 3, 3}));
+    for (int col : {0, 1}) {
+      const QImage cell = grid->viewport()->grab(grid->CellRect(col)).toImage();
+      const QImage thumbnail = BitmapImage(main.ImageSlots()[col]->Thumbnail());
+      QCOMPARE(cell.pixelColor(40, 20), thumbnail.pixelColor(40, 20));
+      QCOMPARE(cell.pixelColor(3, 86) != thumbnail.pixelColor(3, 86), col == 0);
+    }
+
+    // Asked again, it is cleared: every frame takes the frame delay.
+    main.AskPictureDelay(0);
+    QCOMPARE(main.PictureDelay(0), 0);
+    QVERIFY(main.BannerSettings().FrameDelays.empty());
+    main.close();
+  }
+};
+
+ZAZAV_WINDOW_TEST_MAIN(BannerSettingsTest)
+#include "banner_settings_test.moc"
