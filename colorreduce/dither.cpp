@@ -22,6 +22,12 @@ inline uint8_t Corrected(int v, int32_t gathered) {
   return Clamp255(v + (gathered + Sum / 2) / Sum);
 }
 
+// The part of error that a ditherer of `strength` passes on, rounded to the nearest level.
+inline int ScaledError(int error, int strength) {
+  return (error * strength + kFullDitherStrength / 2) >> 6;
+}
+static_assert(kFullDitherStrength == 1 << 6);
+
 // entry += weight × error, for the three channels.
 inline void Add(int32_t* entry, int weight, const int32_t error[3]) {
   entry[0] += weight * error[0];
@@ -134,7 +140,10 @@ uint8_t TFloydSteinbergDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green
   const uint8_t g = Corrected<16>(green, entry[1] + carryAhead_[1]);
   const uint8_t b = Corrected<16>(blue, entry[2] + carryAhead_[2]);
   const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
-  const int error[3] = {r - outRed, g - outGreen, b - outBlue};
+  int error[3] = {r - outRed, g - outGreen, b - outBlue};
+  if (strength_ != kFullDitherStrength) {
+    for (int& e : error) e = ScaledError(e, strength_);
+  }
   // The entry behind is complete: 1 from two columns behind, 5 from one behind, 3 from here.
   int16_t* behind = entry - 4 * scanStep_;
   for (int c = 0; c < 3; ++c) {
@@ -163,6 +172,9 @@ struct TFloydSteinbergDitherer::TChain {
   __m128i carries;
   // Gathered error of the pixel at hand, bias included: its entry plus 7 × the last error.
   __m128i gathered;
+  // The ditherer's strength in every lane, and whether it is below full.
+  __m128i strength;
+  bool weakened;
 
   [[gnu::always_inline]] static __m128i Load(const int16_t* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -183,7 +195,9 @@ struct TFloydSteinbergDitherer::TChain {
         pixel(source + 3 * d.currentColumn_),
         out(dest + d.currentColumn_),
         carries(_mm_unpacklo_epi64(Load(d.carryBelowBehind_), Load(d.carryBelow_))),
-        gathered(_mm_add_epi16(_mm_add_epi16(Load(entry), Bias()), Load(d.carryAhead_))) {}
+        gathered(_mm_add_epi16(_mm_add_epi16(Load(entry), Bias()), Load(d.carryAhead_))),
+        strength(_mm_set1_epi16(static_cast<int16_t>(d.strength_))),
+        weakened(d.strength_ != kFullDitherStrength) {}
 
   // Dithers the pixel at hand and moves on by `step`. With kSoon the exact lookup is asked for the
   // answer in fewest dependent steps, else for the one with the least work.
@@ -213,7 +227,12 @@ struct TFloydSteinbergDitherer::TChain {
     }
     *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(chosen)) >> 24);
     // The index only reaches the colourless fourth lane.
-    const __m128i error = _mm_sub_epi16(corrected, _mm_unpacklo_epi8(chosen, zero));
+    __m128i error = _mm_sub_epi16(corrected, _mm_unpacklo_epi8(chosen, zero));
+    if (weakened) {  // ScaledError lane by lane: |error| × strength stays below 2^14
+      error = _mm_srai_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(error, strength), _mm_set1_epi16(kFullDitherStrength / 2)),
+          6);
+    }
     const __m128i nextEntry = _mm_add_epi16(Load(entry + entryStep), Bias());
     gathered = _mm_add_epi16(nextEntry, _mm_sub_epi16(_mm_slli_epi16(error, 3), error));  // + 7e
     // The entry behind is complete with 3e; the one under this pixel has 5e so far, and the one
@@ -337,6 +356,10 @@ void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* 
   const uint8_t* const sources[] = {sourceA, sourceB};
   uint8_t* const dests[] = {destA, destB};
   DitherRowGroup(ditherers, sources, dests);
+}
+
+void TFloydSteinbergDitherer::SetStrength(int strength) {
+  strength_ = std::clamp(strength, 0, kFullDitherStrength);
 }
 
 uint8_t TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue,

@@ -95,10 +95,20 @@ class TErrorRows {
   int margin_;
 };
 
+// The full strength of error diffusion: every pixel passes on its whole error. A strength s
+// below it passes on s / kFullDitherStrength of each error (rounded to the nearest level), so that
+// 0 is no diffusion at all.
+inline constexpr int kFullDitherStrength = 64;
+
 // Floyd–Steinberg, weights out of 16: this row +1 → 7; next row −1 → 3, 0 → 5, +1 → 1.
 class TFloydSteinbergDitherer : public TDitherEngine {
  public:
   TFloydSteinbergDitherer(int width, TColorLookup& lookup);
+  // How much of each pixel's error is passed on: 0 to kFullDitherStrength (the default), clamped.
+  // Weaker diffusion leaves flat areas flat, which costs fewer bytes once coded and keeps noise out
+  // of a picture with few colours.
+  void SetStrength(int strength);
+  int Strength() const { return strength_; }
   uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
                       uint8_t& outBlue) override;
   void NextRow() override;
@@ -135,6 +145,7 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   // 16 × 255 + 8 in magnitude.
   std::vector<int16_t> nextRowErrors_;  // width + 2 entries: the margins are columns −1, width
   int cursor_ = 0;  // column of the entry in use; lags CurrentColumn after skipped pixels
+  int strength_ = kFullDitherStrength;
   // Per channel red, green, blue (and an unused fourth, so each is one 8-byte block).
   int16_t carryAhead_[4] = {};
   int16_t carryBelow_[4] = {};
