@@ -25,7 +25,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <new>
 #include <optional>
 
 #include "app/application.h"
@@ -41,6 +40,7 @@
 #include "app/thumbnail_grid.h"
 #include "banner/banner_composer.h"
 #include "banner/picture_file.h"
+#include "banner/picture_source.h"
 
 namespace zazav {
 
@@ -386,14 +386,8 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 
 bool TForm1::LoadImageFile(const QString& fileName) {
   const std::string name = fileName.toStdString();
-  std::shared_ptr<const TImageSlot> slot;
-  try {
-    slot = TImageSlot::Load(name);
-  } catch (const std::bad_alloc&) {
-    throw EPictureFileError(name, "out of memory");
-  } catch (const std::exception& e) {
-    throw EPictureFileError(name, e.what());
-  }
+  std::shared_ptr<const TImageSlot> slot =
+      ReadNamingFile(name, [&] { return TImageSlot::Load(name); });
   if (slot == nullptr) return false;
   slots_.push_back(std::move(slot));
   FollowCount();

@@ -70,7 +70,7 @@ class TForm1 : public QWidget {
 
   // Loads one picture file into the next slot by its extension. Returns false, changing
   // nothing, for a file of another kind. A file that cannot be read takes no slot: the load
-  // fails with EPictureFileError naming the file and the reason.
+  // fails with EPictureError naming the file and the reason.
   bool LoadImageFile(const QString& fileName);
   // Files dropped on the window, named on the command line or chosen in the open dialog, in
   // order: they decode on worker threads and each appears in the grid once it is ready (and
