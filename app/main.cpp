@@ -11,6 +11,8 @@
 #include "app/composer_window.h"
 #include "app/main_window.h"
 #include "app/settings_store.h"
+#include "app/translations.h"
+#include "app/window_icon.h"
 #include "gif/gif_image.h"
 #include "platform/jpeg.h"
 
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
   PrepareBannerStripEngine();
   TZazavApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zazav"));
+  QApplication::setWindowIcon(ZazavIcon());
+  LoadQtTranslations(app);
   InstallEventLoopHooks();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     GIFAutoDitherDisplay = DisplayIsLowColor(screen->depth(), 1);

@@ -158,13 +158,7 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
 
 // Reads a GIF file for info and frames; a failure names the file.
 TGIFReport ReadNamedGIF(const std::string& fileName, TGIFImage* gif) {
-  try {
-    return ReadGIFReport(fileName, gif);
-  } catch (const std::bad_alloc&) {
-    throw EPictureError("cannot read " + fileName + ": out of memory");
-  } catch (const std::exception& e) {
-    throw EPictureError("cannot read " + fileName + ": " + e.what());
-  }
+  return ReadNamingFile(fileName, [&] { return ReadGIFReport(fileName, gif); });
 }
 
 int Info(const TInfoOptions& options, std::ostream& out) {
@@ -181,9 +175,7 @@ int ComposedFrames(TGIFImage& gif, const TFramesOptions& options, std::ostream& 
   } catch (const std::exception& e) {
     // What was written stays, and is listed before the failure.
     for (const std::string& path : written) out << path << "\n";
-    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
-    throw EPictureError("cannot compose the frames of " + options.File + ": " +
-                        (memory ? std::string("out of memory") : std::string(e.what())));
+    throw Exception("cannot compose the frames of " + options.File + ": " + FailureReason(e));
   }
   for (const std::string& path : written) out << path << "\n";
   if (static_cast<int>(written.size()) < gif.Frames().Count()) {

@@ -1,6 +1,7 @@
 #include "colorreduce/dither.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -381,168 +382,108 @@ void TFloydSteinbergDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
   DispatchRow(*this, source, dest);
 }
 
-// --- T5by3Ditherer ----------------------------------------------------------------------------
+// --- TKernelDitherer --------------------------------------------------------------------------
 
-T5by3Ditherer::T5by3Ditherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), rows_(3, width, 2) {}
+namespace {
+
+int KernelRows(const TDiffusionKernel& kernel) {
+  int rows = 1;
+  for (const TDiffusionWeight& w : kernel.weights) rows = std::max(rows, w.dy + 1);
+  return rows;
+}
+
+int KernelMargin(const TDiffusionKernel& kernel) {
+  int margin = 0;
+  for (const TDiffusionWeight& w : kernel.weights) margin = std::max(margin, std::abs(w.dx));
+  return margin;
+}
+
+constexpr TDiffusionWeight kStuckiWeights[] = {
+    {0, 1, 8},  {0, 2, 4},                                    //
+    {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},  //
+    {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1}};
+constexpr TDiffusionWeight kSierraWeights[] = {{0, 1, 5},  {0, 2, 3},  //
+                                               {1, -2, 2}, {1, -1, 4}, {1, 0, 5},
+                                               {1, 1, 4},  {1, 2, 2},  //
+                                               {2, -1, 2}, {2, 0, 3},  {2, 1, 2}};
+constexpr TDiffusionWeight kJaJuNiWeights[] = {
+    {0, 1, 7},  {0, 2, 5},                                    //
+    {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5}, {1, 2, 3},  //
+    {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1}};
+constexpr TDiffusionWeight kSteveArcheWeights[] = {
+    {0, 2, 32},                                        //
+    {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16},  //
+    {2, -2, 12}, {2, 0, 26},  {2, 2, 12},              //
+    {3, -3, 5},  {3, -1, 12}, {3, 1, 12}, {3, 3, 5}};
+constexpr TDiffusionWeight kBurkesWeights[] = {{0, 1, 8}, {0, 2, 4}, {1, -2, 2}, {1, -1, 4},
+                                               {1, 0, 8}, {1, 1, 4}, {1, 2, 2}};
+
+}  // namespace
+
+TKernelDitherer::TKernelDitherer(int width, TColorLookup& lookup, const TDiffusionKernel& kernel)
+    : TDitherEngine(width, lookup),
+      kernel_(kernel),
+      rows_(KernelRows(kernel), width, KernelMargin(kernel)) {
+  AimWeights();
+}
+
+void TKernelDitherer::AimWeights() {
+  offsets_.clear();
+  for (const TDiffusionWeight& w : kernel_.weights) {
+    offsets_.push_back(TErrorRows::kStride * w.dx * scanStep_);
+  }
+}
 
 template <class Lookup>
-uint8_t T5by3Ditherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
-                            uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
+uint8_t TKernelDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
+                              uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
   int32_t* entry = rows_.At(0, cursor_);
-  const int sum = kernelSum_, bias = kernelSum_ / 2;
+  const int sum = kernel_.sum, bias = kernel_.sum / 2;
   const uint8_t r = Clamp255(red + (entry[0] + bias) / sum);
   const uint8_t g = Clamp255(green + (entry[1] + bias) / sum);
   const uint8_t b = Clamp255(blue + (entry[2] + bias) / sum);
   const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
   const int32_t error[3] = {r - outRed, g - outGreen, b - outBlue};
   if (error[0] | error[1] | error[2]) {
-    SpreadError(entry, rows_.At(1, cursor_), rows_.At(2, cursor_), error);
+    for (size_t i = 0; i < offsets_.size(); ++i) {
+      const TDiffusionWeight& w = kernel_.weights[i];
+      Add(rows_.At(w.dy, cursor_) + offsets_[i], w.weight, error);
+    }
   }
   cursor_ += scanStep_;
   return index;
 }
 
-uint8_t T5by3Ditherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                                   uint8_t& outGreen, uint8_t& outBlue) {
-  return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
-}
-
-void T5by3Ditherer::NextRow() {
-  rows_.Rotate();
-  TDitherEngine::NextRow();
-  twoSteps_ = 2 * scanStep_;
-  cursor_ = currentColumn_;
-}
-
-void T5by3Ditherer::DitherRow(const uint8_t* source, uint8_t* dest) {
-  DispatchRow(*this, source, dest);
-}
-
-TStuckiDitherer::TStuckiDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup) {
-  kernelSum_ = 42;
-}
-
-void TStuckiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t e[3]) {
-  const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_;
-  Add(row0 + s, 8, e), Add(row0 + s2, 4, e);
-  Add(row1 - s2, 2, e), Add(row1 - s, 4, e), Add(row1, 8, e), Add(row1 + s, 4, e);
-  Add(row1 + s2, 2, e);
-  Add(row2 - s2, 1, e), Add(row2 - s, 2, e), Add(row2, 4, e), Add(row2 + s, 2, e);
-  Add(row2 + s2, 1, e);
-}
-
-TSierraDitherer::TSierraDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup) {
-  kernelSum_ = 32;
-}
-
-void TSierraDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t e[3]) {
-  const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_;
-  Add(row0 + s, 5, e), Add(row0 + s2, 3, e);
-  Add(row1 - s2, 2, e), Add(row1 - s, 4, e), Add(row1, 5, e), Add(row1 + s, 4, e);
-  Add(row1 + s2, 2, e);
-  Add(row2 - s, 2, e), Add(row2, 3, e), Add(row2 + s, 2, e);
-}
-
-TJaJuNiDitherer::TJaJuNiDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup) {
-  kernelSum_ = 48;
-}
-
-void TJaJuNiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t e[3]) {
-  const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_;
-  Add(row0 + s, 7, e), Add(row0 + s2, 5, e);
-  Add(row1 - s2, 3, e), Add(row1 - s, 5, e), Add(row1, 7, e), Add(row1 + s, 5, e);
-  Add(row1 + s2, 3, e);
-  Add(row2 - s2, 1, e), Add(row2 - s, 3, e), Add(row2, 5, e), Add(row2 + s, 3, e);
-  Add(row2 + s2, 1, e);
-}
-
-// --- TSteveArcheDitherer ----------------------------------------------------------------------
-
-TSteveArcheDitherer::TSteveArcheDitherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), rows_(4, width, 3) {}
-
-template <class Lookup>
-uint8_t TSteveArcheDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
-                                  uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
-  int32_t* row0 = rows_.At(0, cursor_);
-  const uint8_t r = Corrected<200>(red, row0[0]);
-  const uint8_t g = Corrected<200>(green, row0[1]);
-  const uint8_t b = Corrected<200>(blue, row0[2]);
-  const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
-  const int32_t e[3] = {r - outRed, g - outGreen, b - outBlue};
-  if (e[0] | e[1] | e[2]) {
-    int32_t* row1 = rows_.At(1, cursor_);
-    int32_t* row2 = rows_.At(2, cursor_);
-    int32_t* row3 = rows_.At(3, cursor_);
-    const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_,
-              s3 = TErrorRows::kStride * threeSteps_;
-    Add(row0 + s2, 32, e);
-    Add(row1 - s3, 12, e), Add(row1 - s, 26, e), Add(row1 + s, 30, e), Add(row1 + s3, 16, e);
-    Add(row2 - s2, 12, e), Add(row2, 26, e), Add(row2 + s2, 12, e);
-    Add(row3 - s3, 5, e), Add(row3 - s, 12, e), Add(row3 + s, 12, e), Add(row3 + s3, 5, e);
-  }
-  cursor_ += scanStep_;
-  return index;
-}
-
-uint8_t TSteveArcheDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                                         uint8_t& outGreen, uint8_t& outBlue) {
-  return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
-}
-
-void TSteveArcheDitherer::NextRow() {
-  rows_.Rotate();
-  TDitherEngine::NextRow();
-  twoSteps_ = 2 * scanStep_;
-  threeSteps_ = 3 * scanStep_;
-  cursor_ = currentColumn_;
-}
-
-void TSteveArcheDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
-  DispatchRow(*this, source, dest);
-}
-
-// --- TBurkesDitherer --------------------------------------------------------------------------
-
-TBurkesDitherer::TBurkesDitherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), rows_(2, width, 2) {}
-
-template <class Lookup>
-uint8_t TBurkesDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
-                              uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
-  int32_t* row0 = rows_.At(0, cursor_);
-  const uint8_t r = Corrected<32>(red, row0[0]);
-  const uint8_t g = Corrected<32>(green, row0[1]);
-  const uint8_t b = Corrected<32>(blue, row0[2]);
-  const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
-  const int32_t e[3] = {r - outRed, g - outGreen, b - outBlue};
-  if (e[0] | e[1] | e[2]) {
-    int32_t* row1 = rows_.At(1, cursor_);
-    const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_;
-    Add(row0 + s, 8, e), Add(row0 + s2, 4, e);
-    Add(row1 - s2, 2, e), Add(row1 - s, 4, e), Add(row1, 8, e), Add(row1 + s, 4, e);
-    Add(row1 + s2, 2, e);
-  }
-  cursor_ += scanStep_;
-  return index;
-}
-
-uint8_t TBurkesDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+uint8_t TKernelDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
                                      uint8_t& outGreen, uint8_t& outBlue) {
   return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
 }
 
-void TBurkesDitherer::NextRow() {
+void TKernelDitherer::NextRow() {
   rows_.Rotate();
   TDitherEngine::NextRow();
-  twoSteps_ = 2 * scanStep_;
+  AimWeights();
   cursor_ = currentColumn_;
 }
 
-void TBurkesDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
+void TKernelDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
   DispatchRow(*this, source, dest);
 }
+
+TStuckiDitherer::TStuckiDitherer(int width, TColorLookup& lookup)
+    : TKernelDitherer(width, lookup, {42, kStuckiWeights}) {}
+
+TSierraDitherer::TSierraDitherer(int width, TColorLookup& lookup)
+    : TKernelDitherer(width, lookup, {32, kSierraWeights}) {}
+
+TJaJuNiDitherer::TJaJuNiDitherer(int width, TColorLookup& lookup)
+    : TKernelDitherer(width, lookup, {48, kJaJuNiWeights}) {}
+
+TSteveArcheDitherer::TSteveArcheDitherer(int width, TColorLookup& lookup)
+    : TKernelDitherer(width, lookup, {200, kSteveArcheWeights}) {}
+
+TBurkesDitherer::TBurkesDitherer(int width, TColorLookup& lookup)
+    : TKernelDitherer(width, lookup, {32, kBurkesWeights}) {}
 
 // --- factory ----------------------------------------------------------------------------------
 
