@@ -38,7 +38,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_QuitOnClose, false);
-  setWindowTitle(QStringLiteral("완료"));
+  setWindowTitle(tr("완료"));
   setFont(KoreanFont({QStringLiteral("MS Sans Serif")}, 11));
 
   panel1_ = new QFrame(this);
@@ -57,7 +57,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   panel2_->setObjectName(QStringLiteral("Panel2"));
   panel2_->setFrameStyle(QFrame::NoFrame);
 
-  button1_ = new QPushButton(QStringLiteral("저 장"), panel2_);
+  button1_ = new QPushButton(tr("저 장"), panel2_);
   button1_->setObjectName(QStringLiteral("Button1"));
   button1_->setGeometry(16, kButtonTop, kButtonWidth, kButtonHeight);
   button1_->setEnabled(false);
@@ -107,7 +107,7 @@ void TForm2::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& s
   bytes_.clear();
   maxBytes_ = maxBytes;
   button1_->setToolTip(QString());
-  setWindowTitle(QStringLiteral("완료"));
+  setWindowTitle(tr("완료"));
   button1_->setEnabled(false);
   if (!waitCursor_) {
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -11,6 +11,7 @@
 #include "app/composer_window.h"
 #include "app/main_window.h"
 #include "app/settings_store.h"
+#include "app/translations.h"
 #include "gif/gif_image.h"
 #include "platform/jpeg.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   TZazavApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zazav"));
   InstallEventLoopHooks();
+  InstallTranslations();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     GIFAutoDitherDisplay = DisplayIsLowColor(screen->depth(), 1);
   }
