@@ -228,6 +228,18 @@ void TGIFColorMap::Assign(const TPersistent* source) {
   TPersistent::Assign(source);
 }
 
+void TGIFColorMap::ReportWarning(int severity, const std::string& message) {
+  if (TGIFImage* image = OwnerImage()) image->ReportWarning(this, severity, message);
+}
+
+void TGIFColorMap::CountUsage(TUsageTable& usage) {
+  ForEachUser([&](TGIFSubImage& frame) { CountFramePixels(frame, Count(), usage); });
+}
+
+void TGIFColorMap::RemapPixels(const TRemapTable& remap) {
+  ForEachUser([&](TGIFSubImage& frame) { RemapFramePixels(frame, remap); });
+}
+
 bool TGIFColorMap::ReorderByUse() {
   if (count_ <= 1) return false;
   sorted_ = true;
@@ -279,25 +291,12 @@ bool TGIFGlobalColorMap::SortByUse() {
   return ReorderByUse();
 }
 
-void TGIFGlobalColorMap::ReportWarning(int severity, const std::string& message) {
-  if (TGIFImage* image = Image()) image->ReportWarning(this, severity, message);
-}
-
-void TGIFGlobalColorMap::CountUsage(TUsageTable& usage) {
+void TGIFGlobalColorMap::ForEachUser(const std::function<void(TGIFSubImage&)>& visit) {
   TGIFImage* image = Image();
   if (image == nullptr) return;
   for (int i = 0; i < image->Frames().Count(); ++i) {
     TGIFSubImage* frame = image->Frames().FrameAt(i);
-    if (&frame->EffectiveColorMap() == this) CountFramePixels(*frame, Count(), usage);
-  }
-}
-
-void TGIFGlobalColorMap::RemapPixels(const TRemapTable& remap) {
-  TGIFImage* image = Image();
-  if (image == nullptr) return;
-  for (int i = 0; i < image->Frames().Count(); ++i) {
-    TGIFSubImage* frame = image->Frames().FrameAt(i);
-    if (&frame->EffectiveColorMap() == this) RemapFramePixels(*frame, remap);
+    if (&frame->EffectiveColorMap() == this) visit(*frame);
   }
 }
 
@@ -312,22 +311,12 @@ TGIFLocalColorMap::~TGIFLocalColorMap() {
   EntriesChanged();
 }
 
-bool TGIFLocalColorMap::SortByUse() {
-  return ReorderByUse();
+TGIFImage* TGIFLocalColorMap::OwnerImage() const {
+  return frame_ != nullptr ? frame_->OwnerImage() : nullptr;
 }
 
-void TGIFLocalColorMap::ReportWarning(int severity, const std::string& message) {
-  if (frame_ != nullptr && frame_->OwnerImage() != nullptr) {
-    frame_->OwnerImage()->ReportWarning(this, severity, message);
-  }
-}
-
-void TGIFLocalColorMap::CountUsage(TUsageTable& usage) {
-  if (frame_ != nullptr) CountFramePixels(*frame_, Count(), usage);
-}
-
-void TGIFLocalColorMap::RemapPixels(const TRemapTable& remap) {
-  if (frame_ != nullptr) RemapFramePixels(*frame_, remap);
+void TGIFLocalColorMap::ForEachUser(const std::function<void(TGIFSubImage&)>& visit) {
+  if (frame_ != nullptr) visit(*frame_);
 }
 
 void TGIFLocalColorMap::EntriesChanged() {

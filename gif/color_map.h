@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,18 +80,23 @@ class TGIFColorMap : public TPersistent {
 
   // Reorders the entries by decreasing use, dropping unused trailing colours and renumbering the
   // pixels; true when the map is sorted afterwards.
-  virtual bool SortByUse() = 0;
-  virtual void ReportWarning(int severity, const std::string& message) = 0;
+  virtual bool SortByUse() { return ReorderByUse(); }
+  // Passes the warning to the image the map belongs to (none: dropped).
+  virtual void ReportWarning(int severity, const std::string& message);
   // Counts, into records 0..Count-1, the pixels that use each entry (records are pre-set).
-  virtual void CountUsage(TUsageTable& usage) = 0;
+  virtual void CountUsage(TUsageTable& usage);
   // Renumbers every pixel (and transparent index) that uses the map.
-  virtual void RemapPixels(const TRemapTable& remap) = 0;
+  virtual void RemapPixels(const TRemapTable& remap);
   // Tells the owner that the entries changed.
   virtual void EntriesChanged() = 0;
 
  protected:
   TGIFColorMap() = default;
   bool ReorderByUse();
+  // The image the map belongs to (none here).
+  virtual TGIFImage* OwnerImage() const { return nullptr; }
+  // Calls visit for every frame whose pixels index this map (none here).
+  virtual void ForEachUser(const std::function<void(TGIFSubImage&)>& /*visit*/) {}
 
  private:
   void MakeRoom(int needed);
@@ -111,11 +117,14 @@ class TGIFGlobalColorMap : public TGIFColorMap {
   TGIFHeader* Header() const { return header_; }
   TGIFImage* Image() const;
 
+  // Only a map of an image with frames can be sorted.
   bool SortByUse() override;
-  void ReportWarning(int severity, const std::string& message) override;
-  void CountUsage(TUsageTable& usage) override;
-  void RemapPixels(const TRemapTable& remap) override;
   void EntriesChanged() override;
+
+ protected:
+  TGIFImage* OwnerImage() const override { return Image(); }
+  // The frames without a local table.
+  void ForEachUser(const std::function<void(TGIFSubImage&)>& visit) override;
 
  private:
   TGIFHeader* header_;
@@ -130,11 +139,12 @@ class TGIFLocalColorMap : public TGIFColorMap {
 
   TGIFSubImage* Frame() const { return frame_; }
 
-  bool SortByUse() override;
-  void ReportWarning(int severity, const std::string& message) override;
-  void CountUsage(TUsageTable& usage) override;
-  void RemapPixels(const TRemapTable& remap) override;
   void EntriesChanged() override;
+
+ protected:
+  TGIFImage* OwnerImage() const override;
+  // The frame itself.
+  void ForEachUser(const std::function<void(TGIFSubImage&)>& visit) override;
 
  private:
   TGIFSubImage* frame_;

@@ -31,10 +31,6 @@ void RegisterGIFFormat() {
                                [] { return std::make_unique<TGIFImage>(); });
 }
 
-void UnregisterGIFFormat() {
-  TPicture::UnregisterGraphicClass(std::type_index(typeid(TGIFImage)));
-}
-
 namespace {
 
 // Reports the end of a long operation on every path: 100 % after success, 0 % when a failure
@@ -288,19 +284,12 @@ TBitmap* TGIFImage::ScreenBitmap() {
 // ---- assignment ----
 
 void TGIFImage::AssignTo(TPersistent* dest) const {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
-    bitmap->Assign(const_cast<TGIFImage*>(this)->ScreenBitmap());
-    return;
-  }
-  TGraphic::AssignTo(dest);
+  auto* self = const_cast<TGIFImage*>(this);
+  if (!AssignedToBitmap(dest, [self] { return self->ScreenBitmap(); })) TGraphic::AssignTo(dest);
 }
 
 void TGIFImage::Assign(const TPersistent* source) {
-  if (source == this) return;
-  if (source == nullptr) {
-    ResetImage();
-    return;
-  }
+  if (AssignedFromSelfOrNothing(this, source, [this] { ResetImage(); })) return;
   if (const auto* image = dynamic_cast<const TGIFImage*>(source)) {
     AssignImage(*image);
     return;

@@ -57,7 +57,6 @@ constexpr bool DisplayIsLowColor(int bitsPerPixel, int planes) {
 
 // Registers "GIF" ("GIF Image") with the picture format registry. Safe to call more than once.
 void RegisterGIFFormat();
-void UnregisterGIFFormat();
 
 using TGIFWarning =
     std::function<void(TPersistent* sender, int severity, const std::string& message)>;

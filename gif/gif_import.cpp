@@ -88,23 +88,28 @@ void TGIFSubImage::ImportBitmap(const TBitmap& constSource) {
   if (source.Transparent()) ApplyMaskHandle(source.MaskHandle());
 }
 
+template <class Reader, class Convert>
+void TGIFSubImage::ImportRows(Reader& reader, Convert convert) {
+  const int width = std::min(ImageWidth(), reader.Width());
+  const int height = std::min(ImageHeight(), reader.Height());
+  for (int y = 0; y < height; ++y) {
+    ConvertProgress(y);
+    convert(reader.RowAt(y), pixels_.get() + static_cast<size_t>(y) * ImageWidth(), width);
+  }
+}
+
 void TGIFSubImage::ImportIndexedPacked(TBitmap& bitmap, int bits) {
   TDIBReader reader(bitmap, bits == 1 ? TPixelFormat::pf1bit : TPixelFormat::pf4bit);
   localColorMap_->LoadFromPalette(bitmap.Palette());
   // Pixels are packed from the high bits of each byte down.
   const int perByte = 8 / bits;
   const unsigned mask = (1u << bits) - 1;
-  const int width = std::min(ImageWidth(), reader.Width());
-  const int height = std::min(ImageHeight(), reader.Height());
-  for (int y = 0; y < height; ++y) {
-    ConvertProgress(y);
-    const uint8_t* in = reader.RowAt(y);
-    uint8_t* out = pixels_.get() + static_cast<size_t>(y) * ImageWidth();
+  ImportRows(reader, [&](const uint8_t* in, uint8_t* out, int width) {
     for (int x = 0; x < width; ++x) {
       const int shift = 8 - bits * (x % perByte + 1);
       out[x] = static_cast<uint8_t>((in[x / perByte] >> shift) & mask);
     }
-  }
+  });
 }
 
 void TGIFSubImage::ImportIndexed8(TBitmap& bitmap) {
@@ -114,13 +119,9 @@ void TGIFSubImage::ImportIndexed8(TBitmap& bitmap) {
   } else {
     localColorMap_->LoadFromPalette(bitmap.Palette());
   }
-  const int width = std::min(ImageWidth(), reader.Width());
-  const int height = std::min(ImageHeight(), reader.Height());
-  for (int y = 0; y < height; ++y) {
-    ConvertProgress(y);
-    std::memcpy(pixels_.get() + static_cast<size_t>(y) * ImageWidth(), reader.RowAt(y),
-                static_cast<size_t>(width));
-  }
+  ImportRows(reader, [](const uint8_t* in, uint8_t* out, int width) {
+    std::memcpy(out, in, static_cast<size_t>(width));
+  });
 }
 
 void TGIFSubImage::ImportTrueColor(TBitmap& bitmap) {
@@ -132,12 +133,7 @@ void TGIFSubImage::ImportTrueColor(TBitmap& bitmap) {
   };
   TSlot slots[8];
   int current = 0;
-  const int width = std::min(ImageWidth(), reader.Width());
-  const int height = std::min(ImageHeight(), reader.Height());
-  for (int y = 0; y < height; ++y) {
-    ConvertProgress(y);
-    const uint8_t* in = reader.RowAt(y);
-    uint8_t* out = pixels_.get() + static_cast<size_t>(y) * ImageWidth();
+  ImportRows(reader, [&](const uint8_t* in, uint8_t* out, int width) {
     for (int x = 0; x < width; ++x, in += 3) {
       const TColor color = RGBColor(in[2], in[1], in[0]);
       int index = -1;
@@ -156,7 +152,7 @@ void TGIFSubImage::ImportTrueColor(TBitmap& bitmap) {
       }
       out[x] = static_cast<uint8_t>(index);
     }
-  }
+  });
 }
 
 void TGIFSubImage::ApplyMaskHandle(const std::shared_ptr<TBitmap>& mask) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bitmap.h"
 #include "platform/persistent.h"
 #include "platform/stream.h"
 
@@ -16,6 +17,28 @@ class TGIFExtension;
 
 // Severity of every warning of the GIF model.
 inline constexpr int kGIFWarningSeverity = 1;
+
+// The cases every Assign of the model settles first: the object itself (nothing to do) and
+// nullptr (clear is called). Returns true when source was one of them.
+template <class Clear>
+bool AssignedFromSelfOrNothing(const TPersistent* self, const TPersistent* source, Clear clear) {
+  if (source == self) return true;
+  if (source == nullptr) {
+    clear();
+    return true;
+  }
+  return false;
+}
+
+// The case every AssignTo of the model settles first: a bitmap destination receives picture()'s
+// bitmap. Returns true when dest was a bitmap.
+template <class Picture>
+bool AssignedToBitmap(TPersistent* dest, Picture picture) {
+  auto* bitmap = dynamic_cast<TBitmap*>(dest);
+  if (bitmap == nullptr) return false;
+  bitmap->Assign(picture());
+  return true;
+}
 
 // One element of a GIF stream: header, frame, extension, trailer.
 class TGIFItem : public TPersistent {

@@ -277,19 +277,12 @@ void TGIFSubImage::SetPaletteHandle(HPALETTE palette) {
 // ---- copying ----
 
 void TGIFSubImage::AssignTo(TPersistent* dest) const {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
-    bitmap->Assign(const_cast<TGIFSubImage*>(this)->FrameBitmap());
-    return;
-  }
-  TGIFItem::AssignTo(dest);
+  auto* self = const_cast<TGIFSubImage*>(this);
+  if (!AssignedToBitmap(dest, [self] { return self->FrameBitmap(); })) TGIFItem::AssignTo(dest);
 }
 
 void TGIFSubImage::Assign(const TPersistent* source) {
-  if (source == this) return;
-  if (source == nullptr) {
-    ClearFrame();
-    return;
-  }
+  if (AssignedFromSelfOrNothing(this, source, [this] { ClearFrame(); })) return;
   if (const auto* frame = dynamic_cast<const TGIFSubImage*>(source)) {
     CopyFrom(*frame);
     return;

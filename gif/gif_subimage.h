@@ -172,6 +172,11 @@ class TGIFSubImage : public TGIFItem {
   void ImportIndexedPacked(TBitmap& bitmap, int bits);
   void ImportIndexed8(TBitmap& bitmap);
   void ImportTrueColor(TBitmap& bitmap);
+  // Calls convert(in, out, width) for each row the frame and the reader's bitmap share, top to
+  // bottom, with the conversion's progress: in is the reader's row, out the frame's, width the
+  // pixels they share.
+  template <class Reader, class Convert>
+  void ImportRows(Reader& reader, Convert convert);
   void ConvertProgress(int row);
   // Rendering of the pixels: 8-bit indices with the frame's palette, or Floyd–Steinberg onto the
   // 216-colour cube. Both build the mask when it is stale and the frame is transparent.

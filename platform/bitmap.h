@@ -95,7 +95,6 @@ class TBitmap : public TGraphic {
   // black/white for 1 bit, the VGA colours for 4 bits and the halftone palette for 8 bits).
   void SetPixelFormat(TPixelFormat format);
   TBitmapHandleType HandleType() const { return handleType_; }
-  void SetHandleType(TBitmapHandleType type) { handleType_ = type; }
 
   // The palette (colour table of indexed formats; optional for the others).
   HPALETTE GetPalette() override { return palette_; }
@@ -128,7 +127,6 @@ class TBitmap : public TGraphic {
   TColor TransparentColor() const;
   void SetTransparentColor(TColor color);
   TTransparentMode TransparentMode() const { return transparentMode_; }
-  void SetTransparentMode(TTransparentMode mode) { transparentMode_ = mode; }
   // A new 1-bit mask (entry 0 black, entry 1 white): 1 where the pixel has the transparent colour.
   std::shared_ptr<TBitmap> MaskHandle() const;
 

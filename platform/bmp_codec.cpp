@@ -255,16 +255,25 @@ void CheckIndices(const TPixelBytes& pixels, int width, int height, int rowBytes
   }
 }
 
-}  // namespace
+// The file header and the info header, checked: what the rest of the file is read by.
+struct Layout {
+  Header h;
+  uint32_t pixelOffset = 0;
+  Coding coding = Coding::kRaw;
+  int width = 0;
+  int height = 0;
+  bool topDown = false;
+};
 
-void DecodeBMP(std::span<const uint8_t> bytes, TBitmap& bitmap) {
+Layout ReadHeaders(std::span<const uint8_t> bytes, TByteReader<EInvalidGraphic>& r) {
   if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') Fail("Not a BMP file");
-  TByteReader<EInvalidGraphic> r(bytes, "BMP file is truncated");
+  Layout l;
   r.Skip(2);
   const uint32_t fileSize = r.U32();
   r.Skip(4);
-  const uint32_t pixelOffset = r.U32();
-  const Header h = ReadHeader(r);
+  l.pixelOffset = r.U32();
+  l.h = ReadHeader(r);
+  const Header& h = l.h;
 
   if (fileSize > kMaxFileSize) Fail("Invalid BMP file size");
   if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) Fail("Invalid BMP size");
@@ -284,10 +293,10 @@ void DecodeBMP(std::span<const uint8_t> bytes, TBitmap& bitmap) {
     default:
       Fail("Unsupported BMP bit count (" + std::to_string(h.bits) + ")");
   }
-  const Coding coding = CodingOf(h);
-  const bool topDown = h.height < 0;
-  const int64_t height64 = topDown ? -h.height : h.height;
-  if (topDown && coding != Coding::kRaw && coding != Coding::kBitFields) {
+  l.coding = CodingOf(h);
+  l.topDown = h.height < 0;
+  const int64_t height64 = l.topDown ? -h.height : h.height;
+  if (l.topDown && l.coding != Coding::kRaw && l.coding != Coding::kBitFields) {
     Fail("Compressed BMP cannot be top-down");
   }
   try {
@@ -295,45 +304,67 @@ void DecodeBMP(std::span<const uint8_t> bytes, TBitmap& bitmap) {
   } catch (const EOutOfResources& e) {
     Fail(std::string("BMP image too large: ") + e.what());
   }
-  const int width = static_cast<int>(h.width);
-  const int height = static_cast<int>(height64);
+  l.width = static_cast<int>(h.width);
+  l.height = static_cast<int>(height64);
+  return l;
+}
 
-  // Bit-field masks: in the header (V2 and later), after it, or the defaults.
-  uint64_t tableStart = 14 + uint64_t{h.size};
-  uint32_t masks[3] = {h.masks[0], h.masks[1], h.masks[2]};
-  if (coding == Coding::kBitFields && !h.masksInHeader) {
+// The bit-field masks of the three channels and the shapes the bitmap can hold as they are.
+struct Masks {
+  uint32_t rgb[3] = {0, 0, 0};
+  bool Is555() const { return rgb[0] == 0x7C00 && rgb[1] == 0x03E0 && rgb[2] == 0x001F; }
+  bool Is565() const { return rgb[0] == 0xF800 && rgb[1] == 0x07E0 && rgb[2] == 0x001F; }
+  bool Is888() const { return rgb[0] == 0xFF0000 && rgb[1] == 0x00FF00 && rgb[2] == 0x0000FF; }
+};
+
+// Bit-field masks: in the header (V2 and later), after it, or the defaults. tableStart moves past
+// masks stored after the header.
+Masks ReadMasks(TByteReader<EInvalidGraphic>& r, const Layout& l, uint64_t& tableStart) {
+  const Header& h = l.h;
+  Masks m{{h.masks[0], h.masks[1], h.masks[2]}};
+  if (l.coding == Coding::kBitFields && !h.masksInHeader) {
     r.Seek(static_cast<size_t>(tableStart));
-    for (uint32_t& m : masks) m = r.U32();
+    for (uint32_t& mask : m.rgb) mask = r.U32();
     tableStart += h.compression == kBiAlphaBitFields ? 16 : 12;
-  } else if (coding != Coding::kBitFields) {
-    masks[0] = h.bits == 16 ? 0x7C00 : 0xFF0000;
-    masks[1] = h.bits == 16 ? 0x03E0 : 0x00FF00;
-    masks[2] = h.bits == 16 ? 0x001F : 0x0000FF;
+  } else if (l.coding != Coding::kBitFields) {
+    m.rgb[0] = h.bits == 16 ? 0x7C00 : 0xFF0000;
+    m.rgb[1] = h.bits == 16 ? 0x03E0 : 0x00FF00;
+    m.rgb[2] = h.bits == 16 ? 0x001F : 0x0000FF;
   }
   if (h.bits == 16 || h.bits == 32) {
     const uint32_t limit = h.bits == 16 ? 0xFFFFu : 0xFFFFFFFFu;
     for (int i = 0; i < 3; ++i) {
-      if (!Channel(masks[i]).Contiguous() || masks[i] > limit ||
-          (masks[i] & masks[(i + 1) % 3]) != 0) {
+      if (!Channel(m.rgb[i]).Contiguous() || m.rgb[i] > limit ||
+          (m.rgb[i] & m.rgb[(i + 1) % 3]) != 0) {
         Fail("Invalid BMP bit field masks");
       }
     }
   }
+  return m;
+}
 
-  // Colour table: biClrUsed entries (all 2^bits when 0), no more than fit before the pixels.
+// The colour table and where the pixels start.
+struct ColorTable {
   HPALETTE palette;
-  int paletteCount = 0;
-  uint64_t dataStart = pixelOffset;
+  int count = 0;
+  uint64_t dataStart = 0;
+};
+
+// Colour table: biClrUsed entries (all 2^bits when 0), no more than fit before the pixels.
+ColorTable ReadColorTable(TByteReader<EInvalidGraphic>& r, const Layout& l, uint64_t tableStart) {
+  const Header& h = l.h;
+  ColorTable t;
+  t.dataStart = l.pixelOffset;
   const uint64_t entrySize = h.core ? 3 : 4;
-  if (pixelOffset != 0 && pixelOffset < tableStart) Fail("Invalid BMP pixel data offset");
+  if (l.pixelOffset != 0 && l.pixelOffset < tableStart) Fail("Invalid BMP pixel data offset");
   if (h.bits <= 8) {
     const uint32_t most = 1u << h.bits;
     const uint64_t declared = h.colorsUsed == 0 ? most : h.colorsUsed;
-    const uint64_t room = pixelOffset != 0 ? (pixelOffset - tableStart) / entrySize : declared;
+    const uint64_t room = l.pixelOffset != 0 ? (l.pixelOffset - tableStart) / entrySize : declared;
     if (declared > most && declared > room) Fail("Invalid BMP colour table size");
     const uint64_t count = std::min({declared, room, uint64_t{most}});
     if (count == 0) Fail("BMP colour table is missing");
-    paletteCount = static_cast<int>(count);
+    t.count = static_cast<int>(count);
     r.Seek(static_cast<size_t>(tableStart));
     const auto table = r.Take(static_cast<size_t>(count * entrySize));
     std::vector<TPaletteEntry> entries(static_cast<size_t>(count));
@@ -341,57 +372,107 @@ void DecodeBMP(std::span<const uint8_t> bytes, TBitmap& bitmap) {
       const uint8_t* q = table.data() + i * entrySize;
       entries[i] = {q[2], q[1], q[0], 0};
     }
-    palette = CreatePaletteFromEntries(entries);
-    if (pixelOffset == 0) dataStart = tableStart + count * entrySize;
-  } else if (pixelOffset == 0) {
-    dataStart = tableStart + uint64_t{h.colorsUsed} * entrySize;
+    t.palette = CreatePaletteFromEntries(entries);
+    if (l.pixelOffset == 0) t.dataStart = tableStart + count * entrySize;
+  } else if (l.pixelOffset == 0) {
+    t.dataStart = tableStart + uint64_t{h.colorsUsed} * entrySize;
   }
-  if (dataStart > bytes.size()) Fail("BMP file is truncated");
-  r.Seek(static_cast<size_t>(dataStart));
+  return t;
+}
 
-  const bool is555 = masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F;
-  const bool is565 = masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F;
-  const bool is888 = masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF;
-  TPixelFormat format = TPixelFormat::pf32bit;
-  switch (h.bits) {
+// The bitmap's pixel format for the file's bit count and masks.
+TPixelFormat FormatOf(int bits, const Masks& masks) {
+  switch (bits) {
     case 1:
-      format = TPixelFormat::pf1bit;
-      break;
+      return TPixelFormat::pf1bit;
     case 2:
     case 4:
-      format = TPixelFormat::pf4bit;
-      break;
+      return TPixelFormat::pf4bit;
     case 8:
-      format = TPixelFormat::pf8bit;
-      break;
+      return TPixelFormat::pf8bit;
     case 16:
-      format = is555   ? TPixelFormat::pf15bit
-               : is565 ? TPixelFormat::pf16bit
-                       : TPixelFormat::pf24bit;
-      break;
+      return masks.Is555()   ? TPixelFormat::pf15bit
+             : masks.Is565() ? TPixelFormat::pf16bit
+                             : TPixelFormat::pf24bit;
     case 24:
-      format = TPixelFormat::pf24bit;
-      break;
+      return TPixelFormat::pf24bit;
     default:
-      format = TPixelFormat::pf32bit;
-      break;
+      return TPixelFormat::pf32bit;
   }
+}
+
+// Stored rows of at most 32 bits a pixel (the rest of the file from r's position) into the
+// cleared pixels: 2-bit rows widened to nibbles, unusual bit fields scaled to 24 or 32 bits, the
+// rest copied.
+void ReadUncompressedRows(TByteReader<EInvalidGraphic>& r, const Layout& l, const Masks& masks,
+                          int rowBytes, uint8_t* pixels) {
+  const int width = l.width, height = l.height, bits = l.h.bits;
+  const size_t srcRowBytes =
+      static_cast<size_t>((static_cast<uint64_t>(width) * bits + 31) / 32 * 4);
+  const size_t need = srcRowBytes * static_cast<size_t>(height);
+  if (!r.Has(need)) Fail("BMP file is truncated");
+  if (l.h.imageSize > r.Remaining()) Fail("BMP image size exceeds the file");
+  const uint8_t* src = r.Rest().data();
+  const Channel red(masks.rgb[0]), green(masks.rgb[1]), blue(masks.rgb[2]);
+  const bool asStored = bits <= 8 || bits == 24 || (bits == 16 && (masks.Is555() || masks.Is565()));
+  const bool is888 = masks.Is888();
+  for (int sy = 0; sy < height; ++sy, src += srcRowBytes) {
+    uint8_t* out = pixels + static_cast<size_t>(l.topDown ? sy : height - 1 - sy) * rowBytes;
+    if (bits == 2) {
+      for (int x = 0; x < width; ++x) SetNibble(out, x, (src[x >> 2] >> (6 - 2 * (x & 3))) & 3u);
+    } else if (asStored) {
+      std::memcpy(out, src, static_cast<size_t>(rowBytes));
+    } else if (bits == 32 && is888) {
+      for (int x = 0; x < width; ++x) {
+        out[4 * x] = src[4 * x];
+        out[4 * x + 1] = src[4 * x + 1];
+        out[4 * x + 2] = src[4 * x + 2];
+        out[4 * x + 3] = 0;
+      }
+    } else {
+      const int outStep = bits == 16 ? 3 : 4;
+      for (int x = 0; x < width; ++x, out += outStep) {
+        const uint32_t v = bits == 16 ? Get16({src, srcRowBytes}, 2 * static_cast<size_t>(x))
+                                      : Get32({src, srcRowBytes}, 4 * static_cast<size_t>(x));
+        out[0] = blue.Scale(v);
+        out[1] = green.Scale(v);
+        out[2] = red.Scale(v);
+        if (outStep == 4) out[3] = 0;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void DecodeBMP(std::span<const uint8_t> bytes, TBitmap& bitmap) {
+  TByteReader<EInvalidGraphic> r(bytes, "BMP file is truncated");
+  const Layout l = ReadHeaders(bytes, r);
+  const Header& h = l.h;
+  const int width = l.width, height = l.height;
+  uint64_t tableStart = 14 + uint64_t{h.size};
+  const Masks masks = ReadMasks(r, l, tableStart);
+  ColorTable table = ReadColorTable(r, l, tableStart);
+  if (table.dataStart > bytes.size()) Fail("BMP file is truncated");
+  r.Seek(static_cast<size_t>(table.dataStart));
+
+  const TPixelFormat format = FormatOf(h.bits, masks);
   const int rowBytes = TBitmap::RowBytesFor(width, format);
   const size_t pixelBytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
   const size_t plainRowBytes =
       static_cast<size_t>((static_cast<uint64_t>(width) * h.bits + 31) / 32 * 4);
-  const bool plainRows = coding != Coding::kRLE4 && coding != Coding::kRLE8 &&
-                         coding != Coding::kRLE24 &&
-                         plainRowBytes == static_cast<size_t>(rowBytes) &&
+  const bool rle =
+      l.coding == Coding::kRLE4 || l.coding == Coding::kRLE8 || l.coding == Coding::kRLE24;
+  const bool plainRows = !rle && plainRowBytes == static_cast<size_t>(rowBytes) &&
                          (h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 24 ||
-                          (h.bits == 16 && (is555 || is565)));
+                          (h.bits == 16 && (masks.Is555() || masks.Is565())));
+  TPixelBytes pixels;
   if (plainRows) {
     // Rows stored as the bitmap holds them: taken over in one pass, without clearing first.
     if (!r.Has(pixelBytes)) Fail("BMP file is truncated");
     if (h.imageSize > r.Remaining()) Fail("BMP image size exceeds the file");
     const uint8_t* src = r.Rest().data();
-    TPixelBytes pixels;
-    if (topDown) {
+    if (l.topDown) {
       pixels.assign(src, src + pixelBytes);
     } else {
       pixels.reserve(pixelBytes);
@@ -400,54 +481,20 @@ void DecodeBMP(std::span<const uint8_t> bytes, TBitmap& bitmap) {
         pixels.insert(pixels.end(), row, row + plainRowBytes);
       }
     }
-    if (h.bits <= 8) CheckIndices(pixels, width, height, rowBytes, h.bits, paletteCount);
-    bitmap.SetPicture(width, height, format, std::move(palette), std::move(pixels));
-    return;
-  }
-  TPixelBytes pixels(pixelBytes, 0);
-
-  if (coding == Coding::kRLE4 || coding == Coding::kRLE8 || coding == Coding::kRLE24) {
+    if (h.bits <= 8) CheckIndices(pixels, width, height, rowBytes, h.bits, table.count);
+  } else if (rle) {
+    pixels.assign(pixelBytes, 0);
     std::span<const uint8_t> data = r.Rest();
     if (h.imageSize != 0 && h.imageSize < data.size()) data = data.first(h.imageSize);
-    DecodeRLE(data, coding, width, height, rowBytes, paletteCount, pixels.data());
+    DecodeRLE(data, l.coding, width, height, rowBytes, table.count, pixels.data());
   } else {
-    const size_t srcRowBytes =
-        static_cast<size_t>((static_cast<uint64_t>(width) * h.bits + 31) / 32 * 4);
-    const size_t need = srcRowBytes * static_cast<size_t>(height);
-    if (!r.Has(need)) Fail("BMP file is truncated");
-    if (h.imageSize > r.Remaining()) Fail("BMP image size exceeds the file");
-    const uint8_t* src = r.Rest().data();
-    const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
-    for (int sy = 0; sy < height; ++sy, src += srcRowBytes) {
-      uint8_t* out = pixels.data() + static_cast<size_t>(topDown ? sy : height - 1 - sy) * rowBytes;
-      if (h.bits == 2) {
-        for (int x = 0; x < width; ++x) SetNibble(out, x, (src[x >> 2] >> (6 - 2 * (x & 3))) & 3u);
-      } else if (h.bits <= 8 || h.bits == 24 || (h.bits == 16 && (is555 || is565))) {
-        std::memcpy(out, src, static_cast<size_t>(rowBytes));
-      } else if (h.bits == 32 && is888) {
-        for (int x = 0; x < width; ++x) {
-          out[4 * x] = src[4 * x];
-          out[4 * x + 1] = src[4 * x + 1];
-          out[4 * x + 2] = src[4 * x + 2];
-          out[4 * x + 3] = 0;
-        }
-      } else {
-        const int outStep = h.bits == 16 ? 3 : 4;
-        for (int x = 0; x < width; ++x, out += outStep) {
-          const uint32_t v = h.bits == 16 ? Get16({src, srcRowBytes}, 2 * static_cast<size_t>(x))
-                                          : Get32({src, srcRowBytes}, 4 * static_cast<size_t>(x));
-          out[0] = blue.Scale(v);
-          out[1] = green.Scale(v);
-          out[2] = red.Scale(v);
-          if (outStep == 4) out[3] = 0;
-        }
-      }
-    }
+    pixels.assign(pixelBytes, 0);
+    ReadUncompressedRows(r, l, masks, rowBytes, pixels.data());
     if (h.bits <= 8) {
-      CheckIndices(pixels, width, height, rowBytes, h.bits == 2 ? 4 : h.bits, paletteCount);
+      CheckIndices(pixels, width, height, rowBytes, h.bits == 2 ? 4 : h.bits, table.count);
     }
   }
-  bitmap.SetPicture(width, height, format, std::move(palette), std::move(pixels));
+  bitmap.SetPicture(width, height, format, std::move(table.palette), std::move(pixels));
 }
 
 std::vector<uint8_t> EncodeBMP(const TBitmap& bitmap) {

@@ -75,11 +75,6 @@ void TPicture::RegisterFileFormat(const std::string& extension, const std::strin
   formats.push_back({ext, description, graphicClass, std::move(factory)});
 }
 
-void TPicture::UnregisterGraphicClass(std::type_index graphicClass) {
-  std::lock_guard lock(RegistryMutex());
-  std::erase_if(Registry(), [&](const FileFormat& f) { return f.graphicClass == graphicClass; });
-}
-
 TGraphicFactory TPicture::FactoryForExtension(const std::string& extension) {
   std::lock_guard lock(RegistryMutex());
   const std::string ext = Lower(StripDot(extension));

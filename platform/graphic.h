@@ -83,7 +83,6 @@ class TPicture : public TPersistent {
   // same extension replaces the earlier one.
   static void RegisterFileFormat(const std::string& extension, const std::string& description,
                                  std::type_index graphicClass, TGraphicFactory factory);
-  static void UnregisterGraphicClass(std::type_index graphicClass);
   // Factory for a file extension (with or without the dot, any case); empty when unknown.
   static TGraphicFactory FactoryForExtension(const std::string& extension);
   // The class's first registered extension in lower case ("gif"); empty when not registered.

@@ -17,6 +17,30 @@ namespace zazav {
 // current one) is copied from there; entries made by damaged data are walked through the
 // prefix table. Either way the pixels are those of the classic prefix/suffix walk with a pixel
 // stack of 8192 entries.
+//
+// Damage the decoder tolerates (decoding goes on; the names are those of the rows of the codec's
+// tests):
+// - missing-clear-code: the data need not start with a clear code; every frame starts with a
+//   freshly reset table.
+// - code-size-below-2: minimum code sizes 0 and 1, which GIF encoders do not write, decode by the
+//   same steps as any other (clear code 2^size, codes one bit wider than the size). Sizes above 11
+//   are an error ("Invalid GIF data").
+// - code-after-clear-is-a-pixel: the first code after a clear code (or a run of them) is taken as
+//   a pixel whatever its value, the end code and undefined codes included (their low 8 bits).
+// - code-past-the-table: a code above the next free entry is read like that entry (the previous
+//   string followed by its own first pixel); the entries built on it are walked through the
+//   prefix table from then on, since their strings may change. A prefix chain that loops is an
+//   error ("Circular decoder table entry").
+// - early-end-code: an end code before the frame is full stops decoding; the pixels not reached
+//   keep their fill value and the rest of the sub-blocks is skipped. No warning.
+// - data-after-end-code: codes and sub-blocks after the end code are skipped through the block
+//   terminator. No warning.
+// - more-pixels-than-the-frame: strings beyond the frame's last pixel are dropped, and the stream
+//   is still left just after the block terminator.
+// - data-runs-out: data that ends before the end code leaves the pixels not reached at their fill
+//   value, with the warning "Decoder bit buffer under-run" (the terminator came first) or
+//   "Premature end of data" (a sub-block is longer than the stream); a stream that ends where a
+//   sub-block size is due ends decoding silently.
 class TLZWDecoder {
  public:
   using TWarning = std::function<void(const std::string& message)>;

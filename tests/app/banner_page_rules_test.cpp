@@ -129,6 +129,7 @@ class BannerPageRulesTest : public QObject {
     QTest::newRow("with port") << "http://example.com:8080/x" << true;
     QTest::newRow("Korean path") << "http://example.com/상품" << true;
     QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("javascript with a host") << "javascript://example.com/%0Aalert(1)" << false;
     QTest::newRow("file") << "file:///etc/passwd" << false;
     QTest::newRow("relative path") << "/banner/other.php" << false;
     QTest::newRow("no scheme") << "example.com/x" << false;

@@ -102,7 +102,8 @@ const Kernel kKernels[] = {
 
 // One pixel with error sum × k, all others exactly in the palette: every other pixel's corrected
 // value is then weight × k, which reveals the kernel where it lands -- mirrored on rows walked
-// right to left, and in the right columns.
+// right to left, and in the right columns. Pixel by pixel and a row at a time alike (production
+// dithers whole rows).
 TEST(DitherTest, EveryKernelSpreadsItsWeightsInTheScanDirection) {
   constexpr int kWidth = 9, kColumn = 4;
   for (const Kernel& kernel : kKernels) {
@@ -111,36 +112,49 @@ TEST(DitherTest, EveryKernelSpreadsItsWeightsInTheScanDirection) {
     EXPECT_EQ(total, kernel.sum);
     const int k = 255 / kernel.sum;
     const int value = kernel.sum * k;
-    for (const int sourceRow : {0, 1}) {
-      RecordingLookup lookup(value);
-      const auto ditherer = CreateDitherer(kernel.kind, kWidth, lookup);
-      const int height = sourceRow + 4;
-      std::vector<std::vector<int>> corrected(height, std::vector<int>(kWidth, -1));
-      for (int row = 0; row < height; ++row) {
-        EXPECT_EQ(ditherer->CurrentColumn(), row % 2 ? kWidth - 1 : 0);
-        while (ditherer->CurrentColumn() >= 0 && ditherer->CurrentColumn() < kWidth) {
-          const int column = ditherer->CurrentColumn();
-          const uint8_t v = row == sourceRow && column == kColumn ? value : 0;
-          uint8_t r, g, b;
-          ditherer->DitherPixel(v, v, v, r, g, b);
-          corrected[row][column] = lookup.asked.back();
+    for (const bool byRow : {false, true}) {
+      SCOPED_TRACE(byRow ? "by row" : "by pixel");
+      for (const int sourceRow : {0, 1}) {
+        RecordingLookup lookup(value);
+        const auto ditherer = CreateDitherer(kernel.kind, kWidth, lookup);
+        const int height = sourceRow + 4;
+        std::vector<std::vector<int>> corrected(height, std::vector<int>(kWidth, -1));
+        for (int row = 0; row < height; ++row) {
+          EXPECT_EQ(ditherer->CurrentColumn(), row % 2 ? kWidth - 1 : 0);
+          if (byRow) {
+            std::vector<uint8_t> source(3 * kWidth, 0), dest(kWidth);
+            if (row == sourceRow) std::fill_n(&source[3 * kColumn], 3, static_cast<uint8_t>(value));
+            const size_t before = lookup.asked.size();
+            ditherer->DitherRow(source.data(), dest.data());
+            ASSERT_EQ(lookup.asked.size(), before + kWidth);
+            for (int i = 0; i < kWidth; ++i) {
+              corrected[row][row % 2 ? kWidth - 1 - i : i] = lookup.asked[before + i];
+            }
+          }
+          while (ditherer->CurrentColumn() >= 0 && ditherer->CurrentColumn() < kWidth) {
+            const int column = ditherer->CurrentColumn();
+            const uint8_t v = row == sourceRow && column == kColumn ? value : 0;
+            uint8_t r, g, b;
+            ditherer->DitherPixel(v, v, v, r, g, b);
+            corrected[row][column] = lookup.asked.back();
+          }
+          ditherer->NextRow();
         }
-        ditherer->NextRow();
-      }
-      const int direction = sourceRow % 2 ? -1 : 1;
-      int seen = 0;
-      for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < kWidth; ++column) {
-          if (row == sourceRow && column == kColumn) continue;
-          const auto it = kernel.weights.find({row - sourceRow, (column - kColumn) * direction});
-          const int expected = it == kernel.weights.end() ? 0 : it->second * k;
-          EXPECT_EQ(corrected[row][column], expected)
-              << "kind " << int(kernel.kind) << " source row " << sourceRow << " at " << row << ","
-              << column;
-          seen += corrected[row][column];
+        const int direction = sourceRow % 2 ? -1 : 1;
+        int seen = 0;
+        for (int row = 0; row < height; ++row) {
+          for (int column = 0; column < kWidth; ++column) {
+            if (row == sourceRow && column == kColumn) continue;
+            const auto it = kernel.weights.find({row - sourceRow, (column - kColumn) * direction});
+            const int expected = it == kernel.weights.end() ? 0 : it->second * k;
+            EXPECT_EQ(corrected[row][column], expected)
+                << "kind " << int(kernel.kind) << " source row " << sourceRow << " at " << row
+                << "," << column;
+            seen += corrected[row][column];
+          }
         }
+        EXPECT_EQ(seen, kernel.sum * k);
       }
-      EXPECT_EQ(seen, kernel.sum * k);
     }
   }
 }

@@ -464,6 +464,84 @@ TEST(ImageDataRead, StreamEndsJustAfterTheTerminator) {
   EXPECT_EQ(decoded.endPosition, static_cast<int64_t>(early.size() - 1));
 }
 
+// One row for each kind of damage the decoder tolerates (named in the decoder's header): the
+// pixels, the warnings and where the stream is left, and the plain reference agreeing on them.
+// Minimum code size 2 unless a row says otherwise: clear 4, end 5, 3-bit codes at first.
+TEST(ImageDataRead, ToleratedDamage) {
+  struct Case {
+    const char* name;
+    int codeSize;
+    std::vector<std::pair<int, int>> codes;  // code, width
+    std::vector<uint8_t> extra;              // sub-blocks after the codes' own
+    int width;
+    std::vector<uint8_t> pixels;  // one row, fill value 7
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"missing-clear-code", 2, {{1, 3}, {2, 3}, {5, 3}}, {}, 2, {1, 2}, {}},
+      // Size 0: clear 1, end 2. 0 → "0"; 0 → "0" and entry 3 = "00", width 2; 3 → "00"; end.
+      {"code-size-below-2",
+       0,
+       {{1, 1}, {0, 1}, {0, 1}, {3, 2}, {2, 3}},
+       {},
+       5,
+       {0, 0, 0, 0, 7},
+       {}},
+      // Two clear codes, then the end code taken as the pixel 5.
+      {"code-after-clear-is-a-pixel",
+       2,
+       {{4, 3}, {4, 3}, {5, 3}, {1, 3}, {5, 3}},
+       {},
+       3,
+       {5, 1, 7},
+       {}},
+      // After 1 the next free entry is 6; 7 is read as 6 would be: "1" and its first pixel.
+      {"code-past-the-table", 2, {{4, 3}, {1, 3}, {7, 3}, {2, 3}, {5, 3}}, {}, 4, {1, 1, 1, 2}, {}},
+      {"early-end-code", 2, {{4, 3}, {1, 3}, {5, 3}}, {}, 4, {1, 7, 7, 7}, {}},
+      {"data-after-end-code",
+       2,
+       {{4, 3}, {1, 3}, {5, 3}, {2, 3}, {3, 3}},
+       {2, 0xFF, 0xFF},
+       4,
+       {1, 7, 7, 7},
+       {}},
+      {"more-pixels-than-the-frame",
+       2,
+       {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {5, 3}},
+       {1, 9},
+       2,
+       {1, 2},
+       {}},
+      // The last byte's seven spare bits read as two more codes 0. The under-run is reported
+      // where the pixels stop and again where the end code was due.
+      {"data-runs-out",
+       2,
+       {{4, 3}, {1, 3}, {2, 3}},
+       {},
+       6,
+       {1, 2, 0, 0, 7, 7},
+       {"Decoder bit buffer under-run", "Decoder bit buffer under-run"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCodePacker p;
+    for (auto [code, width] : c.codes) p.Put(code, width);
+    std::vector<uint8_t> block = ImageDataBytes(c.codeSize, p.Finish());
+    block.pop_back();
+    block.insert(block.end(), c.extra.begin(), c.extra.end());
+    block.push_back(0);
+    const size_t blockSize = block.size();
+    block.push_back(0x3B);
+    const auto decoded = Decode(block, c.width, 1, false, 7);
+    EXPECT_EQ(decoded.pixels, c.pixels);
+    EXPECT_EQ(decoded.warnings, c.warnings);
+    EXPECT_EQ(decoded.endPosition, static_cast<int64_t>(blockSize));
+    testing::TReferenceDecoder reference(block, 0);
+    const auto want = reference.Run(c.width, 1, false, 7);
+    EXPECT_EQ(want.pixels, c.pixels);
+    EXPECT_EQ(want.warnings, c.warnings);
+  }
+}
+
 // The decoder against the plain reference on valid, damaged and random data.
 TEST(ImageDataRead, MatchesThePlainDecoderOnDamagedData) {
   std::mt19937 rng(99);

@@ -365,13 +365,15 @@ TEST(Painter, AFirstFrameWithoutPixelsRepeatingForEverEndsTheRun) {
 }
 
 // Frame 0 fills a 10 × 10 screen in red; frame 1 (yellow, 4 × 4 at (2, 2)) has the disposal
-// method under test; frame 2 is one white pixel at (0, 0). The screen is shown at (5, 5) of a
-// green 30 × 30 canvas. What frame 1's area shows once frame 2 is painted:
+// method under test; frame 2 is one white pixel at (0, 0) whose own disposal method is `next`.
+// The screen is shown at (5, 5) of a green 30 × 30 canvas. What frame 1's area shows once frame 2
+// is painted:
 TEST(Painter, DisposalDecidesWhatFrameAreaShowsNext) {
   struct Case {
     int disposal;
     TGIFDrawFlags flags;
     TColor after;
+    int next = 0;
   };
   const Case cases[] = {
       {0, kInline, kYellow},
@@ -382,14 +384,21 @@ TEST(Painter, DisposalDecidesWhatFrameAreaShowsNext) {
       {3, kInline, kRed},  // the picture before frame 1
       {3, kThreaded | dfSeeThrough, kRed},
       {5, kInline, kYellow},  // reserved methods keep the frame
+      // A next frame that restores to the previous picture is drawn over the picture as frame
+      // 1's disposal left it, not over what the target still shows.
+      {1, kInline, kYellow, 3},
+      {2, kInline, kBlue, 3},
+      {2, kThreaded | dfSeeThrough, kGreen, 3},
+      {3, kInline, kRed, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("disposal " + std::to_string(c.disposal) + " flags " + std::to_string(c.flags));
+    SCOPED_TRACE("disposal " + std::to_string(c.disposal) + " flags " + std::to_string(c.flags) +
+                 " next " + std::to_string(c.next));
     auto image =
         MakeImage(10, 10,
                   {{.w = 10, .h = 10, .color = kRed, .disposal = 1},
                    {.left = 2, .top = 2, .w = 4, .h = 4, .color = kYellow, .disposal = c.disposal},
-                   {.color = clWhite}});
+                   {.color = clWhite, .disposal = c.next}});
     image->SetBackdropColor(kBlue);
     TVirtualClock clock;
     EventLog log;
@@ -411,6 +420,42 @@ TEST(Painter, DisposalDecidesWhatFrameAreaShowsNext) {
     EXPECT_EQ(surface->PixelColor(4, 4), kGreen);
     EXPECT_EQ(surface->PixelColor(15, 15), kGreen);
     EXPECT_EQ(surface->PixelColor(5, 5), clWhite);
+  }
+}
+
+// The background a frame that restores to the background leaves: the backdrop colour when set,
+// else the global table's background entry, else white.
+TEST(Painter, BackgroundIsTheBackdropElseTheGlobalBackgroundElseWhite) {
+  struct Case {
+    const char* name;
+    TColor backdrop;
+    bool globalTable;
+    TColor shown;
+  } cases[] = {
+      {"backdrop colour", kBlue, true, kBlue},
+      {"global table's background entry", clNone, true, kGreen},
+      {"no global table", clNone, false, clWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Frame 0 (red) covers the 2 × 1 screen and is restored to the background; frame 1 is one
+    // yellow pixel at (1, 0).
+    auto image = MakeImage(
+        2, 1, {{.w = 2, .h = 1, .color = kRed, .disposal = 2}, {.left = 1, .color = kYellow}});
+    if (c.globalTable) {
+      image->ScreenColorMap().AppendColor(kRed);
+      image->ScreenColorMap().AppendColor(kGreen);
+      image->ScreenHeader().SetBackgroundColorIndex(1);
+    }
+    image->SetBackdropColor(c.backdrop);
+    EXPECT_EQ(PainterBackgroundColor(*image), c.shown);
+    TVirtualClock clock;
+    EventLog log;
+    log.Attach(*image, clock);
+    auto surface = FilledBitmap(2, 1, kGreen == c.shown ? kBlue : kGreen);
+    Play(*image, *surface, kInline);
+    EXPECT_EQ(surface->PixelColor(0, 0), c.shown);
+    EXPECT_EQ(surface->PixelColor(1, 0), kYellow);
   }
 }
 

@@ -284,6 +284,11 @@ TEST(BmpRle, EscapesAndRunsPlacePixelsBottomUp) {
        {0, 3, 1, 2, 3, 0, 1, 9, 0, 1},
        {0, 0, 0, 0, 1, 2, 3, 9}},
       {"rle8 delta skips, unreached stay 0", 1, {0, 2, 1, 1, 2, 4, 0, 1}, {0, 4, 4, 0, 0, 0, 0, 0}},
+      // From column 1 of the bottom row, dx 2 and dy 1 lead to column 3 of the top row.
+      {"rle8 delta in mid-row, dx other than dy",
+       1,
+       {1, 3, 0, 2, 2, 1, 1, 4, 0, 1},
+       {0, 0, 0, 4, 3, 0, 0, 0}},
       {"rle8 end of bitmap stops early", 1, {1, 3, 0, 1, 4, 4}, {0, 0, 0, 0, 3, 0, 0, 0}},
       {"rle8 data cut inside an absolute run", 1, {0, 4, 1, 2}, {0, 0, 0, 0, 1, 2, 0, 0}},
       {"rle8 no end marker", 1, {4, 1, 0, 0, 4, 2}, {2, 2, 2, 2, 1, 1, 1, 1}},
