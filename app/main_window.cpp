@@ -204,7 +204,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   settingsBar_ = new QWidget(this);
   settingsBar_->setObjectName(QStringLiteral("SettingsBar"));
   settingsBar_->setGeometry(8, 240, 417, 33);
-  settingsButton_ = new QPushButton(tr("배너 설정…"), settingsBar_);
+  settingsButton_ = new QPushButton(tr("배너 설정…", "button"), settingsBar_);
   settingsButton_->setObjectName(QStringLiteral("SettingsButton"));
   settingsButton_->setGeometry(0, 4, 89, 25);
   connect(settingsButton_, &QPushButton::clicked, this,

@@ -32,7 +32,7 @@
     </message>
     <message>
         <source>움직이는 배너에 사용될 이미지를 추가하세요. (더블클릭시 취소됩니다)</source>
-        <translation>Add the pictures for the animated banner. (Double-click one to remove it)</translation>
+        <translation>Add the banner&apos;s pictures (double-click one to remove it)</translation>
     </message>
     <message>
         <source> 배너크기 </source>
@@ -44,11 +44,11 @@
     </message>
     <message>
         <source>가로 :</source>
-        <translation>Width:</translation>
+        <translation>W:</translation>
     </message>
     <message>
         <source>세로 : </source>
-        <translation>Height:</translation>
+        <translation>H:</translation>
     </message>
     <message>
         <source> 전환속도 </source>
@@ -109,6 +109,11 @@
     <message>
         <source>%1/10초</source>
         <translation>%1/10 s</translation>
+    </message>
+    <message>
+        <source>배너 설정…</source>
+        <comment>button</comment>
+        <translation>Settings…</translation>
     </message>
 </context>
 <context>
