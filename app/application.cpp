@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/dialogs.h"
+#include "banner/picture_source.h"
 #include "platform/application.h"
 #include "platform/thread.h"
 
@@ -13,7 +14,7 @@ namespace zazav {
 QString ErrorMessageText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
-  } catch (const EPictureFileError& e) {
+  } catch (const EPictureError& e) {
     return QCoreApplication::translate("zazav", "이미지를 읽을 수 없습니다.\n\n%1\n%2")
         .arg(QString::fromStdString(e.FileName()), QString::fromStdString(e.Reason()));
   } catch (const std::bad_alloc&) {

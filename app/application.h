@@ -12,21 +12,6 @@ class QWidget;
 
 namespace zazav {
 
-// A picture file that could not be loaded: names the file and says why.
-class EPictureFileError : public Exception {
- public:
-  EPictureFileError(std::string fileName, std::string reason)
-      : Exception(fileName + ": " + reason),
-        fileName_(std::move(fileName)),
-        reason_(std::move(reason)) {}
-  const std::string& FileName() const { return fileName_; }
-  const std::string& Reason() const { return reason_; }
-
- private:
-  std::string fileName_;
-  std::string reason_;
-};
-
 // The text the user is shown for an error.
 QString ErrorMessageText(const std::exception_ptr& error);
 

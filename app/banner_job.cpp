@@ -1,8 +1,7 @@
 #include "app/banner_job.h"
 
-#include <new>
-
 #include "app/application.h"
+#include "banner/picture_source.h"
 #include "gif/gif_image.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
@@ -33,13 +32,7 @@ void TBannerJob::Run(const TBannerSettings& settings, int64_t maxBytes) {
     const TBannerPictureSource source = [this, background = settings.Background](int index) {
       if (cancelled_) throw EAbort("Composing cancelled");
       const TImageSlot& slot = *slots_[static_cast<size_t>(index)];
-      try {
-        return slot.Picture(background);
-      } catch (const std::bad_alloc&) {
-        throw EPictureFileError(slot.FileName(), "out of memory");
-      } catch (const std::exception& e) {
-        throw EPictureFileError(slot.FileName(), e.what());
-      }
+      return ReadNamingFile(slot.FileName(), [&] { return slot.Picture(background); });
     };
     const TBannerFrameEvent frame = [this](int index, int count, const TBitmap& reduced) {
       if (cancelled_) throw EAbort("Composing cancelled");

@@ -8,15 +8,19 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVariant>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "app/banner_host_setting.h"
 #include "app/banner_page_rules.h"
 #include "app/dialogs.h"
+#include "app/screen_fit.h"
 
 namespace zazav {
 namespace {
@@ -55,17 +59,48 @@ QString Shown(const QString& text) {
   return text.size() > kShownTextLength ? shown + QChar(0x2026) : shown;
 }
 
-// A banner has no business opening dialogs over the program.
+// Hands an address to the user's browser when it passes the same checks as an address marker.
+void OpenInUserBrowser(const QUrl& url) {
+  const std::optional<QUrl> address = CheckBannerAddress(url.toString(QUrl::FullyEncoded));
+  if (!address) {
+    Notice(
+        QStringLiteral("the banner strip's link \"%1\" is not an http or https address; it is not "
+                       "opened")
+            .arg(Shown(url.toString())));
+    return;
+  }
+  if (!QDesktopServices::openUrl(*address)) {
+    Notice(QStringLiteral("the web browser could not be started for \"%1\"")
+               .arg(Shown(address->toString())));
+  }
+}
+
+// A banner has no business opening dialogs over the program. Its links that open a new window or
+// lead away from the banner server go to the user's browser; the strip stays on its page.
 class TBannerPage : public QWebEnginePage {
  public:
-  using QWebEnginePage::QWebEnginePage;
+  TBannerPage(const QUrl& bannerPage, QObject* parent)
+      : QWebEnginePage(parent), bannerPage_(bannerPage) {
+    connect(this, &QWebEnginePage::newWindowRequested, this,
+            [](QWebEngineNewWindowRequest& request) { OpenInUserBrowser(request.requestedUrl()); });
+  }
 
  protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    if (type == NavigationTypeLinkClicked && isMainFrame && !IsSameOrigin(url, bannerPage_)) {
+      OpenInUserBrowser(url);
+      return false;
+    }
+    return true;
+  }
   void javaScriptAlert(const QUrl&, const QString&) override {}
   bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
   bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
     return false;
   }
+
+ private:
+  QUrl bannerPage_;
 };
 
 }  // namespace
@@ -97,7 +132,7 @@ TBannerStrip::TBannerStrip(QWidget* parent) : QWidget(parent) {
     return;
   }
   view_ = new QWebEngineView(this);
-  view_->setPage(new TBannerPage(view_));
+  view_->setPage(new TBannerPage(pageAddress_, view_));
   QWebEngineSettings* settings = view_->settings();
   settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
   settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
@@ -160,8 +195,10 @@ void TBannerStrip::ExamineDocument(const QUrl& url, const QString& markup) {
   if (!markers.height.isEmpty()) {
     const std::optional<int> height = CheckStripHeight(markers.height, ScreenHeight());
     if (!height) {
-      ShowMessage(tr("배너 높이 \"%1\"은(는) 0부터 화면 높이(%2)까지의 정수가 아닙니다.")
-                      .arg(Shown(markers.height), QString::number(ScreenHeight())));
+      // Nothing the user can do about it: said on stderr, not in a box.
+      Notice(QStringLiteral("the banner height \"%1\" is not a whole number from 0 to the screen "
+                            "height (%2); the strip keeps its height")
+                 .arg(Shown(markers.height), QString::number(ScreenHeight())));
       Q_EMIT DocumentHandled(url, true);
       return;
     }
@@ -172,14 +209,25 @@ void TBannerStrip::ExamineDocument(const QUrl& url, const QString& markup) {
 
 void TBannerStrip::ApplyHeight(int height) {
   QWidget* w = window();
+  if (w == this) {
+    resize(width(), height);
+    return;
+  }
+  const int above = mapTo(w, QPoint(0, 0)).y();
+  // No taller than lets the whole window, frame and buttons included, fit on the screen.
+  height = std::clamp(LargestClientSize(*w).height() - above - kClientBelowStrip, 0, height);
   resize(width(), height);
-  if (w == this) return;
-  const int clientHeight = mapTo(w, QPoint(0, 0)).y() + height + kClientBelowStrip;
+  const int clientHeight = above + height + kClientBelowStrip;
   const int frameHeight = w->frameGeometry().height() - w->geometry().height();
   w->setFixedHeight(clientHeight);
-  // Re-centred vertically on its screen; the left edge stays.
+  // Re-centred vertically on its screen; the left edge stays, and the window on the available
+  // area.
   const QRect screen = w->screen()->geometry();
-  w->move(w->pos().x(), screen.y() + (screen.height() - (clientHeight + frameHeight)) / 2);
+  const QRect area = AvailableArea(*w);
+  const int top = screen.y() + (screen.height() - (clientHeight + frameHeight)) / 2;
+  w->move(w->pos().x(),
+          std::clamp(top, area.y(),
+                     std::max(area.y(), area.bottom() + 1 - clientHeight - frameHeight)));
 }
 
 int TBannerStrip::ScreenHeight() const {

@@ -5,6 +5,9 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStyle>
 #include <algorithm>
 #include <typeindex>
 
@@ -14,6 +17,7 @@
 #include "app/korean_font.h"
 #include "app/main_window.h"
 #include "app/picture_control.h"
+#include "app/screen_fit.h"
 #include "app/settings_window.h"
 #include "gif/gif_image.h"
 #include "platform/atomic_file.h"
@@ -50,8 +54,17 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   white.setColor(QPalette::Window, Qt::white);
   panel1_->setPalette(white);
 
-  imageAnimate_ = new TImageControl(panel1_);
+  // The preview scrolls when the window cannot be as large as the banner.
+  scroller_ = new QScrollArea(panel1_);
+  scroller_->setObjectName(QStringLiteral("PreviewScroller"));
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidgetResizable(false);
+  scroller_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  scroller_->setPalette(white);
+  imageAnimate_ = new TImageControl();
   imageAnimate_->setObjectName(QStringLiteral("ImageAnimate"));
+  imageAnimate_->resize(90, 90);
+  scroller_->setWidget(imageAnimate_);
 
   panel2_ = new QFrame(this);
   panel2_->setObjectName(QStringLiteral("Panel2"));
@@ -63,6 +76,13 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   button1_->setEnabled(false);
   connect(button1_, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { Button1Click(); }); });
+  for (const QKeySequence& keys : {QKeySequence(QKeySequence::Save), QKeySequence(Qt::Key_Return),
+                                   QKeySequence(Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      if (button1_->isEnabled()) RunGuarded(this, [this] { Button1Click(); });
+    });
+  }
 
   const int w = 90 + kBorderWidth;
   const int h = 90 + kBorderHeight;
@@ -81,8 +101,8 @@ void TForm2::resizeEvent(QResizeEvent* event) {
   const int w = width();
   const int h = height();
   panel1_->setGeometry(0, 0, w, h - kButtonPanelHeight);
-  imageAnimate_->setGeometry(kImageInset, kImageInset, w - 2 * kImageInset,
-                             h - kButtonPanelHeight - 2 * kImageInset);
+  scroller_->setGeometry(kImageInset, kImageInset, w - 2 * kImageInset,
+                         h - kButtonPanelHeight - 2 * kImageInset);
   panel2_->setGeometry(0, h - kButtonPanelHeight, w, kButtonPanelHeight);
   // Kept horizontally centred; the division truncates toward zero.
   button1_->move((panel2_->width() - button1_->width()) / 2, kButtonTop);
@@ -90,11 +110,24 @@ void TForm2::resizeEvent(QResizeEvent* event) {
 
 void TForm2::ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
                             int64_t maxBytes) {
-  const int w = settings.Width + kBorderWidth;
-  const int h = settings.Height + kBorderHeight;
-  setFixedSize(w, h);
-  setGeometry(CentredOnScreen(*this, w, h));
+  imageAnimate_->resize(settings.Width, settings.Height);
+  const auto fit = [&] {
+    const QSize largest = LargestClientSize(*this);
+    // A side that does not fit gets a scroll bar, which the other side makes room for.
+    const int bar = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    int w = settings.Width + kBorderWidth;
+    int h = settings.Height + kBorderHeight;
+    if (w > largest.width()) h += bar;
+    if (h > largest.height()) w += bar;
+    if (w > largest.width() && settings.Width + kBorderWidth <= largest.width()) h += bar;
+    const QSize client(std::min(w, largest.width()), std::min(h, largest.height()));
+    const QRect placed = PlaceOnScreen(*this, client);
+    if (size() != client) setFixedSize(client);
+    if (geometry() != placed) setGeometry(placed);
+  };
+  fit();
   show();
+  fit();  // the window system may have drawn a frame of another size than guessed
   raise();
   activateWindow();
   ComposeBanner(slots, settings, maxBytes);
@@ -105,9 +138,11 @@ void TForm2::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& s
   CancelComposing();
   imageAnimate_->Clear();
   bytes_.clear();
+  saved_ = false;
+  frameCount_ = static_cast<int>(slots.size());
+  setWindowTitle(CaptionForProgress(0, frameCount_));
   maxBytes_ = maxBytes;
   button1_->setToolTip(QString());
-  setWindowTitle(tr("완료"));
   button1_->setEnabled(false);
   if (!waitCursor_) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -122,11 +157,12 @@ void TForm2::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& s
   }
   // Each frame as the composer finishes it: only the newest waits to be shown, so a slow screen
   // never queues frames up.
-  auto onFrame = [this, generation](int, int, const TBitmap& reduced) {
+  auto onFrame = [this, generation](int index, int, const TBitmap& reduced) {
     auto copy = std::make_unique<TBitmap>();
     copy->Assign(&reduced);
     std::lock_guard lock(pendingLock_);
     pendingFrame_ = std::move(copy);
+    pendingIndex_ = index;
     if (framePosted_) return;
     framePosted_ = true;
     QMetaObject::invokeMethod(
@@ -143,14 +179,17 @@ void TForm2::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& s
 
 void TForm2::ShowPendingFrame(uint64_t generation) {
   std::unique_ptr<TBitmap> frame;
+  int index = 0;
   {
     std::lock_guard lock(pendingLock_);
     framePosted_ = false;
     frame = std::move(pendingFrame_);
+    index = pendingIndex_;
   }
   if (generation != generation_ || job_ == nullptr || frame == nullptr) return;
   imageAnimate_->ShowBitmap(*frame);
   ++framesShown_;
+  setWindowTitle(CaptionForProgress(index + 1, frameCount_));
 }
 
 void TForm2::JobsDone() {
@@ -168,6 +207,7 @@ void TForm2::JobsDone() {
   TBannerJob* done = current.get();
   job_ = nullptr;
   EndComposing();
+  setWindowTitle(QStringLiteral("완료"));
   if (const std::exception_ptr error = done->Error()) {
     try {
       std::rethrow_exception(error);
@@ -222,16 +262,23 @@ void TForm2::EndComposing() {
 }
 
 void TForm2::CancelComposing() {
-  if (job_ != nullptr) job_->Cancel();
+  if (job_ != nullptr) {
+    job_->Cancel();
+    setWindowTitle(QStringLiteral("완료"));
+  }
   job_ = nullptr;
   ++generation_;
   EndComposing();
 }
 
+QString TForm2::CaptionForProgress(int made, int count) {
+  return tr("만드는 중 %1/%2").arg(made).arg(count);
+}
+
 QString TForm2::SizeText(int64_t bytes) {
-  const int64_t kb = (bytes + 1023) / 1024;
-  if (kb < 1024) return QStringLiteral("%1 KB").arg(kb);
-  return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+  const int64_t kb = (bytes + 999) / 1000;
+  if (kb < 1000) return QStringLiteral("%1 KB").arg(kb);
+  return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1);
 }
 
 QString TForm2::CaptionForSize(int64_t bytes) {
@@ -248,6 +295,7 @@ void TForm2::Button1Click() {
     TAtomicFileStream file(fileName.toStdString());
     file.WriteBuffer(bytes_.data(), bytes_.size());
     file.Commit();
+    saved_ = true;
   }
   close();
 }

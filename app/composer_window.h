@@ -14,6 +14,7 @@
 
 class QFrame;
 class QPushButton;
+class QScrollArea;
 
 namespace zazav {
 
@@ -34,7 +35,9 @@ class TForm2 : public QWidget {
   ~TForm2() override;
 
   // Sizes the window for a banner of settings' size, shows it and composes slots (1 to 40); with
-  // maxBytes above 0 within that file size (fewer colours per frame when needed).
+  // maxBytes above 0 within that file size (fewer colours per frame when needed). The window
+  // never leaves the screen's available area: when the banner and its borders do not fit, the
+  // preview, still pixel for pixel, scrolls, and the save button stays in view.
   void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
                       int64_t maxBytes = 0);
   bool Composing() const { return job_ != nullptr; }
@@ -42,20 +45,26 @@ class TForm2 : public QWidget {
   int FramesShown() const { return framesShown_; }
   // The file bytes of the last finished banner (empty when there is none).
   const std::vector<uint8_t>& BannerBytes() const { return bytes_; }
+  // A finished banner that has not been saved.
+  bool UnsavedBanner() const { return !bytes_.empty() && !saved_; }
   // What the last finished composition needed, in one line: its colours per frame and size, and
   // whether it kept within its budget ("256색, 38 KB" or "64색으로 150 KB 이하: 142 KB"); empty
   // before the first one.
   const QString& LastComposition() const { return lastComposition_; }
 
-  // "저 장": asks for a file and writes the banner there; closes the window unless writing
-  // failed.
+  // "저 장" (also Return and Ctrl+S): asks for a file and writes the banner there; closes the
+  // window unless writing failed.
   void Button1Click();
 
   TImageControl* ImageAnimate() const { return imageAnimate_; }
 
-  // The caption for a finished banner of that many bytes, e.g. "완료 (38 KB)".
+  // The caption for a finished banner of that many bytes, e.g. "완료 (38 KB)", in KB of 1000
+  // bytes (as the command line's --max-size counts them), rounded up.
   static QString CaptionForSize(int64_t bytes);
-  // A file size as the caption writes it: "38 KB" (1024 bytes each, rounded up) or "1.5 MB".
+  // The caption while composing, when `made` of `count` frames are made: "만드는 중 12/40".
+  static QString CaptionForProgress(int made, int count);
+  // A file size as the caption writes it: "38 KB" (1000 bytes each, as the command line's
+  // --max-size counts them, rounded up) or "1.5 MB" (1000 KB).
   static QString SizeText(int64_t bytes);
 
  protected:
@@ -71,6 +80,7 @@ class TForm2 : public QWidget {
   void EndComposing();
 
   QFrame* panel1_ = nullptr;
+  QScrollArea* scroller_ = nullptr;
   TImageControl* imageAnimate_ = nullptr;
   QFrame* panel2_ = nullptr;
   QPushButton* button1_ = nullptr;
@@ -80,13 +90,16 @@ class TForm2 : public QWidget {
   uint64_t generation_ = 0;                        // counts compositions
   bool waitCursor_ = false;
   int framesShown_ = 0;
+  int frameCount_ = 0;
   std::vector<uint8_t> bytes_;
+  bool saved_ = false;
   int64_t maxBytes_ = 0;  // the budget of the current composition
   QString lastComposition_;
 
   // The newest frame made by the composing thread and not yet shown.
   std::mutex pendingLock_;
   std::unique_ptr<TBitmap> pendingFrame_;
+  int pendingIndex_ = 0;
   bool framePosted_ = false;
 };
 

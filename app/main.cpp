@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/settings_store.h"
 #include "app/translations.h"
+#include "app/window_icon.h"
 #include "gif/gif_image.h"
 #include "platform/jpeg.h"
 
@@ -27,8 +28,10 @@ int main(int argc, char** argv) {
   PrepareBannerStripEngine();
   TZazavApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zazav"));
+  QApplication::setWindowIcon(ZazavIcon());
+  // English windows for an English locale; otherwise Korean ones, with Qt's texts in Korean too.
+  if (!InstallTranslations()) LoadQtTranslations(app);
   InstallEventLoopHooks();
-  InstallTranslations();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     GIFAutoDitherDisplay = DisplayIsLowColor(screen->depth(), 1);
   }

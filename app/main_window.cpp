@@ -18,17 +18,19 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <new>
+#include <optional>
 
 #include "app/application.h"
 #include "app/banner_strip.h"
 #include "app/bitmap_image.h"
+#include "app/checked_spin_box.h"
 #include "app/composer_window.h"
 #include "app/dialogs.h"
 #include "app/korean_font.h"
@@ -38,6 +40,7 @@
 #include "app/thumbnail_grid.h"
 #include "banner/banner_composer.h"
 #include "banner/picture_file.h"
+#include "banner/picture_source.h"
 
 namespace zazav {
 
@@ -68,9 +71,9 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x,
   return label;
 }
 
-QSpinBox* MakeSpinEdit(QWidget* parent, const char* name, const QRect& geometry, int min, int max,
-                       int value) {
-  auto* spin = new QSpinBox(parent);
+TCheckedSpinBox* MakeSpinEdit(QWidget* parent, const char* name, const QRect& geometry, int min,
+                              int max, int value) {
+  auto* spin = new TCheckedSpinBox(parent);
   spin->setObjectName(QString::fromLatin1(name));
   spin->setGeometry(geometry);
   spin->setRange(min, max);
@@ -163,7 +166,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
           [this](int index) { RunGuarded(this, [&] { ComboBox1Change(index); }); });
   // Typing into the box: the item with exactly that text, or none.
   connect(comboBox1_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
-    RunGuarded(this, [&] { ComboBox1Change(comboBox1_->findText(text, Qt::MatchExactly)); });
+    RunGuarded(this, [&] {
+      ComboBox1Change(comboBox1_->findText(text, Qt::MatchExactly));
+      ComboBox1Typed(text);
+    });
   });
 
   label3_ = MakeLabel(groupBox1_, "Label3", tr("가로 :"), 104, 32);
@@ -385,14 +391,8 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 
 bool TForm1::LoadImageFile(const QString& fileName) {
   const std::string name = fileName.toStdString();
-  std::shared_ptr<const TImageSlot> slot;
-  try {
-    slot = TImageSlot::Load(name);
-  } catch (const std::bad_alloc&) {
-    throw EPictureFileError(name, "out of memory");
-  } catch (const std::exception& e) {
-    throw EPictureFileError(name, e.what());
-  }
+  std::shared_ptr<const TImageSlot> slot =
+      ReadNamingFile(name, [&] { return TImageSlot::Load(name); });
   if (slot == nullptr) return false;
   slots_.push_back(std::move(slot));
   FollowCount();
@@ -510,6 +510,7 @@ void TForm1::Button2Click() {
     return;
   }
   if (form2_ == nullptr) return;
+  if (!CheckTypedSettings()) return;
   spinEdit1_->interpretText();
   spinEdit2_->interpretText();
   spinEdit3_->interpretText();
@@ -557,6 +558,65 @@ void TForm1::ComboBox1Change(int itemIndex) {
   spinEdit3_->setEnabled(custom);
 }
 
+namespace {
+
+// "200 x 200" (also "200x200", "200 X 200", "200*200", "200×200") with both sides in the range.
+std::optional<QSize> TypedSize(const QString& text) {
+  static const QRegularExpression pattern(
+      QStringLiteral("^\\s*(\\d{1,4})\\s*[xX*\\x{00D7}]\\s*(\\d{1,4})\\s*$"));
+  const QRegularExpressionMatch m = pattern.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+  const int w = m.captured(1).toInt();
+  const int h = m.captured(2).toInt();
+  if (w < kMinBannerSide || w > kMaxBannerSide || h < kMinBannerSide || h > kMaxBannerSide) {
+    return std::nullopt;
+  }
+  return QSize(w, h);
+}
+
+QString SizeRangeText() {
+  return QStringLiteral("배너 크기는 %1 x %1부터 %2 x %2까지 \"가로 x 세로\"로 입력하세요.")
+      .arg(kMinBannerSide)
+      .arg(kMaxBannerSide);
+}
+
+}  // namespace
+
+void TForm1::ComboBox1Typed(const QString& text) {
+  const bool item = comboBox1_->findText(text, Qt::MatchExactly) >= 0;
+  const std::optional<QSize> size = item ? std::nullopt : TypedSize(text);
+  if (size) {
+    spinEdit2_->setValue(size->width());
+    spinEdit3_->setValue(size->height());
+  }
+  const bool refused = !item && !size;
+  QPalette pal = comboBox1_->lineEdit()->palette();
+  pal.setColor(QPalette::Text, refused ? QColor(Qt::red) : QPalette().color(QPalette::Text));
+  comboBox1_->lineEdit()->setPalette(pal);
+  comboBox1_->setToolTip(refused ? SizeRangeText() : QString());
+}
+
+bool TForm1::CheckTypedSettings() {
+  const QString text = comboBox1_->currentText();
+  if (comboBox1_->findText(text, Qt::MatchExactly) < 0 && !TypedSize(text)) {
+    Dialogs().ShowMessage(this, SizeRangeText());
+    return false;
+  }
+  struct TField {
+    TCheckedSpinBox* spin;
+    const char* name;
+  };
+  for (const TField& f :
+       {TField{spinEdit2_, "가로"}, TField{spinEdit3_, "세로"}, TField{spinEdit1_, "전환속도"}}) {
+    if (!f.spin->TextAccepted()) {
+      Dialogs().ShowMessage(this, QStringLiteral("%1는 %2 입력할 수 있습니다.")
+                                      .arg(QString::fromUtf8(f.name), f.spin->RangeText()));
+      return false;
+    }
+  }
+  return true;
+}
+
 void TForm1::PaintThumbnail(QPainter& painter, int col, const QRect& rect) {
   if (col < 0 || col >= ImageCount()) return;
   painter.drawImage(rect.topLeft(), BitmapImage(slots_[static_cast<size_t>(col)]->Thumbnail()));
@@ -598,6 +658,13 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // Also when the banner page asks the program to end: the user answers first.
+  if (form2_ != nullptr && form2_->UnsavedBanner() &&
+      !Dialogs().Ask(this,
+                     QStringLiteral("저장하지 않은 배너가 있습니다. 저장하지 않고 끝낼까요?"))) {
+    event->ignore();
+    return;
+  }
   SaveSettings();
   CancelLoading();
   slots_.clear();

@@ -21,11 +21,11 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QSpinBox;
 
 namespace zazav {
 
 class TBannerStrip;
+class TCheckedSpinBox;
 class TForm2;
 class TSettingsWindow;
 class TThumbnailGrid;
@@ -70,7 +70,7 @@ class TForm1 : public QWidget {
 
   // Loads one picture file into the next slot by its extension. Returns false, changing
   // nothing, for a file of another kind. A file that cannot be read takes no slot: the load
-  // fails with EPictureFileError naming the file and the reason.
+  // fails with EPictureError naming the file and the reason.
   bool LoadImageFile(const QString& fileName);
   // Files dropped on the window, named on the command line or chosen in the open dialog, in
   // order: they decode on worker threads and each appears in the grid once it is ready (and
@@ -88,6 +88,9 @@ class TForm1 : public QWidget {
   void Button2Click();                  // "완 료": shows the composer window and composes
   void DrawGrid1DblClick();             // removes the current column's picture
   void ComboBox1Change(int itemIndex);  // banner size choice
+  // Text typed into the size box: a size "W x H" of the range is taken at once; anything else
+  // is shown refused and stops the finish button until it is mended.
+  void ComboBox1Typed(const QString& text);
   // "배너 설정": opens the settings window (Ctrl+, the context menus and the settings button).
   // Confirming it applies and keeps what it says.
   TSettingsWindow* OpenSettings();
@@ -132,6 +135,7 @@ class TForm1 : public QWidget {
   void EndBatch();
   void ShowLoadProgress();
   void CancelLoading();
+  bool CheckTypedSettings();
 
   TImageSlotList slots_;
   // Pictures' own delays, by the picture (a picture removed and brought back keeps its delay).
@@ -160,11 +164,11 @@ class TForm1 : public QWidget {
   QGroupBox* groupBox1_ = nullptr;
   QComboBox* comboBox1_ = nullptr;
   QLabel* label3_ = nullptr;
-  QSpinBox* spinEdit2_ = nullptr;
+  TCheckedSpinBox* spinEdit2_ = nullptr;
   QLabel* label4_ = nullptr;
-  QSpinBox* spinEdit3_ = nullptr;
+  TCheckedSpinBox* spinEdit3_ = nullptr;
   QGroupBox* groupBox2_ = nullptr;
-  QSpinBox* spinEdit1_ = nullptr;
+  TCheckedSpinBox* spinEdit1_ = nullptr;
   QLabel* label1_ = nullptr;
   TBannerStrip* wbBanner_ = nullptr;
   QWidget* settingsBar_ = nullptr;

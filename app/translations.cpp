@@ -1,6 +1,8 @@
 #include "app/translations.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <cstddef>
 #include <memory>
@@ -19,6 +21,17 @@ std::unique_ptr<QTranslator>& Installed() {
 }
 
 }  // namespace
+
+bool LoadQtTranslations(QCoreApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QLocale(QLocale::Korean, QLocale::SouthKorea), QStringLiteral("qt"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
+}
 
 bool InstallTranslations(const QLocale& locale) {
   RemoveTranslations();

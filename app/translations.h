@@ -1,8 +1,11 @@
 // The languages of the windows: Korean, their own, unless the user's locale asks for English,
-// which has its translation built into the program.
+// which has its translation built into the program; Qt's own texts (standard buttons, file
+// dialogs, the overwrite question) in Korean to match them.
 #pragma once
 
 #include <QLocale>
+
+class QCoreApplication;
 
 namespace zazav {
 
@@ -11,5 +14,9 @@ namespace zazav {
 bool InstallTranslations(const QLocale& locale = QLocale());
 // Takes the installed translation away again (the windows made afterwards are Korean).
 void RemoveTranslations();
+
+// Installs Qt's Korean translations (Debian's qt6-translations-l10n) on app; returns false,
+// changing nothing, when they are not installed.
+bool LoadQtTranslations(QCoreApplication& app);
 
 }  // namespace zazav

@@ -28,6 +28,9 @@ inline constexpr int kMaxBannerThreads = 64;
 inline constexpr int kMinBannerColors = 2;
 inline constexpr int kMaxBannerColors = 256;
 inline constexpr int kMaxBannerLoopCount = 65535;
+inline constexpr int kMaxBannerDither = 100;
+inline constexpr int kMaxBannerLossy = 255;
+inline constexpr int kMaxBannerRefinement = 16;
 
 // How a picture is laid on the banner. bfStretch fills the banner without keeping the aspect
 // ratio; bfContain keeps it, centred, the margins filled with the background colour; bfCover
@@ -55,10 +58,27 @@ struct TBannerSettings {
   // Colours of each frame's palette (kMinBannerColors .. kMaxBannerColors). Below 256 the
   // frames' colour tables and codes shrink to the smallest power of two that holds them.
   int Colors = kMaxBannerColors;
+  // Colours frame by frame (each as Colors); frames past the end take the last value. Empty:
+  // Colors for every frame. At most kMaxBannerImages values.
+  std::vector<int> FrameColors;
+  // Strength of the error diffusion in percent: 100 (the default) is full Floyd–Steinberg, 0 none
+  // (every pixel takes its nearest palette colour), values between pass on that share of each
+  // pixel's error. Weaker diffusion leaves flat areas flat: smaller files, less noise at few
+  // colours.
+  int Dither = kMaxBannerDither;
+  // Lossy LZW distance, 0 (the default: exact) to kMaxBannerLossy: a pixel may take the colour of a
+  // string the coder already knows when it lies within this distance (RGB levels) of its own; see
+  // MakeLossyLZWPixels. Larger values give smaller files and coarser pictures.
+  int Lossy = 0;
+  // Rounds of k-means that move each frame's octree palette toward its pixels (0, the default,
+  // to kMaxBannerRefinement; see RefinePalette). Worth it at a few dozen colours.
+  int PaletteRefinement = 0;
 };
 
 // The delay of frame index (0-based) under settings, in tenths of a second.
 int BannerFrameDelay(const TBannerSettings& settings, int index);
+// The colour count of frame index (0-based) under settings.
+int BannerFrameColors(const TBannerSettings& settings, int index);
 
 // Where a pictureWidth × pictureHeight picture is drawn on a bannerWidth × bannerHeight banner:
 // the whole banner for bfStretch; for bfContain the largest centred rectangle of the picture's
@@ -106,23 +126,39 @@ int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths, int loopCo
 
 // A banner composed to fit a file size: see ComposeBannerWithinBudget.
 struct TBannerBudgetResult {
-  // The banner and its file bytes, made with Colors colours per frame; null and empty when even
-  // kMinBannerColors colours give a file larger than the budget.
+  // The banner and its file bytes, made with the settings below; null and empty when even the
+  // smallest setting gives a file larger than the budget.
   std::unique_ptr<TGIFImage> Banner;
   std::vector<uint8_t> Bytes;
+  // The settings the banner was made with: colours per frame, dither strength (percent), lossy
+  // distance and palette refinement rounds, as the TBannerSettings fields of the same names.
   int Colors = 0;
-  // The smallest size met: the banner's, or, when nothing fits, that of kMinBannerColors colours
+  std::vector<int> FrameColors;  // colours frame by frame when they differ (Colors the most)
+  int Dither = kMaxBannerDither;
+  int Lossy = 0;
+  int PaletteRefinement = 0;
+  // The mean structural similarity of the frames to the drawn pictures (luma, 8 x 8 windows),
+  // 0 to 1, as the search measured it; 0 when it was not measured (the settings as given fitted).
+  double Quality = 0;
+  // The smallest size met: the banner's, or, when nothing fits, that of the smallest setting
   // (0 when its composition stopped once past the budget).
   int64_t SmallestSize = 0;
   // Compositions made in the search.
   int Attempts = 0;
+  // One line for people: the colours and what else the banner was made with, e.g.
+  // "48 colours per frame, dither 25%, lossy 20, palette refined" or "24 to 64 colours per frame,
+  // no dither, palette refined"; "256 colours per frame" for the settings as given.
+  std::string Describe() const;
 };
 
-// Composes the banner with settings.Colors colours per frame; when its file would be larger than
-// maxBytes, composes it again with fewer, bisecting over the colour count down to
-// kMinBannerColors, and keeps the largest count whose file fits. The pictures are read and drawn
-// once (the drawn frames are kept for the later attempts); onFrame is called for the frames of the
-// first attempt only. Settings as ComposeBanner; maxBytes must be positive.
+// Composes the banner with the settings as given; when its file would be larger than maxBytes,
+// searches for the best-looking banner that fits: for several dither strengths and lossy
+// distances (with refined palettes) the most colours per frame that fit, each measured against the
+// drawn pictures, keeping the one that looks best; then, for that one, colours frame by frame,
+// more where they add most to the likeness per byte. The pictures are read and drawn once (the
+// drawn frames are kept for the later attempts); onFrame is called for the frames of the first
+// attempt only. Settings as ComposeBanner; maxBytes must be positive. When even 2 colours without
+// dither at the largest lossy distance tried do not fit, the result has no banner.
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
                                               const TBannerSettings& settings, int64_t maxBytes,
                                               const TBannerFrameEvent& onFrame = {});

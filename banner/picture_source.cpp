@@ -22,17 +22,12 @@ TPictureFileSelection SelectPictureFiles(const std::vector<std::string>& names) 
   return selection;
 }
 
-namespace {
-
-[[noreturn]] void RethrowNaming(const std::string& name) {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw EPictureError("cannot read " + name + ": out of memory");
-  } catch (const std::exception& e) {
-    throw EPictureError("cannot read " + name + ": " + e.what());
-  }
+std::string FailureReason(const std::exception& failure) {
+  return dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ? "out of memory"
+                                                                  : failure.what();
 }
+
+namespace {
 
 // A picture file's graphic whose failures while drawing name the file, as its failures while
 // loading do.
@@ -46,11 +41,7 @@ class TNamedPicture final : public TGraphic {
   void SetHeight(int value) override { picture_->SetHeight(value); }
   bool Empty() const override { return picture_->Empty(); }
   void Draw(TCanvas& canvas, const TRect& rect) override {
-    try {
-      picture_->Draw(canvas, rect);
-    } catch (...) {
-      RethrowNaming(name_);
-    }
+    ReadNamingFile(name_, [&] { picture_->Draw(canvas, rect); });
   }
   void LoadFromStream(TStream& stream) override { picture_->LoadFromStream(stream); }
   void SaveToStream(TStream& stream) override { picture_->SaveToStream(stream); }
@@ -76,16 +67,13 @@ TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPic
   state->onEmpty = std::move(onEmpty);
   return [state, background](int index) {
     const std::string& name = state->files.at(static_cast<size_t>(index));
-    std::shared_ptr<TGraphic> picture;
-    try {
+    std::shared_ptr<TGraphic> picture = ReadNamingFile(name, [&] {
       std::unique_lock<std::mutex> lock(state->gifLoad, std::defer_lock);
       if (PictureFileReadKind(name) == TPictureFileKind::pkGIF) lock.lock();
-      picture = LoadPictureForDrawing(name, background);
-    } catch (...) {
-      RethrowNaming(name);
-    }
+      return LoadPictureForDrawing(name, background);
+    });
     if (picture == nullptr) {
-      throw EPictureError("cannot read " + name + ": not a " + PictureFileExtensions() + " file");
+      throw EPictureError(name, std::string("not a ") + PictureFileExtensions() + " file");
     }
     if (picture->Empty()) {
       std::lock_guard<std::mutex> lock(state->emptyLock);

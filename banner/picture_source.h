@@ -3,8 +3,10 @@
 // the same files give the same banner and the same messages.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "banner/banner_composer.h"
@@ -12,12 +14,35 @@
 
 namespace zazav {
 
-// A picture file that cannot be read: the message is "cannot read NAME: REASON" (REASON "out of
-// memory" when its pixels do not fit).
+// A picture file that cannot be read: names the file and says why. The message is
+// "cannot read NAME: REASON" (REASON "out of memory" when its pixels do not fit).
 class EPictureError : public Exception {
  public:
-  using Exception::Exception;
+  EPictureError(std::string fileName, std::string reason)
+      : Exception("cannot read " + fileName + ": " + reason),
+        fileName_(std::move(fileName)),
+        reason_(std::move(reason)) {}
+  const std::string& FileName() const { return fileName_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string fileName_;
+  std::string reason_;
 };
+
+// What a failure says of itself: "out of memory" for std::bad_alloc, else its message.
+std::string FailureReason(const std::exception& failure);
+
+// Returns read()'s result; a std::exception leaving it (std::bad_alloc included) becomes an
+// EPictureError naming fileName, with the failure's reason. Other exceptions pass unchanged.
+template <class Read>
+decltype(auto) ReadNamingFile(const std::string& fileName, Read&& read) {
+  try {
+    return read();
+  } catch (const std::exception& e) {
+    throw EPictureError(fileName, FailureReason(e));
+  }
+}
 
 // Splits names into the picture files the composer reads (kept in their order) and the others
 // (skipped), by PictureFileKind.

@@ -1,21 +1,35 @@
 // The application's responsiveness and memory, measured on the windows themselves (offscreen
 // platform unless another is set): how soon the first frame shows after the finish button, the
-// longest time the user-interface thread is busy while 40 pictures compose at 999 x 999, and the
-// peak memory of collecting and composing 40 large photos.
-// Usage: bench_app [JPEG]  (JPEG: a large photo, collected 40 times; without one that part is
-// skipped)
+// longest time the user-interface thread is busy while 40 pictures compose at 999 x 999, and,
+// with a large photo given:
+//  - while the main window loads it 40 times (as a drop would), the longest time the
+//    user-interface thread is busy (goal 50 ms), how soon a click on the add button opens its
+//    dialog (goal 500 ms), whether the thumbnails arrive in order as they are ready, and the
+//    peak memory of loading and composing them (goal 600 MB);
+//  - composing the 40 at 999 x 999 in the window against zazav-cli compose in this process, on
+//    the same machine at the same time (goal at most 1.2 x), and the first frame (goal 150 ms).
+// Usage: bench_app [JPEG]  (JPEG: e.g. a 4000 x 3000 photo; without one that part is skipped)
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/composer_window.h"
+#include "app/dialogs.h"
 #include "app/image_slots.h"
+#include "app/main_window.h"
 #include "app/picture_control.h"
+#include "cli/cli.h"
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/jpeg.h"
@@ -87,6 +101,118 @@ long PeakMegabytes() {
   return usage.ru_maxrss / 1024;
 }
 
+QElapsedTimer& DialogClock() {
+  static QElapsedTimer clock;
+  return clock;
+}
+qint64 dialogOpenedNs = -1;
+
+void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) {
+  // 40 names for the photo, so that the order of the thumbnails can be told.
+  QStringList files;
+  for (int i = 0; i < 40; ++i) {
+    const QString name =
+        dir.filePath(QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    QFile::link(QFileInfo(photo).absoluteFilePath(), name);
+    files << name;
+  }
+  const long before = PeakMegabytes();
+  TForm1 form1;
+  form1.SetComposer(&form2);
+  form1.show();
+  Dialogs().ShowMessage = [](QWidget*, const QString& text) {
+    std::printf("message: %s\n", text.toUtf8().constData());
+  };
+  Dialogs().OpenFileNames = [](QWidget*, const QString&, const QString&) {
+    dialogOpenedNs = DialogClock().nsecsElapsed();
+    return QStringList();
+  };
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = clock.nsecsElapsed();
+  qint64 worst = 0;
+  QTimer timer;
+  timer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    worst = std::max(worst, now - last);
+    last = now;
+  });
+  // Each time the grid grows: the pictures so far must be the first files, in order.
+  bool inOrder = true;
+  int seen = 0;
+  double firstThumbMs = -1;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const int count = form1.ImageCount();
+    if (count == seen) return;
+    if (firstThumbMs < 0) firstThumbMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    for (int i = seen; i < count; ++i) {
+      inOrder = inOrder &&
+                form1.ImageSlots()[static_cast<size_t>(i)]->FileName() == files[i].toStdString();
+    }
+    seen = count;
+  });
+  timer.start(2);
+  watch.start(1);
+  form1.AddFiles(files);
+  last = clock.nsecsElapsed();
+  // A click on the add button a while into the loading.
+  QTimer::singleShot(300, &form1, [&form1] {
+    DialogClock().start();
+    QMetaObject::invokeMethod(form1.findChild<QPushButton*>(QStringLiteral("Button1")), "click",
+                              Qt::QueuedConnection);
+  });
+  while (form1.Loading() || dialogOpenedNs < 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  const double loadMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  timer.stop();
+  watch.stop();
+  std::printf(
+      "loading 40 x %d x %d photos: %.0f ms in all, first thumbnail after %.0f ms, in order: %s; "
+      "user-interface thread busy at most %.1f ms at a time (goal 50); the add button's dialog "
+      "opened %.1f ms after the click (goal 500)\n",
+      form1.ImageSlots()[0]->Width(), form1.ImageSlots()[0]->Height(), loadMs, firstThumbMs,
+      inOrder && seen == 40 ? "yes" : "NO", static_cast<double>(worst) / 1e6,
+      static_cast<double>(dialogOpenedNs) / 1e6);
+  const long loaded = PeakMegabytes();
+
+  // Composing them at 999 x 999: in the window, then as zazav-cli compose does, in turns.
+  double windowMs = 1e300;
+  double cliMs = 1e300;
+  double firstMs = 0;
+  for (int round = 0; round < 2; ++round) {
+    QElapsedTimer t;
+    t.start();
+    form2.ShowAndCompose(form1.ImageSlots(), Banner(999));
+    while (form2.FramesShown() == 0 && form2.Composing()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    firstMs = std::max(firstMs, static_cast<double>(t.nsecsElapsed()) / 1e6);
+    WaitUntilDone(form2);
+    windowMs = std::min(windowMs, static_cast<double>(t.nsecsElapsed()) / 1e6);
+    form2.close();
+
+    std::vector<std::string> cli{"compose", "--size", "999x999", "-o",
+                                 dir.filePath(QStringLiteral("cli.gif")).toStdString()};
+    for (const QString& f : files) cli.push_back(f.toStdString());
+    std::ostringstream out, err;
+    t.restart();
+    RunCli(cli, out, err, false);
+    cliMs = std::min(cliMs, static_cast<double>(t.nsecsElapsed()) / 1e6);
+  }
+  std::printf(
+      "composing the 40 photos at 999 x 999: window %.0f ms, zazav-cli %.0f ms: %.2f x (goal "
+      "1.2); first frame after %.0f ms (worst of 2; goal 150)\n",
+      windowMs, cliMs, windowMs / cliMs, firstMs);
+  form1.close();
+  std::printf(
+      "peak memory: %ld MB before, %ld MB after loading the 40 photos, %ld MB after composing "
+      "them (goal 600)\n",
+      before, loaded, PeakMegabytes());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,19 +226,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
 
   // The photos first, so that the peak is theirs alone and not that of the pictures below.
-  if (args.size() > 1) {
-    TImageSlotList photos;
-    const long before = PeakMegabytes();
-    for (int i = 0; i < 40; ++i) photos.push_back(TImageSlot::Load(args[1].toStdString()));
-    const long collected = PeakMegabytes();
-    form.ShowAndCompose(photos, Banner(999));
-    WaitUntilDone(form);
-    form.close();
-    std::printf(
-        "peak memory: %ld MB before, %ld MB with 40 x %d x %d photos collected, %ld MB after "
-        "composing them at 999 x 999 (goal 600)\n",
-        before, collected, photos[0]->Width(), photos[0]->Height(), PeakMegabytes());
-  }
+  if (args.size() > 1) BenchPhotos(args[1], dir, form);
 
   const TImageSlotList small = TestPictures(dir, 40, 130);
   double firstWorst = 0;

@@ -1,5 +1,6 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "banner/banner_composer.h"
@@ -91,6 +92,27 @@ TComposeOptions ParseCompose(TArgCursor& cursor) {
       if (!ParseByteSize(value, options.MaxBytes)) {
         throw EUsageError("bad --max-size '" + value +
                           "': expected a size such as 150KB (B, KB or MB), at most 1000MB");
+      }
+    } else if (cursor.Option(arg, "--colors", nullptr, value)) {
+      if (!ParseBoundedInt(value, kMinBannerColors, kMaxBannerColors, options.Colors)) {
+        throw EUsageError("bad --colors '" + value + "': expected " +
+                          std::to_string(kMinBannerColors) + " to " +
+                          std::to_string(kMaxBannerColors));
+      }
+    } else if (cursor.Option(arg, "--dither", nullptr, value)) {
+      if (!ParseDitherStrength(value, options.Dither)) {
+        throw EUsageError("bad --dither '" + value +
+                          "': expected a percentage 0 to 100 or a fraction 0.0 to 1.0");
+      }
+    } else if (cursor.Option(arg, "--lossy", nullptr, value)) {
+      if (!ParseBoundedInt(value, 0, kMaxBannerLossy, options.Lossy)) {
+        throw EUsageError("bad --lossy '" + value + "': expected a colour distance 0 to " +
+                          std::to_string(kMaxBannerLossy));
+      }
+    } else if (cursor.Option(arg, "--refine", nullptr, value)) {
+      if (!ParseBoundedInt(value, 0, kMaxBannerRefinement, options.PaletteRefinement)) {
+        throw EUsageError("bad --refine '" + value + "': expected 0 to " +
+                          std::to_string(kMaxBannerRefinement) + " rounds");
       }
     } else if (arg == "--dry-run") {
       options.DryRun = true;
@@ -290,6 +312,25 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
   return result;
 }
 
+bool ParseDitherStrength(const std::string& text, int& percent) {
+  const size_t point = text.find('.');
+  if (point == std::string::npos) return ParseBoundedInt(text, 0, kMaxBannerDither, percent);
+  const std::string whole = text.substr(0, point), fraction = text.substr(point + 1);
+  if (fraction.empty() || fraction.size() > 2 || whole.size() > 1 ||
+      (whole.empty() && point != 0)) {
+    return false;
+  }
+  const auto digits = [](const std::string& t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(whole) || !digits(fraction)) return false;
+  const int value = (whole.empty() ? 0 : whole[0] - '0') * 100 +
+                    std::stoi(fraction) * (fraction.size() == 1 ? 10 : 1);
+  if (value > kMaxBannerDither) return false;
+  percent = value;
+  return true;
+}
+
 const char* UsageText() {
   return "usage:\n"
          "  zazav-cli compose [OPTIONS] -o OUT.gif|- IMAGE...\n"
@@ -309,7 +350,14 @@ const char* UsageText() {
          "  --delays A,B,...  per picture, in tenths; the last value repeats\n"
          "  --loop N          loop count written to the file: 0 forever (default), N repeats\n"
          "  --max-size SIZE   keep the file within SIZE (150KB, say; B, KB or MB, 1 KB =\n"
-         "                    1000 bytes) by using fewer colours per frame\n"
+         "                    1000 bytes): search colours, dither and lossy coding for the\n"
+         "                    best-looking banner that fits; the options below are its limits\n"
+         "  --colors N        colours per frame, 2 to 256 (default 256)\n"
+         "  --dither S        error diffusion strength: 0 to 100 percent or 0.0 to 1.0\n"
+         "                    (default 100: full Floyd-Steinberg; 0: none)\n"
+         "  --lossy N         lossy LZW: pixels may take a colour within N (RGB levels, 0 to\n"
+         "                    255) that codes shorter (default 0: exact)\n"
+         "  --refine N        N rounds of k-means on each frame's palette (0 to 16, default 0)\n"
          "  --dry-run         print the size in bytes instead of writing a file\n"
          "  --threads N       worker threads (default: one per hardware thread; never changes\n"
          "                    the output)\n"

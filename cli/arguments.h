@@ -29,7 +29,11 @@ struct TComposeOptions {
   TBannerFit Fit = TBannerFit::bfStretch;
   TColor Background = clWhite;
   int LoopCount = 0;
-  int64_t MaxBytes = 0;  // --max-size; 0 when not given
+  int64_t MaxBytes = 0;           // --max-size; 0 when not given
+  int Colors = kMaxBannerColors;  // --colors
+  int Dither = kMaxBannerDither;  // --dither, percent
+  int Lossy = 0;                  // --lossy
+  int PaletteRefinement = 0;      // --refine
   bool DryRun = false;
   std::string Output;                 // "-": standard output; empty only with DryRun
   std::vector<std::string> Pictures;  // as given, unsupported extensions included
@@ -73,6 +77,10 @@ bool ParseDelays(const std::string& text, std::vector<int>& delays);
 // in either case, from 1 byte to kMaxSizeBudget; false otherwise.
 inline constexpr int64_t kMaxSizeBudget = int64_t{1000} * 1000 * 1000;
 bool ParseByteSize(const std::string& text, int64_t& bytes);
+
+// A dither strength: a whole percentage 0 to 100, or a fraction 0 to 1 with a decimal point
+// ("0.25", "1.0", ".5"; at most two decimals), as a percentage; false otherwise.
+bool ParseDitherStrength(const std::string& text, int& percent);
 
 // The program's version ("zazav-cli 1.0").
 const char* VersionText();

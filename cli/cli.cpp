@@ -55,6 +55,10 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
   settings.Fit = options.Fit;
   settings.Background = options.Background;
   settings.LoopCount = options.LoopCount;
+  settings.Colors = options.Colors;
+  settings.Dither = options.Dither;
+  settings.Lossy = options.Lossy;
+  settings.PaletteRefinement = options.PaletteRefinement;
 
   std::mutex errLock;
   bool progressLine = false;  // a "frame i/n" line is on the terminal, without its newline
@@ -91,14 +95,15 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
   std::unique_ptr<TGIFImage> gif;
   std::vector<uint8_t> bytes;  // the file, when it is not written while composing
   int64_t size = 0;
-  int colors = kMaxBannerColors;
+  std::string description;  // of the settings the budget search chose
   try {
     if (options.MaxBytes > 0) {
       TBannerBudgetResult fitted =
           ComposeBannerWithinBudget(count, source, settings, options.MaxBytes, progress);
       endProgressLine();
       if (!fitted.Banner) {
-        std::string why = "even " + std::to_string(kMinBannerColors) + " colours per frame give";
+        std::string why = "even " + std::to_string(kMinBannerColors) +
+                          " colours per frame without dither, lossy, give";
         if (fitted.SmallestSize > 0) {
           why += ' ';
           why += std::to_string(fitted.SmallestSize);
@@ -109,11 +114,10 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
         throw EBudgetError("the banner does not fit in " + std::to_string(options.MaxBytes) +
                            " bytes: " + why);
       }
-      err << kProgram << ": " << fitted.Colors << " colours per frame fit in " << options.MaxBytes
-          << " bytes\n";
+      err << kProgram << ": " << fitted.Describe() << " fit in " << options.MaxBytes << " bytes\n";
+      description = fitted.Describe();
       gif = std::move(fitted.Banner);
       bytes = std::move(fitted.Bytes);
-      colors = fitted.Colors;
       size = static_cast<int64_t>(bytes.size());
       if (file) file->WriteBuffer(bytes.data(), bytes.size());
     } else if (file) {
@@ -132,7 +136,7 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
   endProgressLine();
   if (options.DryRun) {
     out << size << " bytes";
-    if (options.MaxBytes > 0) out << ", " << colors << " colours per frame";
+    if (options.MaxBytes > 0) out << ", " << description;
     out << "\n";
     return 0;
   }
@@ -153,13 +157,7 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
 
 // Reads a GIF file for info and frames; a failure names the file.
 TGIFReport ReadNamedGIF(const std::string& fileName, TGIFImage* gif) {
-  try {
-    return ReadGIFReport(fileName, gif);
-  } catch (const std::bad_alloc&) {
-    throw EPictureError("cannot read " + fileName + ": out of memory");
-  } catch (const std::exception& e) {
-    throw EPictureError("cannot read " + fileName + ": " + e.what());
-  }
+  return ReadNamingFile(fileName, [&] { return ReadGIFReport(fileName, gif); });
 }
 
 int Info(const TInfoOptions& options, std::ostream& out) {
@@ -176,9 +174,7 @@ int ComposedFrames(TGIFImage& gif, const TFramesOptions& options, std::ostream& 
   } catch (const std::exception& e) {
     // What was written stays, and is listed before the failure.
     for (const std::string& path : written) out << path << "\n";
-    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
-    throw EPictureError("cannot compose the frames of " + options.File + ": " +
-                        (memory ? std::string("out of memory") : std::string(e.what())));
+    throw Exception("cannot compose the frames of " + options.File + ": " + FailureReason(e));
   }
   for (const std::string& path : written) out << path << "\n";
   if (static_cast<int>(written.size()) < gif.Frames().Count()) {

@@ -1,6 +1,7 @@
 #include "colorreduce/dither.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -20,6 +21,12 @@ template <int Sum>
 inline uint8_t Corrected(int v, int32_t gathered) {
   return Clamp255(v + (gathered + Sum / 2) / Sum);
 }
+
+// The part of error that a ditherer of `strength` passes on, rounded to the nearest level.
+inline int ScaledError(int error, int strength) {
+  return (error * strength + kFullDitherStrength / 2) >> 6;
+}
+static_assert(kFullDitherStrength == 1 << 6);
 
 // entry += weight × error, for the three channels.
 inline void Add(int32_t* entry, int weight, const int32_t error[3]) {
@@ -133,7 +140,10 @@ uint8_t TFloydSteinbergDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green
   const uint8_t g = Corrected<16>(green, entry[1] + carryAhead_[1]);
   const uint8_t b = Corrected<16>(blue, entry[2] + carryAhead_[2]);
   const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
-  const int error[3] = {r - outRed, g - outGreen, b - outBlue};
+  int error[3] = {r - outRed, g - outGreen, b - outBlue};
+  if (strength_ != kFullDitherStrength) {
+    for (int& e : error) e = ScaledError(e, strength_);
+  }
   // The entry behind is complete: 1 from two columns behind, 5 from one behind, 3 from here.
   int16_t* behind = entry - 4 * scanStep_;
   for (int c = 0; c < 3; ++c) {
@@ -162,6 +172,9 @@ struct TFloydSteinbergDitherer::TChain {
   __m128i carries;
   // Gathered error of the pixel at hand, bias included: its entry plus 7 × the last error.
   __m128i gathered;
+  // The ditherer's strength in every lane, and whether it is below full.
+  __m128i strength;
+  bool weakened;
 
   [[gnu::always_inline]] static __m128i Load(const int16_t* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -182,7 +195,9 @@ struct TFloydSteinbergDitherer::TChain {
         pixel(source + 3 * d.currentColumn_),
         out(dest + d.currentColumn_),
         carries(_mm_unpacklo_epi64(Load(d.carryBelowBehind_), Load(d.carryBelow_))),
-        gathered(_mm_add_epi16(_mm_add_epi16(Load(entry), Bias()), Load(d.carryAhead_))) {}
+        gathered(_mm_add_epi16(_mm_add_epi16(Load(entry), Bias()), Load(d.carryAhead_))),
+        strength(_mm_set1_epi16(static_cast<int16_t>(d.strength_))),
+        weakened(d.strength_ != kFullDitherStrength) {}
 
   // Dithers the pixel at hand and moves on by `step`. With kSoon the exact lookup is asked for the
   // answer in fewest dependent steps, else for the one with the least work.
@@ -212,7 +227,12 @@ struct TFloydSteinbergDitherer::TChain {
     }
     *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(chosen)) >> 24);
     // The index only reaches the colourless fourth lane.
-    const __m128i error = _mm_sub_epi16(corrected, _mm_unpacklo_epi8(chosen, zero));
+    __m128i error = _mm_sub_epi16(corrected, _mm_unpacklo_epi8(chosen, zero));
+    if (weakened) {  // ScaledError lane by lane: |error| × strength stays below 2^14
+      error = _mm_srai_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(error, strength), _mm_set1_epi16(kFullDitherStrength / 2)),
+          6);
+    }
     const __m128i nextEntry = _mm_add_epi16(Load(entry + entryStep), Bias());
     gathered = _mm_add_epi16(nextEntry, _mm_sub_epi16(_mm_slli_epi16(error, 3), error));  // + 7e
     // The entry behind is complete with 3e; the one under this pixel has 5e so far, and the one
@@ -338,6 +358,10 @@ void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* 
   DitherRowGroup(ditherers, sources, dests);
 }
 
+void TFloydSteinbergDitherer::SetStrength(int strength) {
+  strength_ = std::clamp(strength, 0, kFullDitherStrength);
+}
+
 uint8_t TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue,
                                              uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
   return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
@@ -358,168 +382,108 @@ void TFloydSteinbergDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
   DispatchRow(*this, source, dest);
 }
 
-// --- T5by3Ditherer ----------------------------------------------------------------------------
+// --- TKernelDitherer --------------------------------------------------------------------------
 
-T5by3Ditherer::T5by3Ditherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), rows_(3, width, 2) {}
+namespace {
+
+int KernelRows(const TDiffusionKernel& kernel) {
+  int rows = 1;
+  for (const TDiffusionWeight& w : kernel.weights) rows = std::max(rows, w.dy + 1);
+  return rows;
+}
+
+int KernelMargin(const TDiffusionKernel& kernel) {
+  int margin = 0;
+  for (const TDiffusionWeight& w : kernel.weights) margin = std::max(margin, std::abs(w.dx));
+  return margin;
+}
+
+constexpr TDiffusionWeight kStuckiWeights[] = {
+    {0, 1, 8},  {0, 2, 4},                                    //
+    {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},  //
+    {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1}};
+constexpr TDiffusionWeight kSierraWeights[] = {{0, 1, 5},  {0, 2, 3},  //
+                                               {1, -2, 2}, {1, -1, 4}, {1, 0, 5},
+                                               {1, 1, 4},  {1, 2, 2},  //
+                                               {2, -1, 2}, {2, 0, 3},  {2, 1, 2}};
+constexpr TDiffusionWeight kJaJuNiWeights[] = {
+    {0, 1, 7},  {0, 2, 5},                                    //
+    {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5}, {1, 2, 3},  //
+    {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1}};
+constexpr TDiffusionWeight kSteveArcheWeights[] = {
+    {0, 2, 32},                                        //
+    {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16},  //
+    {2, -2, 12}, {2, 0, 26},  {2, 2, 12},              //
+    {3, -3, 5},  {3, -1, 12}, {3, 1, 12}, {3, 3, 5}};
+constexpr TDiffusionWeight kBurkesWeights[] = {{0, 1, 8}, {0, 2, 4}, {1, -2, 2}, {1, -1, 4},
+                                               {1, 0, 8}, {1, 1, 4}, {1, 2, 2}};
+
+}  // namespace
+
+TKernelDitherer::TKernelDitherer(int width, TColorLookup& lookup, const TDiffusionKernel& kernel)
+    : TDitherEngine(width, lookup),
+      kernel_(kernel),
+      rows_(KernelRows(kernel), width, KernelMargin(kernel)) {
+  AimWeights();
+}
+
+void TKernelDitherer::AimWeights() {
+  offsets_.clear();
+  for (const TDiffusionWeight& w : kernel_.weights) {
+    offsets_.push_back(TErrorRows::kStride * w.dx * scanStep_);
+  }
+}
 
 template <class Lookup>
-uint8_t T5by3Ditherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
-                            uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
+uint8_t TKernelDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
+                              uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
   int32_t* entry = rows_.At(0, cursor_);
-  const int sum = kernelSum_, bias = kernelSum_ / 2;
+  const int sum = kernel_.sum, bias = kernel_.sum / 2;
   const uint8_t r = Clamp255(red + (entry[0] + bias) / sum);
   const uint8_t g = Clamp255(green + (entry[1] + bias) / sum);
   const uint8_t b = Clamp255(blue + (entry[2] + bias) / sum);
   const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
   const int32_t error[3] = {r - outRed, g - outGreen, b - outBlue};
   if (error[0] | error[1] | error[2]) {
-    SpreadError(entry, rows_.At(1, cursor_), rows_.At(2, cursor_), error);
+    for (size_t i = 0; i < offsets_.size(); ++i) {
+      const TDiffusionWeight& w = kernel_.weights[i];
+      Add(rows_.At(w.dy, cursor_) + offsets_[i], w.weight, error);
+    }
   }
   cursor_ += scanStep_;
   return index;
 }
 
-uint8_t T5by3Ditherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                                   uint8_t& outGreen, uint8_t& outBlue) {
-  return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
-}
-
-void T5by3Ditherer::NextRow() {
-  rows_.Rotate();
-  TDitherEngine::NextRow();
-  twoSteps_ = 2 * scanStep_;
-  cursor_ = currentColumn_;
-}
-
-void T5by3Ditherer::DitherRow(const uint8_t* source, uint8_t* dest) {
-  DispatchRow(*this, source, dest);
-}
-
-TStuckiDitherer::TStuckiDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup) {
-  kernelSum_ = 42;
-}
-
-void TStuckiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t e[3]) {
-  const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_;
-  Add(row0 + s, 8, e), Add(row0 + s2, 4, e);
-  Add(row1 - s2, 2, e), Add(row1 - s, 4, e), Add(row1, 8, e), Add(row1 + s, 4, e);
-  Add(row1 + s2, 2, e);
-  Add(row2 - s2, 1, e), Add(row2 - s, 2, e), Add(row2, 4, e), Add(row2 + s, 2, e);
-  Add(row2 + s2, 1, e);
-}
-
-TSierraDitherer::TSierraDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup) {
-  kernelSum_ = 32;
-}
-
-void TSierraDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t e[3]) {
-  const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_;
-  Add(row0 + s, 5, e), Add(row0 + s2, 3, e);
-  Add(row1 - s2, 2, e), Add(row1 - s, 4, e), Add(row1, 5, e), Add(row1 + s, 4, e);
-  Add(row1 + s2, 2, e);
-  Add(row2 - s, 2, e), Add(row2, 3, e), Add(row2 + s, 2, e);
-}
-
-TJaJuNiDitherer::TJaJuNiDitherer(int width, TColorLookup& lookup) : T5by3Ditherer(width, lookup) {
-  kernelSum_ = 48;
-}
-
-void TJaJuNiDitherer::SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t e[3]) {
-  const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_;
-  Add(row0 + s, 7, e), Add(row0 + s2, 5, e);
-  Add(row1 - s2, 3, e), Add(row1 - s, 5, e), Add(row1, 7, e), Add(row1 + s, 5, e);
-  Add(row1 + s2, 3, e);
-  Add(row2 - s2, 1, e), Add(row2 - s, 3, e), Add(row2, 5, e), Add(row2 + s, 3, e);
-  Add(row2 + s2, 1, e);
-}
-
-// --- TSteveArcheDitherer ----------------------------------------------------------------------
-
-TSteveArcheDitherer::TSteveArcheDitherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), rows_(4, width, 3) {}
-
-template <class Lookup>
-uint8_t TSteveArcheDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
-                                  uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
-  int32_t* row0 = rows_.At(0, cursor_);
-  const uint8_t r = Corrected<200>(red, row0[0]);
-  const uint8_t g = Corrected<200>(green, row0[1]);
-  const uint8_t b = Corrected<200>(blue, row0[2]);
-  const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
-  const int32_t e[3] = {r - outRed, g - outGreen, b - outBlue};
-  if (e[0] | e[1] | e[2]) {
-    int32_t* row1 = rows_.At(1, cursor_);
-    int32_t* row2 = rows_.At(2, cursor_);
-    int32_t* row3 = rows_.At(3, cursor_);
-    const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_,
-              s3 = TErrorRows::kStride * threeSteps_;
-    Add(row0 + s2, 32, e);
-    Add(row1 - s3, 12, e), Add(row1 - s, 26, e), Add(row1 + s, 30, e), Add(row1 + s3, 16, e);
-    Add(row2 - s2, 12, e), Add(row2, 26, e), Add(row2 + s2, 12, e);
-    Add(row3 - s3, 5, e), Add(row3 - s, 12, e), Add(row3 + s, 12, e), Add(row3 + s3, 5, e);
-  }
-  cursor_ += scanStep_;
-  return index;
-}
-
-uint8_t TSteveArcheDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                                         uint8_t& outGreen, uint8_t& outBlue) {
-  return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
-}
-
-void TSteveArcheDitherer::NextRow() {
-  rows_.Rotate();
-  TDitherEngine::NextRow();
-  twoSteps_ = 2 * scanStep_;
-  threeSteps_ = 3 * scanStep_;
-  cursor_ = currentColumn_;
-}
-
-void TSteveArcheDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
-  DispatchRow(*this, source, dest);
-}
-
-// --- TBurkesDitherer --------------------------------------------------------------------------
-
-TBurkesDitherer::TBurkesDitherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), rows_(2, width, 2) {}
-
-template <class Lookup>
-uint8_t TBurkesDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
-                              uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
-  int32_t* row0 = rows_.At(0, cursor_);
-  const uint8_t r = Corrected<32>(red, row0[0]);
-  const uint8_t g = Corrected<32>(green, row0[1]);
-  const uint8_t b = Corrected<32>(blue, row0[2]);
-  const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
-  const int32_t e[3] = {r - outRed, g - outGreen, b - outBlue};
-  if (e[0] | e[1] | e[2]) {
-    int32_t* row1 = rows_.At(1, cursor_);
-    const int s = TErrorRows::kStride * scanStep_, s2 = TErrorRows::kStride * twoSteps_;
-    Add(row0 + s, 8, e), Add(row0 + s2, 4, e);
-    Add(row1 - s2, 2, e), Add(row1 - s, 4, e), Add(row1, 8, e), Add(row1 + s, 4, e);
-    Add(row1 + s2, 2, e);
-  }
-  cursor_ += scanStep_;
-  return index;
-}
-
-uint8_t TBurkesDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+uint8_t TKernelDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
                                      uint8_t& outGreen, uint8_t& outBlue) {
   return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
 }
 
-void TBurkesDitherer::NextRow() {
+void TKernelDitherer::NextRow() {
   rows_.Rotate();
   TDitherEngine::NextRow();
-  twoSteps_ = 2 * scanStep_;
+  AimWeights();
   cursor_ = currentColumn_;
 }
 
-void TBurkesDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
+void TKernelDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
   DispatchRow(*this, source, dest);
 }
+
+TStuckiDitherer::TStuckiDitherer(int width, TColorLookup& lookup)
+    : TKernelDitherer(width, lookup, {42, kStuckiWeights}) {}
+
+TSierraDitherer::TSierraDitherer(int width, TColorLookup& lookup)
+    : TKernelDitherer(width, lookup, {32, kSierraWeights}) {}
+
+TJaJuNiDitherer::TJaJuNiDitherer(int width, TColorLookup& lookup)
+    : TKernelDitherer(width, lookup, {48, kJaJuNiWeights}) {}
+
+TSteveArcheDitherer::TSteveArcheDitherer(int width, TColorLookup& lookup)
+    : TKernelDitherer(width, lookup, {200, kSteveArcheWeights}) {}
+
+TBurkesDitherer::TBurkesDitherer(int width, TColorLookup& lookup)
+    : TKernelDitherer(width, lookup, {32, kBurkesWeights}) {}
 
 // --- factory ----------------------------------------------------------------------------------
 

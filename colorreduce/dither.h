@@ -95,10 +95,20 @@ class TErrorRows {
   int margin_;
 };
 
+// The full strength of error diffusion: every pixel passes on its whole error. A strength s
+// below it passes on s / kFullDitherStrength of each error (rounded to the nearest level), so that
+// 0 is no diffusion at all.
+inline constexpr int kFullDitherStrength = 64;
+
 // Floyd–Steinberg, weights out of 16: this row +1 → 7; next row −1 → 3, 0 → 5, +1 → 1.
 class TFloydSteinbergDitherer : public TDitherEngine {
  public:
   TFloydSteinbergDitherer(int width, TColorLookup& lookup);
+  // How much of each pixel's error is passed on: 0 to kFullDitherStrength (the default), clamped.
+  // Weaker diffusion leaves flat areas flat, which costs fewer bytes once coded and keeps noise out
+  // of a picture with few colours.
+  void SetStrength(int strength);
+  int Strength() const { return strength_; }
   uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
                       uint8_t& outBlue) override;
   void NextRow() override;
@@ -135,6 +145,7 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   // 16 × 255 + 8 in magnitude.
   std::vector<int16_t> nextRowErrors_;  // width + 2 entries: the margins are columns −1, width
   int cursor_ = 0;  // column of the entry in use; lags CurrentColumn after skipped pixels
+  int strength_ = kFullDitherStrength;
   // Per channel red, green, blue (and an unused fourth, so each is one 8-byte block).
   int16_t carryAhead_[4] = {};
   int16_t carryBelow_[4] = {};
@@ -151,10 +162,26 @@ void DitherRowGroup(std::span<TFloydSteinbergDitherer* const> ditherers,
 void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* destA,
                    TFloydSteinbergDitherer& b, const uint8_t* sourceB, uint8_t* destB);
 
-// Kernels of five columns and three rows.
-class T5by3Ditherer : public TDitherEngine {
+// One weight of an error-diffusion kernel: the share of a pixel's error passed to the pixel dy
+// rows below and dx columns ahead in the scan direction (behind when negative).
+struct TDiffusionWeight {
+  int dy;
+  int dx;
+  int weight;
+};
+
+// An error-diffusion kernel: its weights, which add up to sum.
+struct TDiffusionKernel {
+  int sum;
+  std::span<const TDiffusionWeight> weights;
+};
+
+// Error diffusion driven by a kernel's weight table: each pixel's corrected colour is its own
+// plus (gathered error + sum / 2) / sum (truncating toward zero), clamped to 0..255; the
+// difference to the chosen entry's colour is spread by the weights.
+class TKernelDitherer : public TDitherEngine {
  public:
-  T5by3Ditherer(int width, TColorLookup& lookup);
+  TKernelDitherer(int width, TColorLookup& lookup, const TDiffusionKernel& kernel);
   uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
                       uint8_t& outBlue) override;
   void NextRow() override;
@@ -164,85 +191,46 @@ class T5by3Ditherer : public TDitherEngine {
   uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
                uint8_t& outGreen, uint8_t& outBlue);
 
-  int KernelSum() const { return kernelSum_; }
-
- protected:
-  // Adds the kernel times error (red, green, blue) around the entries of the current column of
-  // rows 0, 1 and 2.
-  virtual void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t error[3]) = 0;
-
-  int kernelSum_ = 1;
-  int twoSteps_ = 2;
+  int KernelSum() const { return kernel_.sum; }
 
  private:
+  // The entry offsets (in ints) of the weights' columns for the present scan direction.
+  void AimWeights();
+
+  TDiffusionKernel kernel_;
   TErrorRows rows_;
+  std::vector<int> offsets_;
   int cursor_ = 0;
 };
 
 // Stucki, sum 42.
-class TStuckiDitherer : public T5by3Ditherer {
+class TStuckiDitherer : public TKernelDitherer {
  public:
   TStuckiDitherer(int width, TColorLookup& lookup);
-
- protected:
-  void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t error[3]) override;
 };
 
 // Sierra, sum 32.
-class TSierraDitherer : public T5by3Ditherer {
+class TSierraDitherer : public TKernelDitherer {
  public:
   TSierraDitherer(int width, TColorLookup& lookup);
-
- protected:
-  void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t error[3]) override;
 };
 
 // Jarvis, Judice and Ninke, sum 48.
-class TJaJuNiDitherer : public T5by3Ditherer {
+class TJaJuNiDitherer : public TKernelDitherer {
  public:
   TJaJuNiDitherer(int width, TColorLookup& lookup);
-
- protected:
-  void SpreadError(int32_t* row0, int32_t* row1, int32_t* row2, const int32_t error[3]) override;
 };
 
 // Stevenson and Arce, sum 200, reaching three rows down.
-class TSteveArcheDitherer : public TDitherEngine {
+class TSteveArcheDitherer : public TKernelDitherer {
  public:
   TSteveArcheDitherer(int width, TColorLookup& lookup);
-  uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
-                      uint8_t& outBlue) override;
-  void NextRow() override;
-  void DitherRow(const uint8_t* source, uint8_t* dest) override;
-
-  template <class Lookup>
-  uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-               uint8_t& outGreen, uint8_t& outBlue);
-
- private:
-  TErrorRows rows_;
-  int cursor_ = 0;
-  int twoSteps_ = 2;
-  int threeSteps_ = 3;
 };
 
 // Burkes, sum 32, two rows.
-class TBurkesDitherer : public TDitherEngine {
+class TBurkesDitherer : public TKernelDitherer {
  public:
   TBurkesDitherer(int width, TColorLookup& lookup);
-  uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
-                      uint8_t& outBlue) override;
-  void NextRow() override;
-  void DitherRow(const uint8_t* source, uint8_t* dest) override;
-
-  template <class Lookup>
-  uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-               uint8_t& outGreen, uint8_t& outBlue);
-
- private:
-  TErrorRows rows_;
-  int cursor_ = 0;
-  int twoSteps_ = 2;
 };
 
 // The ditherer of `kind` for rows of `width` pixels; nullptr for a kind outside the enumeration.

@@ -363,4 +363,77 @@ HPALETTE BuildOptimizedPalette(std::span<TBitmap* const> list, int colors, int c
   });
 }
 
+HPALETTE RefinePalette(TBitmap& bitmap, const HPALETTE& palette, int passes) {
+  const int count = PaletteEntryCount(palette);
+  if (count == 0) return CopyPalette(palette);
+  std::vector<TPaletteEntry> entries(static_cast<size_t>(count));
+  GetPaletteEntries(palette, 0, count, entries.data());
+  struct TGroup {
+    int64_t count = 0, red = 0, green = 0, blue = 0;
+    int meanRed = 0, meanGreen = 0, meanBlue = 0;
+  };
+  std::vector<TGroup> groups;
+  {
+    std::vector<TGroup> cells(size_t{1} << 15);
+    TDIBReader reader(bitmap, TPixelFormat::pf24bit);
+    const int width = bitmap.Width(), height = bitmap.Height();
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* p = reader.RowAt(y);
+      for (int x = 0; x < width; ++x, p += 3) {
+        TGroup& cell = cells[static_cast<size_t>((p[2] >> 3) << 10 | (p[1] >> 3) << 5 | p[0] >> 3)];
+        ++cell.count;
+        cell.red += p[2];
+        cell.green += p[1];
+        cell.blue += p[0];
+      }
+    }
+    for (TGroup& cell : cells) {
+      if (cell.count == 0) continue;
+      cell.meanRed = static_cast<int>(cell.red / cell.count);
+      cell.meanGreen = static_cast<int>(cell.green / cell.count);
+      cell.meanBlue = static_cast<int>(cell.blue / cell.count);
+      groups.push_back(cell);
+    }
+  }
+  struct TSums {
+    int64_t count, red, green, blue;
+  };
+  std::vector<TSums> sums(static_cast<size_t>(count));
+  for (int pass = 0; pass < passes; ++pass) {
+    std::fill(sums.begin(), sums.end(), TSums{0, 0, 0, 0});
+    for (const TGroup& g : groups) {
+      int best = 0, bestDistance = INT32_MAX;
+      for (int i = 0; i < count; ++i) {
+        const TPaletteEntry& e = entries[static_cast<size_t>(i)];
+        const int dr = g.meanRed - e.peRed, dg = g.meanGreen - e.peGreen,
+                  db = g.meanBlue - e.peBlue;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+          bestDistance = d;
+          best = i;
+        }
+      }
+      TSums& s = sums[static_cast<size_t>(best)];
+      s.count += g.count;
+      s.red += g.red;
+      s.green += g.green;
+      s.blue += g.blue;
+    }
+    bool moved = false;
+    for (int i = 0; i < count; ++i) {
+      const TSums& s = sums[static_cast<size_t>(i)];
+      if (s.count == 0) continue;
+      TPaletteEntry& e = entries[static_cast<size_t>(i)];
+      const TPaletteEntry mean{static_cast<uint8_t>((s.red + s.count / 2) / s.count),
+                               static_cast<uint8_t>((s.green + s.count / 2) / s.count),
+                               static_cast<uint8_t>((s.blue + s.count / 2) / s.count), e.peFlags};
+      moved =
+          moved || mean.peRed != e.peRed || mean.peGreen != e.peGreen || mean.peBlue != e.peBlue;
+      e = mean;
+    }
+    if (!moved) break;
+  }
+  return CreatePaletteFromEntries(entries);
+}
+
 }  // namespace zazav

@@ -105,4 +105,14 @@ HPALETTE BuildBitmapPalette(TBitmap& bitmap, int colors, int colorBits, bool wit
 HPALETTE BuildOptimizedPalette(std::span<TBitmap* const> list, int colors, int colorBits,
                                bool withSystemColors);
 
+// The palette moved closer to the bitmap's colours by `passes` rounds of k-means (Lloyd's
+// iterations): each round gives every colour the average of the pixels nearest to it (by squared
+// RGB distance, lower entry on ties), and a colour no pixel is nearest to keeps its value. Pixels
+// are grouped by their top 5 bits per component first, each group counted with the exact sums of
+// its pixels, so a round costs one search per group rather than per pixel. An octree palette
+// folds colours by position in the tree rather than by how many pixels they stand for, so at a
+// few dozen colours this gives a visibly truer palette. The bitmap is converted in place to 24
+// bits; the new palette has as many entries as the old one.
+HPALETTE RefinePalette(TBitmap& bitmap, const HPALETTE& palette, int passes);
+
 }  // namespace zazav

@@ -29,12 +29,15 @@ TPaletteEntry Grey(int value) {
 // Steps shared by every method once the source is open for reading, the palette and the lookup
 // made: returns false when the reduction stops early (no colours, unknown dither kind).
 bool ReduceRows(TDIBReader& reader, TBitmap& result, TColorLookup& lookup, TDitherKind ditherKind,
-                const HPALETTE& palette) {
+                const HPALETTE& palette, int ditherStrength = kFullDitherStrength) {
   if (lookup.ColorCount() == 0) return false;
   TBitmap& source = reader.Target();
   const std::unique_ptr<TDitherEngine> ditherer =
       CreateDitherer(ditherKind, source.Width(), lookup);
   if (!ditherer) return false;
+  if (ditherKind == TDitherKind::dkFloydSteinberg) {
+    static_cast<TFloydSteinbergDitherer&>(*ditherer).SetStrength(ditherStrength);
+  }
   TDIBWriter writer(result, TPixelFormat::pf8bit, source.Width(), source.Height(), palette);
   for (int row = 0; row < source.Height(); ++row) {
     ditherer->DitherRow(reader.RowAt(row), writer.RowAt(row));
@@ -157,7 +160,8 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& bitmap, TPaletteReduction m
 
 std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(std::span<TBitmap* const> bitmaps,
                                                               std::span<const HPALETTE> palettes,
-                                                              TDitherKind ditherKind) {
+                                                              TDitherKind ditherKind,
+                                                              int ditherStrength) {
   using enum TPaletteReduction;
   const size_t n = std::min(bitmaps.size(), palettes.size());
   std::vector<std::unique_ptr<TBitmap>> results(n);
@@ -170,7 +174,16 @@ std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(std::span<TBitmap*
   }
   if (!together) {
     for (size_t i = 0; i < n; ++i) {
-      results[i] = ReduceBitmapColors(*bitmaps[i], prCustomPalette, ditherKind, 0, palettes[i]);
+      if (ditherStrength == kFullDitherStrength) {
+        results[i] = ReduceBitmapColors(*bitmaps[i], prCustomPalette, ditherKind, 0, palettes[i]);
+        continue;
+      }
+      // ReduceBitmapColors' custom-palette steps with the weaker diffusion.
+      results[i] = NewResult(*bitmaps[i]);
+      TDIBReader reader(*bitmaps[i], TPixelFormat::pf24bit);
+      const HPALETTE palette = CopyPalette(palettes[i]);
+      TSlowColorLookup lookup(palette);
+      ReduceRows(reader, *results[i], lookup, ditherKind, palette, ditherStrength);
     }
     return results;
   }
@@ -195,7 +208,7 @@ std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(std::span<TBitmap*
   std::vector<TReduction*> dithered;
   for (const auto& r : reductions) {
     if (r->lookup.ColorCount() == 0) {
-      ReduceRows(r->reader, *r->result, r->lookup, ditherKind, r->palette);
+      ReduceRows(r->reader, *r->result, r->lookup, ditherKind, r->palette, ditherStrength);
     } else {
       dithered.push_back(r.get());
     }
@@ -204,6 +217,7 @@ std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(std::span<TBitmap*
   std::vector<std::unique_ptr<TDIBWriter>> writers;
   for (TReduction* r : dithered) {
     ditherers.push_back(std::make_unique<TFloydSteinbergDitherer>(width, r->lookup));
+    ditherers.back()->SetStrength(ditherStrength);
     writers.push_back(
         std::make_unique<TDIBWriter>(*r->result, TPixelFormat::pf8bit, width, height, r->palette));
   }

@@ -48,10 +48,11 @@ std::unique_ptr<TBitmap> ReduceBitmapWithLookup(TBitmap& bitmap, TColorLookup& l
 // ReduceBitmapColors(*bitmaps[i], prCustomPalette, ditherKind, 0, palettes[i]) gives.
 // Floyd–Steinberg reductions of distinct images of one size are dithered side by side (see
 // DitherRowGroup), which multiplies what one core gets through; anything else is reduced one image
-// after the other.
-std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(std::span<TBitmap* const> bitmaps,
-                                                              std::span<const HPALETTE> palettes,
-                                                              TDitherKind ditherKind);
+// after the other. Floyd–Steinberg diffuses at ditherStrength (see
+// TFloydSteinbergDitherer::SetStrength); the other kinds ignore it.
+std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(
+    std::span<TBitmap* const> bitmaps, std::span<const HPALETTE> palettes, TDitherKind ditherKind,
+    int ditherStrength = kFullDitherStrength);
 
 // ReduceBitmapGroupColors of two images.
 std::array<std::unique_ptr<TBitmap>, 2> ReduceBitmapPairColors(TBitmap& a, const HPALETTE& paletteA,

@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev qt6-l10n-tools fonts-nanum
   libspng-dev libwebp-dev libheif-dev
   qt6-webengine-dev xdg-utils xvfb
+  qt6-translations-l10n
   appstream desktop-file-utils groff-base
   dpkg-dev file
 )

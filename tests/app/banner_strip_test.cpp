@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -60,6 +61,17 @@ bool WaitForDocument(QSignalSpy& spy, const QString& urlPrefix, bool* examined =
       return false;
   }
 }
+
+// Stands in for the user's browser: records the addresses it is asked to open.
+class TOpenedUrls : public QObject {
+  Q_OBJECT
+
+ public:
+  QStringList urls;
+
+ public Q_SLOTS:
+  void Open(const QUrl& url) { urls << url.toString(); }
+};
 
 // A banner page with `body` inside its root element.
 QByteArray Page(const char* body) {
@@ -116,7 +128,7 @@ class BannerStripTest : public QObject {
 
   void markers_data() {
     QTest::addColumn<QByteArray>("page");
-    QTest::addColumn<int>("stripHeight");  // 33: unchanged
+    QTest::addColumn<int>("stripHeight");  // 33: unchanged; -1: as high as the screen allows
     QTest::addColumn<QString>("message");  // a text of the message shown; empty: none
     QTest::newRow("height with blanks") << Page("x<!-- HEIGHT:[ 120 ] -->") << 120 << "";
     QTest::newRow("zero height") << Page("<!-- HEIGHT:[0] -->") << 0 << "";
@@ -128,14 +140,13 @@ class BannerStripTest : public QObject {
     QTest::newRow("marker before the root element not seen")
         << QByteArray("<!-- HEIGHT:[60] --><html><body>x</body></html>") << 33 << "";
     QTest::newRow("marker without its end") << Page("<!-- HEIGHT:[60 -->") << 33 << "";
-    QTest::newRow("height not a number") << Page("<!-- HEIGHT:[12a] -->") << 33 << "\"12a\"";
-    QTest::newRow("height below 0") << Page("<!-- HEIGHT:[-5] -->") << 33 << "\"-5\"";
-    QTest::newRow("height above the screen")
-        << Page("<!-- HEIGHT:[100000] -->") << 33 << "\"100000\"";
-    QTest::newRow("placeholder in the page's text stays as it is")
-        << Page("<!-- HEIGHT:[%2] -->") << 33 << "\"%2\"";
-    QTest::newRow("message shows markup as text")
-        << Page("<!-- HEIGHT:[<b>1</b>] -->") << 33 << "<b>1</b>";
+    // Heights the program cannot use are refused on stderr, without a box in front of the user.
+    QTest::newRow("height not a number") << Page("<!-- HEIGHT:[12a] -->") << 33 << "";
+    QTest::newRow("height below 0") << Page("<!-- HEIGHT:[-5] -->") << 33 << "";
+    QTest::newRow("height above the screen") << Page("<!-- HEIGHT:[100000] -->") << 33 << "";
+    QTest::newRow("height of markup") << Page("<!-- HEIGHT:[<b>1</b>] -->") << 33 << "";
+    // A height the screen has but the window, with its controls above the strip, has not.
+    QTest::newRow("height clamped to fit the screen") << Page("<!-- HEIGHT:[790] -->") << -1 << "";
     QTest::newRow("javascript: address refused, height not applied")
         << Page("<!-- URL:[javascript:alert(1)] --><!-- HEIGHT:[60] -->") << 33
         << "javascript:alert(1)";
@@ -159,6 +170,12 @@ class BannerStripTest : public QObject {
     QVERIFY(WaitForDocument(spy, server_.Url(kBannerPath)));
 
     QVERIFY(w.window->isVisible());
+    const QRect area = w.window->screen()->availableGeometry();
+    if (stripHeight == -1) {
+      const int frame = w.window->frameGeometry().height() - w.window->geometry().height();
+      stripHeight = area.height() - frame - 249;
+    }
+    QVERIFY(area.contains(w.window->frameGeometry()));
     QCOMPARE(w.strip->geometry(), QRect(kStripAtStart.topLeft(), QSize(417, stripHeight)));
     QCOMPARE(w.window->geometry(),
              stripHeight == 33 ? before : ExpectedGeometry(before, w.window.get(), stripHeight));
@@ -200,6 +217,62 @@ class BannerStripTest : public QObject {
     QCOMPARE(w.strip->height(), stripHeight);
     QCOMPARE(TakeMessages(), QStringList());
     QVERIFY(w.window->isVisible());
+  }
+
+  // Links in the strip: one that opens a new window or leaves the banner server goes to the
+  // user's browser (http and https only) and the strip stays on its page; one to another page of
+  // the banner server opens in the strip.
+  void linkRouting_data() {
+    QTest::addColumn<int>("link");
+    QTest::addColumn<QString>("opened");     // what the browser is asked to open; empty: nothing
+    QTest::addColumn<QString>("stripPage");  // the page the strip shows afterwards
+    QTest::newRow("new window") << 0 << "http://example.com/new" << kBannerPath;
+    QTest::newRow("another origin") << 1 << "ELSEWHERE/away.html" << kBannerPath;
+    QTest::newRow("new window, same server") << 2 << "SERVER/later.html" << kBannerPath;
+    QTest::newRow("same server") << 3 << ""
+                                 << "/later.html";
+  }
+  void linkRouting() {
+    QFETCH(int, link);
+    QFETCH(QString, opened);
+    QFETCH(QString, stripPage);
+    LocalHttpServer elsewhere;
+    QVERIFY(elsewhere.IsListening());
+    opened.replace("ELSEWHERE", "http://" + elsewhere.Host());
+    opened.replace("SERVER", "http://" + server_.Host());
+    // Four links side by side, each 100 pixels wide and as high as the strip.
+    const QByteArray links =
+        "<a target=_blank href='http://example.com/new'>new</a>"
+        "<a href='" +
+        elsewhere.Url("/away.html").toUtf8() +
+        "'>away</a>"
+        "<a target=_blank href='/later.html'>later</a>"
+        "<a href='/later.html'>later</a>";
+    server_.SetPage(kBannerPath,
+                    "<html><head><style>body{margin:0} a{display:block;float:left;width:100px;"
+                    "height:33px}</style></head><body>" +
+                        links + "</body></html>");
+    server_.SetPage("/later.html", "<html><body>later</body></html>");
+    elsewhere.SetPage("/away.html", "<html><body>away</body></html>");
+    TOpenedUrls browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "Open");
+    StripWindow w = OpenWindow();
+    QSignalSpy spy(w.strip, &TBannerStrip::DocumentHandled);
+    QVERIFY(WaitForDocument(spy, server_.Url(kBannerPath)));
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QWidget* input = w.strip->View()->focusProxy();
+    QVERIFY(input != nullptr);
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100 * link + 50, 16));
+    if (!opened.isEmpty()) {
+      QTRY_COMPARE_WITH_TIMEOUT(browser.urls, QStringList{opened}, 10000);
+    } else {
+      QVERIFY(WaitForDocument(spy, server_.Url(stripPage)));
+    }
+    QTest::qWait(300);
+    QCOMPARE(w.strip->View()->url().toString(), server_.Url(stripPage));
+    QCOMPARE(browser.urls, opened.isEmpty() ? QStringList() : QStringList{opened});
+    QVERIFY(w.window->isVisible());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
   }
 
   void serverDownChangesNothing() {

@@ -7,10 +7,15 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <sstream>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/picture_control.h"
+#include "app/screen_fit.h"
 #include "app_test_support.h"
 #include "cli/cli.h"
 
@@ -69,16 +74,19 @@ class ComposerWindowTest : public QObject {
     struct Case {
       int width, height;
     };
-    for (const Case c : {Case{90, 90}, Case{130, 130}, Case{999, 90}, Case{91, 300}}) {
+    for (const Case c : {Case{90, 90}, Case{130, 130}, Case{700, 90}, Case{91, 300}}) {
       TForm2 form;
       QCOMPARE(form.windowTitle(), QStringLiteral("완료"));
       form.ShowAndCompose(slots, Banner(c.width, c.height, 3));
+      QVERIFY(AvailableArea(form).contains(form.geometry()));
       const int w = c.width + 24;
       const int h = c.height + 73;
       QCOMPARE(form.size(), QSize(w, h));
       QCOMPARE(form.minimumSize(), form.maximumSize());
       QCOMPARE(form.findChild<QFrame*>("Panel1")->geometry(), QRect(0, 0, w, h - 49));
-      QCOMPARE(form.ImageAnimate()->geometry(), QRect(12, 12, c.width, c.height));
+      const QWidget* panel = form.findChild<QFrame*>("Panel1");
+      QCOMPARE(QRect(form.ImageAnimate()->mapTo(panel, QPoint(0, 0)), form.ImageAnimate()->size()),
+               QRect(12, 12, c.width, c.height));
       QCOMPARE(form.ImageAnimate()->Surface().Width(), c.width);
       QCOMPARE(form.findChild<QFrame*>("Panel2")->geometry(), QRect(0, h - 49, w, 49));
       const auto* save = form.findChild<QPushButton*>("Button1");
@@ -200,18 +208,124 @@ class ComposerWindowTest : public QObject {
     QVERIFY(TDialogScript::Current().Messages.isEmpty());  // a cancel is not an error
   }
 
+  // A banner larger than the screen: the window stays inside the available area with the save
+  // button in view, and the preview scrolls over the banner at its own size.
+  void staysOnASmallScreen() {
+    QTemporaryDir dir;
+    const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 1));
+    TForm2 form;
+    const QRect area = AvailableArea(form);
+    struct Case {
+      int width, height;
+    };
+    const Case cases[] = {{999, 999}, {999, 90}, {90, 999}};
+    for (const Case c : cases) {
+      // Only cases that do not fit say anything here.
+      QVERIFY(c.width + 24 > area.width() || c.height + 73 > area.height());
+      form.ShowAndCompose(slots, Banner(c.width, c.height, 3));
+      QVERIFY2(area.contains(form.frameGeometry()),
+               qPrintable(QStringLiteral("%5,%6 %7x%8: %1,%2 %3x%4")
+                              .arg(area.x())
+                              .arg(area.y())
+                              .arg(area.width())
+                              .arg(area.height())
+                              .arg(form.frameGeometry().x())
+                              .arg(form.frameGeometry().y())
+                              .arg(form.frameGeometry().width())
+                              .arg(form.frameGeometry().height())));
+      const auto* save = form.findChild<QPushButton*>("Button1");
+      QVERIFY(form.rect().contains(QRect(save->mapTo(&form, QPoint(0, 0)), save->size())));
+      QCOMPARE(form.ImageAnimate()->size(), QSize(c.width, c.height));
+      const auto* scroller = form.findChild<QScrollArea*>("PreviewScroller");
+      QCOMPARE(scroller->horizontalScrollBar()->isVisible(), c.width + 24 > area.width());
+      QCOMPARE(scroller->verticalScrollBar()->isVisible(), c.height + 73 > area.height());
+      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 60000);
+      QCOMPARE(form.ImageAnimate()->Surface().Width(), c.width);  // never scaled
+    }
+  }
+
+  // The caption counts the frames while they are made, then gives the size.
+  void captionFollowsTheComposition() {
+    QTemporaryDir dir;
+    const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 6));
+    TForm2 form;
+    QStringList captions;
+    connect(&form, &QWidget::windowTitleChanged, [&](const QString& t) { captions << t; });
+    form.ShowAndCompose(slots, Banner(200, 200, 3));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+    QVERIFY2(captions.size() >= 2, qPrintable(captions.join('|')));
+    QCOMPARE(captions.first(), QStringLiteral("만드는 중 0/6"));
+    QCOMPARE(captions.last(),
+             TForm2::CaptionForSize(static_cast<int64_t>(form.BannerBytes().size())));
+    int last = 0;
+    for (const QString& c : captions.mid(1, captions.size() - 2)) {
+      const QRegularExpressionMatch m =
+          QRegularExpression(QStringLiteral("^만드는 중 ([1-6])/6$")).match(c);
+      QVERIFY2(m.hasMatch() || c == QStringLiteral("완료"), qPrintable(c));
+      if (!m.hasMatch()) continue;
+      QVERIFY(m.captured(1).toInt() > last);
+      last = m.captured(1).toInt();
+    }
+  }
+
+  void returnAndCtrlSSave() {
+    QTemporaryDir dir;
+    const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 1));
+    TForm2 form;
+    TDialogScript& script = TDialogScript::Current();
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_S, Qt::ControlModifier}, std::pair{Qt::Key_Return, Qt::NoModifier}}) {
+      script.SaveCalls = 0;
+      form.ShowAndCompose(slots, Banner(90, 90, 3));
+      QVERIFY(QTest::qWaitForWindowActive(&form));
+      QTest::keyClick(&form, key, modifiers);
+      QCOMPARE(script.SaveCalls, 0);  // not while composing
+      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+      QTest::keyClick(&form, key, modifiers);
+      QCOMPARE(script.SaveCalls, 1);
+      QVERIFY(!form.isVisible());
+    }
+  }
+
+  // Closing the main window while a finished banner is unsaved asks first; no keeps it open.
+  void unsavedBannerIsAskedAbout() {
+    QTemporaryDir dir;
+    TForm1 main;
+    TForm2 composer;
+    main.SetComposer(&composer);
+    main.show();
+    TDialogScript& script = TDialogScript::Current();
+    QVERIFY(main.close());  // nothing composed: no question
+    QVERIFY(script.Questions.isEmpty());
+    main.show();
+    QVERIFY(main.LoadImageFile(WriteTestBitmaps(dir, 1)[0]));
+    QTest::mouseClick(main.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 20000);
+    composer.close();  // closing the composer keeps the banner
+    QVERIFY(composer.UnsavedBanner());
+    script.AskAnswer = false;
+    QVERIFY(!main.close());
+    QVERIFY(main.isVisible());
+    QCOMPARE(script.Questions.size(), 1);
+    QVERIFY(script.Questions[0].startsWith(QStringLiteral("저장하지 않은 배너가 있습니다")));
+    // Once saved, no question.
+    composer.show();
+    script.SaveAnswer = dir.filePath("banner.gif");
+    QTest::mouseClick(composer.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QVERIFY(!composer.UnsavedBanner());
+    QVERIFY(main.close());
+    QCOMPARE(script.Questions.size(), 1);
+  }
+
   void captionShowsTheSize() {
     struct Case {
       int64_t bytes;
       const char* caption;
     };
-    const Case cases[] = {{1, "완료 (1 KB)"},
-                          {38 * 1024, "완료 (38 KB)"},
-                          {38 * 1024 + 1, "완료 (39 KB)"},
-                          {1023 * 1024, "완료 (1023 KB)"},
-                          {1023 * 1024 + 1, "완료 (1.0 MB)"},
-                          {1024 * 1024 + 1, "완료 (1.0 MB)"},
-                          {5 * 1024 * 1024 + 600 * 1024, "완료 (5.6 MB)"}};
+    // KB and MB of 1000, as the command line's --max-size counts them; KB rounded up.
+    const Case cases[] = {{1, "완료 (1 KB)"},        {38000, "완료 (38 KB)"},
+                          {38001, "완료 (39 KB)"},   {999000, "완료 (999 KB)"},
+                          {999001, "완료 (1.0 MB)"}, {5600000, "완료 (5.6 MB)"}};
     for (const Case& c : cases)
       QCOMPARE(TForm2::CaptionForSize(c.bytes), QString::fromUtf8(c.caption));
   }

@@ -15,10 +15,13 @@
 #include <QUrl>
 #include <atomic>
 #include <chrono>
-#include <semaphore>
 #include <thread>
 
+#include "app/composer_window.h"
+#include "app/picture_control.h"
 #include "app/thumbnail_grid.h"
+#include "app/translations.h"
+#include "app/window_icon.h"
 #include "app_test_support.h"
 #include "banner/picture_file.h"
 
@@ -108,6 +111,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.BannerHeight(), 130);
     QCOMPARE(form.BannerDelay(), 3);
     QCOMPARE(form.DrawGrid()->ColCount(), 1);
+  }
+
+  // Qt's own buttons and dialogs speak Korean like the program.
+  void qtTextsAreKorean() {
+    QVERIFY(LoadQtTranslations(*QCoreApplication::instance()));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("취소"));
+    QVERIFY(!ZazavIcon().isNull());
   }
 
   void windowFontShowsHangul() {
@@ -232,10 +242,16 @@ class MainWindowTest : public QObject {
   void loadingLeavesTheWindowResponsive() {
     QTemporaryDir dir;
     const QStringList files = WriteTestBitmaps(dir, 3);
-    std::counting_semaphore<16> gate(0);
+    // File i decodes once `allowed` exceeds i; all may go when the test ends.
+    std::atomic<int> allowed{0};
     TForm1 form;
+    struct TOpen {
+      std::atomic<int>& allowed;
+      ~TOpen() { allowed = 1000; }
+    } open{allowed};
     form.SetPictureSource([&](const std::string& name) {
-      gate.acquire();
+      const int index = static_cast<int>(files.indexOf(QString::fromStdString(name)));
+      while (allowed <= index) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return TImageSlot::Load(name);
     });
     form.AddFiles(files);
@@ -247,10 +263,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0 - 불러오는 중 0/3"));
     QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
     QCOMPARE(TDialogScript::Current().OpenCalls, 1);
-    gate.release(1);
+    allowed = 1;
     QTRY_COMPARE(form.ImageCount(), 1);
     QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0 - 불러오는 중 1/3"));
-    gate.release(2);
+    allowed = 3;
     QTRY_VERIFY(!form.Loading());
     QCOMPARE(Names(form), files);
     QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0"));
@@ -372,6 +388,61 @@ class MainWindowTest : public QObject {
     QCOMPARE(width->maximum(), 999);
     QCOMPARE(form.findChild<QSpinBox*>("SpinEdit1")->minimum(), 1);
     QCOMPARE(form.findChild<QSpinBox*>("SpinEdit1")->maximum(), 99);
+  }
+
+  // What is typed is either taken or shown refused with the range, never quietly replaced.
+  void typedSizesAreTakenOrRefused() {
+    QTemporaryDir dir;
+    TForm1 form;
+    TForm2 composer;
+    form.SetComposer(&composer);
+    form.show();
+    QVERIFY(form.LoadImageFile(WriteTestBitmaps(dir, 1)[0]));
+    auto* combo = form.findChild<QComboBox*>("ComboBox1");
+    auto* width = form.findChild<QSpinBox*>("SpinEdit2");
+    auto* finish = form.findChild<QPushButton*>("Button2");
+    TDialogScript& script = TDialogScript::Current();
+    struct Typed {
+      const char* text;
+      int width, height;  // 0: refused
+    };
+    const Typed typed[] = {{"200 x 200", 200, 200}, {"300x120", 300, 120}, {"95 X 999", 95, 999},
+                           {"50 x 50", 0, 0},       {"200 x", 0, 0},       {"1000 x 200", 0, 0}};
+    for (const Typed& t : typed) {
+      script.Messages.clear();
+      combo->lineEdit()->clear();
+      QTest::keyClicks(combo->lineEdit(), t.text);
+      QCOMPARE(combo->currentText(), QString::fromUtf8(t.text));
+      QTest::mouseClick(finish, Qt::LeftButton);
+      if (t.width != 0) {
+        QCOMPARE(form.BannerWidth(), t.width);
+        QCOMPARE(form.BannerHeight(), t.height);
+        QCOMPARE(composer.ImageAnimate()->size(), QSize(t.width, t.height));
+        QVERIFY(script.Messages.isEmpty());
+        QVERIFY(combo->toolTip().isEmpty());
+      } else {
+        QCOMPARE(script.Messages.size(), 1);
+        QVERIFY(script.Messages[0].contains("90 x 90") && script.Messages[0].contains("999 x 999"));
+        QVERIFY(!combo->toolTip().isEmpty());
+      }
+      QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 20000);
+    }
+    // A custom width out of range stays as typed after the field is left, and finish refuses it.
+    combo->setCurrentIndex(2);
+    Q_EMIT combo->activated(2);
+    composer.close();
+    width->setFocus();
+    width->findChild<QLineEdit*>()->selectAll();
+    QTest::keyClicks(width, "50");
+    QTest::keyClick(width, Qt::Key_Return);
+    form.findChild<QSpinBox*>("SpinEdit3")->setFocus();
+    QCOMPARE(width->text(), QStringLiteral("50"));
+    script.Messages.clear();
+    QTest::mouseClick(finish, Qt::LeftButton);
+    QCOMPARE(script.Messages.size(), 1);
+    QVERIFY2(script.Messages[0].contains("90부터 999까지"), qPrintable(script.Messages[0]));
+    QVERIFY(!composer.isVisible());
+    QCOMPARE(width->text(), QStringLiteral("50"));
   }
 
   void finishWithoutPicturesShowsAMessage() {

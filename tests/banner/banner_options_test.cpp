@@ -2,6 +2,7 @@
 // delays and loop count, fewer colours per frame, and composing within a file-size budget.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,7 +204,7 @@ TEST(BannerColors, FewerColoursShrinkTheTablesAndTheFile) {
   }
 }
 
-TEST(BannerBudget, KeepsTheLargestColourCountThatFits) {
+TEST(BannerBudget, FindsABannerThatFitsAndIsWhatItsSettingsCompose) {
   std::vector<std::shared_ptr<TBitmap>> pictures;
   for (int i = 0; i < 5; ++i) pictures.push_back(Picture(200, 150, i + 1));
   int calls = 0;
@@ -215,35 +216,83 @@ TEST(BannerBudget, KeepsTheLargestColourCountThatFits) {
   settings.Fit = TBannerFit::bfCover;
   const size_t full = BannerBytes(*ComposeBanner(5, SourceOf(pictures), settings)).size();
 
-  const int64_t budget = static_cast<int64_t>(full * 6 / 10);
-  const TBannerBudgetResult r = ComposeBannerWithinBudget(5, counting, settings, budget);
-  ASSERT_NE(r.Banner, nullptr);
-  EXPECT_LE(static_cast<int64_t>(r.Bytes.size()), budget);
-  EXPECT_GT(r.Colors, kMinBannerColors);
-  EXPECT_LT(r.Colors, 256);
-  EXPECT_EQ(calls, 5);  // the pictures were read once for all attempts
-  // Exactly the banner of that colour count, and one colour more does not fit.
-  settings.Colors = r.Colors;
-  EXPECT_EQ(r.Bytes, BannerBytes(*ComposeBanner(5, SourceOf(pictures), settings)));
-  EXPECT_EQ(r.Bytes, BannerBytes(*r.Banner));
-  settings.Colors = r.Colors + 1;
-  EXPECT_GT(
-      static_cast<int64_t>(BannerBytes(*ComposeBanner(5, SourceOf(pictures), settings)).size()),
-      budget);
+  // Budgets from roomy to tight are met, each by exactly the banner its chosen settings compose.
+  for (const size_t percent : {60, 25, 8}) {
+    const auto budget = static_cast<int64_t>(full * percent / 100);
+    calls = 0;
+    const TBannerBudgetResult r = ComposeBannerWithinBudget(5, counting, settings, budget);
+    ASSERT_NE(r.Banner, nullptr) << percent;
+    EXPECT_LE(static_cast<int64_t>(r.Bytes.size()), budget);
+    EXPECT_EQ(calls, 5);  // the pictures were read once for all attempts
+    EXPECT_GT(r.Quality, 0.0);
+    EXPECT_EQ(r.Bytes, BannerBytes(*r.Banner));
+    TBannerSettings chosen = settings;
+    chosen.Colors = r.Colors;
+    chosen.FrameColors = r.FrameColors;
+    chosen.Dither = r.Dither;
+    chosen.Lossy = r.Lossy;
+    chosen.PaletteRefinement = r.PaletteRefinement;
+    EXPECT_EQ(r.Bytes, BannerBytes(*ComposeBanner(5, SourceOf(pictures), chosen))) << percent;
+    EXPECT_NE(r.Describe().find(std::to_string(r.Colors) + " colours per frame"), std::string::npos)
+        << r.Describe();
+  }
 
-  // A budget the banner meets as it is: one attempt, the full colour count, the same bytes.
-  settings.Colors = 256;
+  // A budget the banner meets as it is: one attempt, the settings as given, the same bytes.
   const TBannerBudgetResult roomy =
       ComposeBannerWithinBudget(5, SourceOf(pictures), settings, static_cast<int64_t>(full));
   EXPECT_EQ(roomy.Colors, 256);
   EXPECT_EQ(roomy.Attempts, 1);
+  EXPECT_EQ(roomy.Describe(), "256 colours per frame");
   EXPECT_EQ(roomy.Bytes, BannerBytes(*ComposeBanner(5, SourceOf(pictures), settings)));
 
-  // One that even two colours cannot meet: no banner, and the size two colours give.
+  // One that even the smallest setting cannot meet: no banner, and the size that setting gives.
   const TBannerBudgetResult none = ComposeBannerWithinBudget(5, SourceOf(pictures), settings, 500);
   EXPECT_EQ(none.Banner, nullptr);
   EXPECT_TRUE(none.Bytes.empty());
   EXPECT_GT(none.SmallestSize, 500);
+}
+
+TEST(BannerLooks, WeakerDitherAndLossyCodingShrinkTheFileWhichReadsBack) {
+  const std::vector<std::shared_ptr<TBitmap>> pictures = {
+      Picture(160, 120, 3), Picture(160, 120, 4), Picture(160, 120, 5)};
+  TBannerSettings settings = Settings(130, 130, 3, 2);
+  settings.Colors = 32;
+  const size_t dithered = BannerBytes(*ComposeBanner(3, SourceOf(pictures), settings)).size();
+  settings.Dither = 0;
+  const size_t flat = BannerBytes(*ComposeBanner(3, SourceOf(pictures), settings)).size();
+  EXPECT_LT(flat, dithered);
+  settings.PaletteRefinement = 4;
+  const size_t refined = BannerBytes(*ComposeBanner(3, SourceOf(pictures), settings)).size();
+  settings.Lossy = 120;  // these pictures' colours lie far apart
+  auto lossy = ComposeBanner(3, SourceOf(pictures), settings);
+  const std::vector<uint8_t> bytes = BannerBytes(*lossy);
+  EXPECT_LT(bytes.size(), refined);
+  // The file holds the frames as composed.
+  TGIFImage back;
+  TMemoryStream stream(bytes);
+  back.LoadFromStream(stream);
+  ASSERT_EQ(back.Frames().Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const TGIFSubImage& a = *back.Frames().FrameAt(i);
+    const TGIFSubImage& b = *lossy->Frames().FrameAt(i);
+    ASSERT_EQ(a.PixelDataSize(), b.PixelDataSize());
+    EXPECT_EQ(std::memcmp(a.PixelData(), b.PixelData(), static_cast<size_t>(a.PixelDataSize())), 0);
+  }
+  // Threads never change the bytes.
+  settings.Threads = 1;
+  EXPECT_EQ(BannerBytes(*ComposeBanner(3, SourceOf(pictures), settings)), bytes);
+
+  const auto bad = [&](auto change) {
+    TBannerSettings s = Settings(130, 130, 3, 1);
+    change(s);
+    EXPECT_THROW(ComposeBanner(3, SourceOf(pictures), s), EInvalidGraphicOperation);
+  };
+  bad([](TBannerSettings& s) { s.Dither = -1; });
+  bad([](TBannerSettings& s) { s.Dither = 101; });
+  bad([](TBannerSettings& s) { s.Lossy = -1; });
+  bad([](TBannerSettings& s) { s.Lossy = kMaxBannerLossy + 1; });
+  bad([](TBannerSettings& s) { s.PaletteRefinement = kMaxBannerRefinement + 1; });
+  bad([](TBannerSettings& s) { s.FrameColors = {16, 1}; });
 }
 
 }  // namespace

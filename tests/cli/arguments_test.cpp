@@ -58,6 +58,18 @@ TEST(CliArguments, WrongArgumentsAreUsageErrors) {
       {"compose", "--threads", "0", "-o", "o.gif", "p.jpg"},
       {"compose", "--size", "80x80", "-o", "o.gif", "p.jpg"},
       {"compose", "--colour", "red", "-o", "o.gif", "p.jpg"},
+      {"compose", "--colors", "1", "-o", "o.gif", "p.jpg"},
+      {"compose", "--colors", "257", "-o", "o.gif", "p.jpg"},
+      {"compose", "--dither", "101", "-o", "o.gif", "p.jpg"},
+      {"compose", "--dither", "1.01", "-o", "o.gif", "p.jpg"},
+      {"compose", "--dither", "0.125", "-o", "o.gif", "p.jpg"},
+      {"compose", "--dither", "-1", "-o", "o.gif", "p.jpg"},
+      {"compose", "--dither", ".", "-o", "o.gif", "p.jpg"},
+      {"compose", "--dither", "1.", "-o", "o.gif", "p.jpg"},
+      {"compose", "--dither", "10.5", "-o", "o.gif", "p.jpg"},
+      {"compose", "--lossy", "256", "-o", "o.gif", "p.jpg"},
+      {"compose", "--lossy", "x", "-o", "o.gif", "p.jpg"},
+      {"compose", "--refine", "17", "-o", "o.gif", "p.jpg"},
       {"compose", "--fit", "squash", "-o", "o.gif", "p.jpg"},
       {"compose", "--fit", "", "-o", "o.gif", "p.jpg"},
       {"compose", "--background", "red", "-o", "o.gif", "p.jpg"},
@@ -113,6 +125,25 @@ TEST(CliArguments, ComposeOptionsBeyondSizeAndDelay) {
   EXPECT_TRUE(c.Output.empty());
   EXPECT_EQ(ParseCliArguments({"compose", "-o", "-", "p.png"}).Compose.Output, "-");
   EXPECT_EQ(ParseCliArguments({"--version"}).Command, TCliCommand::ccVersion);
+
+  const TComposeOptions looks =
+      ParseCliArguments({"compose", "--colors", "48", "--dither", "0.25", "--lossy", "12",
+                         "--refine", "3", "-o", "o.gif", "p.png"})
+          .Compose;
+  EXPECT_EQ(looks.Colors, 48);
+  EXPECT_EQ(looks.Dither, 25);
+  EXPECT_EQ(looks.Lossy, 12);
+  EXPECT_EQ(looks.PaletteRefinement, 3);
+  struct Strength {
+    const char* text;
+    int percent;
+  } strengths[] = {{"0", 0},   {"100", 100}, {"1.0", 100}, {"1.00", 100}, {"0.5", 50},
+                   {".5", 50}, {"0.07", 7},  {"1", 1},     {"0.0", 0}};
+  for (const Strength& s : strengths) {
+    int percent = -1;
+    EXPECT_TRUE(ParseDitherStrength(s.text, percent)) << s.text;
+    EXPECT_EQ(percent, s.percent) << s.text;
+  }
 
   struct Size {
     const char* text;

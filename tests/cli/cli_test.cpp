@@ -175,19 +175,24 @@ TEST_F(Cli, SizeBudgetTakesFewerColoursOrFailsWithoutWriting) {
   ASSERT_EQ(Run(args), 0) << err_.str();
   const auto size = static_cast<long>(fs::file_size(Path("fit.gif")));
   EXPECT_LE(size, budget);
+  // The chosen settings on one line: "zazav-cli: N colours per frame[, ...] fit in B bytes".
   const std::string note = err_.str();
-  const size_t at = note.find(" colours per frame fit in " + std::to_string(budget) + " bytes");
+  const std::string prefix = "zazav-cli: ", suffix = " fit in " + std::to_string(budget) + " bytes";
+  const size_t at = note.find(suffix);
   ASSERT_NE(at, std::string::npos) << note;
-  const int colors = std::stoi(note.substr(note.rfind(' ', at - 1) + 1));
+  const size_t start = note.rfind(prefix, at);
+  ASSERT_NE(start, std::string::npos) << note;
+  const std::string description = note.substr(start + prefix.size(), at - start - prefix.size());
+  const int colors = std::stoi(description);
+  EXPECT_NE(description.find(" colours per frame"), std::string::npos) << description;
   EXPECT_GE(colors, 2);
-  EXPECT_LT(colors, 256);
-  // The dry run reports the same size and count.
+  EXPECT_LE(colors, 256);
+  // The dry run reports the same size and settings.
   args[1] = "--dry-run";
   args[2] = "--max-size=" + std::to_string(budget);
   args.erase(args.begin() + 3, args.begin() + 5);
   ASSERT_EQ(Run(args), 0) << err_.str();
-  EXPECT_EQ(out_.str(),
-            std::to_string(size) + " bytes, " + std::to_string(colors) + " colours per frame\n");
+  EXPECT_EQ(out_.str(), std::to_string(size) + " bytes, " + description + "\n");
 
   args = {"compose", "--max-size", "1KB", "-o", Path("none.gif")};
   args.insert(args.end(), pictures.begin(), pictures.end());

@@ -258,6 +258,70 @@ TEST(DitherTest, RowsAndPixelsGiveTheSameIndicesAndColumnsLandInPlace) {
   EXPECT_TRUE(std::equal(fullOut, fullOut + kWidth, referenceOut));
 }
 
+TEST(DitherTest, FloydSteinbergStrengthScalesTheErrorAlikeOnEveryPath) {
+  std::mt19937 random(9);
+  std::vector<TPaletteEntry> entries(12);
+  for (auto& e : entries) e = {uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
+  const HPALETTE palette = CreatePaletteFromEntries(entries);
+  constexpr int kWidth = 37, kHeight = 9;
+  std::vector<uint8_t> image(3 * kWidth * kHeight);
+  for (auto& v : image) v = static_cast<uint8_t>(random());
+  TSlowColorLookup lookup(palette);
+  for (const int strength : {0, 1, 23, 40, kFullDitherStrength - 1}) {
+    TFloydSteinbergDitherer byRow(kWidth, lookup), byPixel(kWidth, lookup), nearest(kWidth, lookup);
+    TFloydSteinbergDitherer side(kWidth, lookup), beside(kWidth, lookup);
+    byRow.SetStrength(strength);
+    byPixel.SetStrength(strength);
+    side.SetStrength(strength);
+    beside.SetStrength(strength);
+    nearest.SetStrength(0);
+    TDitherEngine none(kWidth, lookup);
+    for (int row = 0; row < kHeight; ++row) {
+      const uint8_t* source = &image[3 * kWidth * row];
+      uint8_t rowOut[kWidth], pixelOut[kWidth], sideOut[kWidth], besideOut[kWidth], noneOut[kWidth];
+      byRow.DitherRow(source, rowOut);
+      DitherRowPair(side, source, sideOut, beside, source, besideOut);
+      none.DitherRow(source, noneOut);
+      while (byPixel.CurrentColumn() >= 0 && byPixel.CurrentColumn() < kWidth) {
+        const int c = byPixel.CurrentColumn();
+        uint8_t r, g, b;
+        pixelOut[c] =
+            byPixel.DitherPixel(source[3 * c + 2], source[3 * c + 1], source[3 * c], r, g, b);
+      }
+      const std::vector<uint8_t> rowIndices(rowOut, rowOut + kWidth);
+      EXPECT_EQ(rowIndices, std::vector<uint8_t>(pixelOut, pixelOut + kWidth)) << strength;
+      EXPECT_EQ(rowIndices, std::vector<uint8_t>(sideOut, sideOut + kWidth)) << strength;
+      EXPECT_EQ(rowIndices, std::vector<uint8_t>(besideOut, besideOut + kWidth)) << strength;
+      if (strength == 0) {
+        EXPECT_EQ(rowIndices, std::vector<uint8_t>(noneOut, noneOut + kWidth));
+      }
+      for (TDitherEngine* d :
+           {static_cast<TDitherEngine*>(&byRow), static_cast<TDitherEngine*>(&byPixel),
+            static_cast<TDitherEngine*>(&side), static_cast<TDitherEngine*>(&beside), &none}) {
+        d->NextRow();
+      }
+    }
+  }
+  // Black and white: grey 100 becomes black and passes its error on.
+  const HPALETTE bw =
+      CreatePaletteFromEntries(std::vector<TPaletteEntry>{{0, 0, 0, 0}, {255, 255, 255, 0}});
+  TSlowColorLookup bwLookup(bw);
+  for (const auto& [strength, secondIndex] : {std::pair{1, 0}, std::pair{64, 1}}) {
+    TFloydSteinbergDitherer d(2, bwLookup);
+    d.SetStrength(strength);
+    uint8_t r, g, b;
+    EXPECT_EQ(d.DitherPixel(100, 100, 100, r, g, b), 0);
+    // The next pixel gets 7/16 of the passed-on error: 84 + 44 is white at full strength, 84 + 1
+    // black at 1/64 (100 levels pass on as 2).
+    EXPECT_EQ(d.DitherPixel(84, 84, 84, r, g, b), secondIndex);
+  }
+  TFloydSteinbergDitherer clamped(2, bwLookup);
+  clamped.SetStrength(500);
+  EXPECT_EQ(clamped.Strength(), kFullDitherStrength);
+  clamped.SetStrength(-3);
+  EXPECT_EQ(clamped.Strength(), 0);
+}
+
 TEST(DitherTest, SkippedPixelsLeaveTheErrorToTheNextOne) {
   RecordingLookup lookup(32);
   TFloydSteinbergDitherer ditherer(4, lookup);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "support/pictures.h"
@@ -266,6 +267,44 @@ TEST(QuantizerTest, SourcesWithoutPixelsGiveBlackAndEveryBitmapEndsIn24Bits) {
   const HPALETTE black = BuildBitmapPalette(nothing, 4, 8, false);
   ASSERT_EQ(black->Count(), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(black->Entry(i), TPaletteEntry{});
+}
+
+TEST(QuantizerTest, RefinementMovesColoursToTheMeansOfTheirPixels) {
+  // Two clusters of greyish pixels, (10..13) and (200..203); the start palette sits off both,
+  // and a third colour far from every pixel.
+  TBitmap bitmap(8, 8, TPixelFormat::pf24bit);
+  for (int y = 0; y < 8; ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < 8; ++x) {
+      const uint8_t v = static_cast<uint8_t>((y < 2 ? 200 : 10) + x % 4);
+      row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+    }
+  }
+  const std::vector<TPaletteEntry> start = {{60, 60, 60, 4}, {150, 150, 150, 4}, {0, 0, 255, 4}};
+  const HPALETTE palette = CreatePaletteFromEntries(start);
+  struct Case {
+    int passes;
+    std::vector<TPaletteEntry> want;
+  } cases[] = {
+      {0, start},
+      // Means 11.5 and 201.5, rounded half up; the unused colour keeps its value and flags.
+      {1, {{12, 12, 12, 4}, {202, 202, 202, 4}, {0, 0, 255, 4}}},
+      {5, {{12, 12, 12, 4}, {202, 202, 202, 4}, {0, 0, 255, 4}}},
+  };
+  for (const Case& c : cases) {
+    const HPALETTE refined = RefinePalette(bitmap, palette, c.passes);
+    ASSERT_EQ(PaletteEntryCount(refined), 3);
+    std::vector<TPaletteEntry> got(3);
+    GetPaletteEntries(refined, 0, 3, got.data());
+    EXPECT_EQ(got, c.want) << c.passes;
+  }
+  // A colour between the clusters, nearer the dark one, moves there in the first pass and leaves
+  // the light cluster to the other colour.
+  const HPALETTE between =
+      CreatePaletteFromEntries(std::vector<TPaletteEntry>{{90, 90, 90, 0}, {255, 255, 255, 0}});
+  std::vector<TPaletteEntry> got(2);
+  GetPaletteEntries(RefinePalette(bitmap, between, 3), 0, 2, got.data());
+  EXPECT_EQ(got, (std::vector<TPaletteEntry>{{12, 12, 12, 0}, {202, 202, 202, 0}}));
 }
 
 }  // namespace

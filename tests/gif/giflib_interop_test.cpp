@@ -1,16 +1,20 @@
 // Interoperability of the image data coders with giflib, and the GIF test suite against giflib.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "gif/codec/image_data.h"
 #include "gif/codec/interlace_rows.h"
+#include "gif/codec/lossy_lzw.h"
 #include "gif/gif_image.h"
 #include "gif/gif_subimage.h"
 #include "lzw_test_util.h"
+#include "platform/exceptions.h"
 #include "platform/stream.h"
 #include "support/corpus.h"
 #include "support/giflib_io.h"
@@ -70,6 +74,46 @@ TEST(GiflibInterop, OurImageDataDecodesWithGiflib) {
       }
     }
   }
+}
+
+TEST(GiflibInterop, LossyPixelsCodeShorterAndDecodeAlikeWithGiflibAndOurs) {
+  // A noisy grey gradient, as dithering leaves it, over grey ramps of 4 to 256 entries: small code
+  // sizes fill and restart their tables many times over a frame.
+  constexpr int kWidth = 300, kHeight = 200;
+  std::mt19937 random(3);
+  for (int bits : {2, 4, 6, 8}) {
+    const int colors = 1 << bits;
+    std::vector<TPaletteEntry> ramp(static_cast<size_t>(colors));
+    for (int i = 0; i < colors; ++i) {
+      const auto v = static_cast<uint8_t>(i * 255 / (colors - 1));
+      ramp[static_cast<size_t>(i)] = {v, v, v, 0};
+    }
+    std::vector<uint8_t> pixels(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const int level = x * (colors - 1) / (kWidth - 1) + static_cast<int>(random() % 3) - 1;
+        pixels[static_cast<size_t>(y) * kWidth + x] =
+            static_cast<uint8_t>(std::clamp(level, 0, colors - 1));
+      }
+    }
+    std::vector<uint8_t> same = pixels;
+    MakeLossyLZWPixels(same, ramp, bits, 0);
+    EXPECT_EQ(same, pixels);
+    const size_t exactSize =
+        Encode(TGIFEncoding::enLZW, bits, kWidth, kHeight, false, pixels).size();
+    std::vector<uint8_t> lossy = pixels;
+    // Up to two steps of the ramp away (a step is √3 × 255 / (colours − 1) in RGB).
+    MakeLossyLZWPixels(lossy, ramp, bits, 2 * 255 / (colors - 1) + 4);
+    EXPECT_NE(lossy, pixels);
+    const auto block = Encode(TGIFEncoding::enLZW, bits, kWidth, kHeight, false, lossy);
+    EXPECT_LT(block.size(), exactSize * 9 / 10) << bits;
+    const auto frames = GiflibDecode(WrapBlock(block, bits, kWidth, kHeight, false));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].pixels, lossy) << bits;
+    EXPECT_EQ(testing::Decode(block, kWidth, kHeight, false).pixels, lossy) << bits;
+  }
+  std::vector<uint8_t> outside = {0, 1, 4};
+  EXPECT_THROW(MakeLossyLZWPixels(outside, std::vector<TPaletteEntry>(4), 2, 10), Exception);
 }
 
 TEST(GiflibInterop, RunLongerThanOneTableOfRunCodesDecodesWithGiflib) {
