@@ -207,7 +207,7 @@ void TForm2::JobsDone() {
   TBannerJob* done = current.get();
   job_ = nullptr;
   EndComposing();
-  setWindowTitle(QStringLiteral("완료"));
+  setWindowTitle(tr("완료"));
   if (const std::exception_ptr error = done->Error()) {
     try {
       std::rethrow_exception(error);
@@ -264,7 +264,7 @@ void TForm2::EndComposing() {
 void TForm2::CancelComposing() {
   if (job_ != nullptr) {
     job_->Cancel();
-    setWindowTitle(QStringLiteral("완료"));
+    setWindowTitle(tr("완료"));
   }
   job_ = nullptr;
   ++generation_;
