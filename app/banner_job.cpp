@@ -41,13 +41,16 @@ void TBannerJob::Run(const TBannerSettings& settings, int64_t maxBytes) {
     const int count = static_cast<int>(slots_.size());
     if (maxBytes > 0) {
       TBannerBudgetResult fitted =
-          ComposeBannerWithinBudget(count, source, settings, maxBytes, frame);
+          ComposeBannerWithinBudget(count, source, settings, maxBytes, frame, [this] {
+            if (cancelled_) throw EAbort("Composing cancelled");
+          });
       if (cancelled_) throw EAbort("Composing cancelled");
       image_ = std::move(fitted.Banner);
       bytes_ = std::move(fitted.Bytes);
       colors_ = fitted.Colors;
       budgetMissed_ = image_ == nullptr;
       smallestSize_ = fitted.SmallestSize;
+      description_ = fitted.Describe();
     } else {
       TMemoryStream output;
       image_ = ComposeBanner(count, source, settings, frame, &output);

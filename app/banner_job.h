@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,9 @@ class TBannerJob {
   int Colors() const { return colors_; }
   bool BudgetMissed() const { return budgetMissed_; }
   int64_t SmallestSize() const { return smallestSize_; }
+  // Under a budget the banner fits: what it was made with, in one line (TBannerBudgetResult's
+  // Describe()).
+  const std::string& Description() const { return description_; }
 
  private:
   void Run(const TBannerSettings& settings, int64_t maxBytes);
@@ -67,6 +71,7 @@ class TBannerJob {
   int colors_ = 0;
   bool budgetMissed_ = false;
   int64_t smallestSize_ = 0;
+  std::string description_;
   std::thread thread_;
 };
 

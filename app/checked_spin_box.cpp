@@ -17,7 +17,7 @@ bool TCheckedSpinBox::TextAccepted() const {
 }
 
 QString TCheckedSpinBox::RangeText() const {
-  return QStringLiteral("%1부터 %2까지").arg(minimum()).arg(maximum());
+  return tr("%1부터 %2까지").arg(minimum()).arg(maximum());
 }
 
 void TCheckedSpinBox::ShowState() {

@@ -241,10 +241,10 @@ void TForm2::JobsDone() {
   imageAnimate_->Play(done->TakeImage());
   const int64_t size = static_cast<int64_t>(bytes_.size());
   if (maxBytes_ > 0) {
-    lastComposition_ = tr("%1색으로 %2 이하: %3")
-                           .arg(done->Colors())
-                           .arg(TSettingsWindow::BudgetText(maxBytes_))
-                           .arg(TSettingsWindow::MeasuredText(size));
+    lastComposition_ =
+        tr("%1 이하: %2, %3")
+            .arg(TSettingsWindow::BudgetText(maxBytes_),
+                 QString::fromStdString(done->Description()), TSettingsWindow::MeasuredText(size));
     setWindowTitle(CaptionForSize(size) + QStringLiteral(" · ") + tr("%1색").arg(done->Colors()));
   } else {
     lastComposition_ = tr("%1색, %2").arg(done->Colors()).arg(TSettingsWindow::MeasuredText(size));

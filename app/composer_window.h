@@ -48,8 +48,9 @@ class TForm2 : public QWidget {
   // A finished banner that has not been saved.
   bool UnsavedBanner() const { return !bytes_.empty() && !saved_; }
   // What the last finished composition needed, in one line: its colours per frame and size, and
-  // whether it kept within its budget ("256색, 38 KB" or "64색으로 150 KB 이하: 142 KB"); empty
-  // before the first one.
+  // whether it kept within its budget, with what the budget needed ("256색, 38 KB" or
+  // "150 KB 이하: 64 colours per frame, no dither, palette refined, 142.3 KB"); empty before the
+  // first one.
   const QString& LastComposition() const { return lastComposition_; }
 
   // "저 장" (also Return and Ctrl+S): asks for a file and writes the banner there; closes the

@@ -575,7 +575,8 @@ std::optional<QSize> TypedSize(const QString& text) {
 }
 
 QString SizeRangeText() {
-  return QStringLiteral("배너 크기는 %1 x %1부터 %2 x %2까지 \"가로 x 세로\"로 입력하세요.")
+  return QCoreApplication::translate(
+             "zazav", "배너 크기는 %1 x %1부터 %2 x %2까지 \"가로 x 세로\"로 입력하세요.")
       .arg(kMinBannerSide)
       .arg(kMaxBannerSide);
 }
@@ -604,13 +605,13 @@ bool TForm1::CheckTypedSettings() {
   }
   struct TField {
     TCheckedSpinBox* spin;
-    const char* name;
+    QString name;
   };
-  for (const TField& f :
-       {TField{spinEdit2_, "가로"}, TField{spinEdit3_, "세로"}, TField{spinEdit1_, "전환속도"}}) {
+  for (const TField& f : {TField{spinEdit2_, tr("가로")}, TField{spinEdit3_, tr("세로")},
+                          TField{spinEdit1_, tr("전환속도")}}) {
     if (!f.spin->TextAccepted()) {
-      Dialogs().ShowMessage(this, QStringLiteral("%1는 %2 입력할 수 있습니다.")
-                                      .arg(QString::fromUtf8(f.name), f.spin->RangeText()));
+      Dialogs().ShowMessage(this,
+                            tr("%1는 %2 입력할 수 있습니다.").arg(f.name, f.spin->RangeText()));
       return false;
     }
   }
@@ -660,8 +661,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
   // Also when the banner page asks the program to end: the user answers first.
   if (form2_ != nullptr && form2_->UnsavedBanner() &&
-      !Dialogs().Ask(this,
-                     QStringLiteral("저장하지 않은 배너가 있습니다. 저장하지 않고 끝낼까요?"))) {
+      !Dialogs().Ask(this, tr("저장하지 않은 배너가 있습니다. 저장하지 않고 끝낼까요?"))) {
     event->ignore();
     return;
   }

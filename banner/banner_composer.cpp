@@ -654,7 +654,8 @@ std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& 
 
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
                                               const TBannerSettings& settings, int64_t maxBytes,
-                                              const TBannerFrameEvent& onFrame) {
+                                              const TBannerFrameEvent& onFrame,
+                                              const std::function<void()>& onStep) {
   CheckComposeArguments(count, settings);
   if (maxBytes <= 0) throw EInvalidGraphicOperation("Invalid size budget");
   TDrawnFrames drawn;
@@ -676,6 +677,7 @@ TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSou
     frameStarts.assign(static_cast<size_t>(count) + 1, 0);
     frameQualities.assign(static_cast<size_t>(count), 0);
     const TBannerFrameEvent watch = [&](int index, int frames, const TBitmap& reduced) {
+      if (onStep) onStep();
       if (stopEarly && out.Size() > maxBytes) throw TOverBudget{};
       frameStarts[static_cast<size_t>(index)] = out.Size();
       if (measure) {
@@ -685,6 +687,7 @@ TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSou
       }
       if (event) event(index, frames, reduced);
     };
+    if (onStep) onStep();
     ++result.Attempts;
     candidate = TBannerBudgetResult{};
     candidate.Colors = s.Colors;

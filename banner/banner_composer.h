@@ -162,9 +162,13 @@ struct TBannerBudgetResult {
 // drawn frames are kept for the later attempts); onFrame is called for the frames of the first
 // attempt only. Settings as ComposeBanner; maxBytes must be positive. When even 2 colours without
 // dither at the largest lossy distance tried do not fit, the result has no banner.
+// onStep is called before every attempt and before each frame of every attempt (the first
+// included); it may throw (EAbort to cancel), and the search then stops at once and the exception
+// passes on.
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
                                               const TBannerSettings& settings, int64_t maxBytes,
-                                              const TBannerFrameEvent& onFrame = {});
+                                              const TBannerFrameEvent& onFrame = {},
+                                              const std::function<void()>& onStep = {});
 
 // Writes gif to stream: exactly the bytes of gif.SaveToStream, with the frames' image data
 // encoded on up to threads worker threads (0: one per hardware thread; 1: SaveToStream itself).

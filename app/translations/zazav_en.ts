@@ -15,9 +15,12 @@
         <translation>Could not open the web browser:
 %1</translation>
     </message>
+</context>
+<context>
+    <name>zazav::TCheckedSpinBox</name>
     <message>
-        <source>배너 높이 &quot;%1&quot;은(는) 0부터 화면 높이(%2)까지의 정수가 아닙니다.</source>
-        <translation>The banner height &quot;%1&quot; is not a whole number from 0 to the screen height (%2).</translation>
+        <source>%1부터 %2까지</source>
+        <translation>from %1 to %2</translation>
     </message>
 </context>
 <context>
@@ -115,6 +118,26 @@
         <comment>button</comment>
         <translation>Settings…</translation>
     </message>
+    <message>
+        <source>가로</source>
+        <translation>The width</translation>
+    </message>
+    <message>
+        <source>세로</source>
+        <translation>The height</translation>
+    </message>
+    <message>
+        <source>전환속도</source>
+        <translation>The frame delay</translation>
+    </message>
+    <message>
+        <source>%1는 %2 입력할 수 있습니다.</source>
+        <translation>%1 can be %2.</translation>
+    </message>
+    <message>
+        <source>저장하지 않은 배너가 있습니다. 저장하지 않고 끝낼까요?</source>
+        <translation>The banner has not been saved. Quit without saving it?</translation>
+    </message>
 </context>
 <context>
     <name>zazav::TForm2</name>
@@ -143,10 +166,6 @@
         <translation>The banner cannot be made within %1. Even the fewest colours, %2, give %3.</translation>
     </message>
     <message>
-        <source>%1색으로 %2 이하: %3</source>
-        <translation>%1 colours to fit in %2: %3</translation>
-    </message>
-    <message>
         <source>%1색</source>
         <translation>%1 colours</translation>
     </message>
@@ -157,6 +176,14 @@
     <message>
         <source>완료 (%1)</source>
         <translation>Done (%1)</translation>
+    </message>
+    <message>
+        <source>만드는 중 %1/%2</source>
+        <translation>Composing %1/%2</translation>
+    </message>
+    <message>
+        <source>%1 이하: %2, %3</source>
+        <translation>within %1: %2, %3</translation>
     </message>
 </context>
 <context>
@@ -309,6 +336,10 @@ and %1 more</translation>
     <message>
         <source>읽을 수 없습니다</source>
         <translation>cannot be read</translation>
+    </message>
+    <message>
+        <source>배너 크기는 %1 x %1부터 %2 x %2까지 &quot;가로 x 세로&quot;로 입력하세요.</source>
+        <translation>Enter the banner size as &quot;width x height&quot;, from %1 x %1 to %2 x %2.</translation>
     </message>
 </context>
 </TS>

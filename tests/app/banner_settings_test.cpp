@@ -6,11 +6,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <algorithm>
 #include <sstream>
@@ -228,8 +231,13 @@ class BannerSettingsTest : public QObject {
     std::ostringstream out, err;
     QCOMPARE(RunCli(args, out, err, false), 0);
     QVERIFY(gui == FileBytes(cliOut));
-    QVERIFY2(composer.LastComposition().contains(QStringLiteral("9 KB 이하")),
-             qPrintable(composer.LastComposition()));
+    // The same choice as the command line's, described as it describes it.
+    const QString chose = QRegularExpression(QStringLiteral(": (.+) fit in "))
+                              .match(QString::fromStdString(err.str()))
+                              .captured(1);
+    QVERIFY2(!chose.isEmpty() &&
+                 composer.LastComposition().startsWith(QStringLiteral("9 KB 이하: ") + chose),
+             qPrintable(composer.LastComposition() + " / " + QString::fromStdString(err.str())));
     QVERIFY(composer.windowTitle().endsWith(QStringLiteral("색")));
 
     // Out of reach: said in a message, nothing to save.
@@ -416,6 +424,7 @@ class BannerSettingsTest : public QObject {
     };
     const auto shownTexts = [](const QWidget& root) {
       QStringList texts{root.windowTitle()};
+      for (const auto* w : root.findChildren<QWidget*>()) texts << w->toolTip();
       for (const auto* w : root.findChildren<QLabel*>()) texts << w->text();
       for (const auto* w : root.findChildren<QAbstractButton*>()) texts << w->text();
       for (const auto* w : root.findChildren<QGroupBox*>()) texts << w->title();
@@ -431,6 +440,7 @@ class BannerSettingsTest : public QObject {
       return texts;
     };
 
+    TDialogScript& script = TDialogScript::Current();
     QVERIFY(!InstallTranslations(QLocale(QLocale::Korean, QLocale::SouthKorea)));
     QVERIFY(!InstallTranslations(QLocale(QLocale::German)));
     QVERIFY(InstallTranslations(QLocale(QLocale::English, QLocale::UnitedKingdom)));
@@ -439,8 +449,14 @@ class BannerSettingsTest : public QObject {
       TForm1 main;
       TForm2 composer;
       main.SetComposer(&composer);
-      main.AddFiles(WriteTestBitmaps(dir, 2));
+      // Files that do not load are named in the report after the batch, each with its reason.
+      QFile bad(dir.filePath("bad.bmp"));
+      QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("BMnot a bitmap") > 0);
+      bad.close();
+      main.AddFiles(WriteTestBitmaps(dir, 2) +
+                    QStringList{bad.fileName(), dir.filePath("missing.png"), dir.path()});
       QTRY_VERIFY(!main.Loading());
+      QTRY_COMPARE(script.Messages.size(), 1);
       QCOMPARE(main.windowTitle(), QStringLiteral("Product zazav v 1.0"));
       QCOMPARE(main.findChild<QPushButton*>("Button1")->text(), QStringLiteral("Add pictures"));
       QCOMPARE(main.SettingsSummary()->text(),
@@ -456,7 +472,30 @@ class BannerSettingsTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 30000);
       for (const QString& text : shownTexts(composer)) QVERIFY2(!hangul(text), qPrintable(text));
       QVERIFY(composer.windowTitle().startsWith(QStringLiteral("Done (")));
+      script.AskAnswer = false;
+      QVERIFY(!main.close());  // the unsaved banner is asked about
+      QCOMPARE(script.Questions.size(), 1);
       composer.close();
+
+      // Refused typing: the size hint, a field's range in its tooltip and in the message.
+      TForm1 typed;
+      typed.SetComposer(&composer);
+      typed.AddFiles(WriteTestBitmaps(dir, 1));
+      QTRY_VERIFY(!typed.Loading());
+      auto* combo = typed.findChild<QComboBox*>("ComboBox1");
+      QTest::keyClicks(combo->lineEdit(), "50 x 50");
+      typed.Button2Click();
+      combo->setCurrentIndex(2);
+      Q_EMIT combo->activated(2);
+      auto* width = typed.findChild<QSpinBox*>("SpinEdit2");
+      width->findChild<QLineEdit*>()->setText("50");
+      typed.Button2Click();
+      QCOMPARE(script.Messages.size(), 3);
+      QVERIFY(!width->toolTip().isEmpty());
+      for (const QString& text : shownTexts(typed)) QVERIFY2(!hangul(text), qPrintable(text));
+      for (const QString& text : script.Messages + script.Questions)
+        QVERIFY2(!hangul(text), qPrintable(text));
+      QVERIFY2(script.Messages[2].contains("from 90 to 999"), qPrintable(script.Messages[2]));
     }
     RemoveTranslations();
     TForm1 korean;

@@ -2,6 +2,7 @@
 // delays and loop count, fewer colours per frame, and composing within a file-size budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -250,6 +251,38 @@ TEST(BannerBudget, FindsABannerThatFitsAndIsWhatItsSettingsCompose) {
   EXPECT_EQ(none.Banner, nullptr);
   EXPECT_TRUE(none.Bytes.empty());
   EXPECT_GT(none.SmallestSize, 500);
+}
+
+// A cancel stops the search where it is asked for: between attempts or between the frames of
+// one, with no attempt after it.
+TEST(BannerBudget, StopsAtOnceWhenTheStepCallbackThrows) {
+  std::vector<std::shared_ptr<TBitmap>> pictures;
+  for (int i = 0; i < 5; ++i) pictures.push_back(Picture(200, 150, i + 1));
+  const TBannerSettings settings = Settings(130, 130, 3, 2);
+  const auto budget =
+      static_cast<int64_t>(BannerBytes(*ComposeBanner(5, SourceOf(pictures), settings)).size() / 4);
+  int steps = 0;
+  const TBannerBudgetResult whole =
+      ComposeBannerWithinBudget(5, SourceOf(pictures), settings, budget, {}, [&] { ++steps; });
+  ASSERT_NE(whole.Banner, nullptr);
+  const int allSteps = steps;
+  ASSERT_GT(whole.Attempts, 3);
+  // Each attempt takes one step before it and one per frame: 6 for the first.
+  for (const int stopAt : {1, 3, 7, 9, 6 * 3 + 1}) {
+    ASSERT_LT(stopAt, allSteps);
+    steps = 0;
+    int frames = 0;
+    EXPECT_THROW(
+        ComposeBannerWithinBudget(
+            5, SourceOf(pictures), settings, budget, [&](int, int, const TBitmap&) { ++frames; },
+            [&] {
+              if (++steps == stopAt) throw EAbort("Composing cancelled");
+            }),
+        EAbort)
+        << stopAt;
+    EXPECT_EQ(steps, stopAt);
+    EXPECT_EQ(frames, std::clamp(stopAt - 2, 0, 5)) << stopAt;  // onFrame follows the step
+  }
 }
 
 TEST(BannerLooks, WeakerDitherAndLossyCodingShrinkTheFileWhichReadsBack) {
