@@ -127,6 +127,11 @@ struct TFrameGroups {
 // fifth of the whole, nearly all of it the encoding, which workers take on when they encode
 // (`workersEncode`). Workers take the groups in order, the calling thread appends their frames in
 // order as they come, and all share the processors. Among equal estimates the smaller groups win.
+//
+// With more than one thread the first frame is a group of its own: a group's frames come out
+// together, and a window showing the frames as they come would otherwise wait for a whole group
+// (four 12-megapixel photos decoded) before its first picture, while the frame made alone costs
+// the other workers nothing and the whole less than half a frame more.
 TFrameGroups GroupFrames(int frames, int threads, bool workersEncode) {
   static constexpr int64_t kMakeAlone[kMaxDitherChains + 1] = {0, 112, 86, 78, 77};
   static constexpr int64_t kEncode = 19;
@@ -135,15 +140,20 @@ TFrameGroups GroupFrames(int frames, int threads, bool workersEncode) {
     makeCost[i] = kMakeAlone[i] + (workersEncode && threads > 1 && i > 0 ? kEncode : 0);
   }
   const int64_t appendCost = workersEncode && threads > 1 ? 22 - kEncode : 22;
+  const bool firstAlone = threads > 1 && frames > 1;
+  const int rest = firstAlone ? frames - 1 : frames;
   TFrameGroups best;
   int64_t bestTime = INT64_MAX;
   for (int size = 1; size <= static_cast<int>(kMaxDitherChains); ++size) {
-    const int count = (frames + size - 1) / size;
+    const int restCount = (rest + size - 1) / size;
     TFrameGroups groups;
     groups.starts.assign(1, 0);
-    for (int g = 0; g < count; ++g) {
-      groups.starts.push_back(groups.starts.back() + frames / count + (g < frames % count ? 1 : 0));
+    if (firstAlone) groups.starts.push_back(1);
+    for (int g = 0; g < restCount; ++g) {
+      groups.starts.push_back(groups.starts.back() + rest / restCount +
+                              (g < rest % restCount ? 1 : 0));
     }
+    const int count = groups.Count();
     int64_t time = 0;
     if (threads <= 1) {
       for (int g = 0; g < count; ++g)

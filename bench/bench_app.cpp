@@ -56,8 +56,14 @@ TBannerSettings Banner(int side) {
   return s;
 }
 
+// Handles events until something changes, sleeping in between as the application's event loop
+// does: a loop that polls would take a processor from the composer's workers.
+void WaitForEvents() {
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void WaitUntilDone(TForm2& form) {
-  while (form.Composing()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (form.Composing()) WaitForEvents();
 }
 
 // Milliseconds from the start of composing until the first frame is shown.
@@ -65,9 +71,7 @@ double FirstFrameMs(TForm2& form, const TImageSlotList& slots, int side) {
   QElapsedTimer clock;
   clock.start();
   form.ShowAndCompose(slots, Banner(side));
-  while (form.FramesShown() == 0 && form.Composing()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
+  while (form.FramesShown() == 0 && form.Composing()) WaitForEvents();
   const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   WaitUntilDone(form);
   return ms;
@@ -189,9 +193,7 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
     QElapsedTimer t;
     t.start();
     form2.ShowAndCompose(form1.ImageSlots(), Banner(999));
-    while (form2.FramesShown() == 0 && form2.Composing()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
+    while (form2.FramesShown() == 0 && form2.Composing()) WaitForEvents();
     firstMs = std::max(firstMs, static_cast<double>(t.nsecsElapsed()) / 1e6);
     WaitUntilDone(form2);
     windowMs = std::min(windowMs, static_cast<double>(t.nsecsElapsed()) / 1e6);

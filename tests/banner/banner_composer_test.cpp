@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -242,6 +245,37 @@ TEST(BannerComposer, FirstFailureInFrameOrderPassesOnAndFramesAreShownInOrder) {
                              }),
                EAbort);
   EXPECT_EQ(shown, 2);
+}
+
+TEST(BannerComposer, FirstFrameComesOutBeforeLaterPicturesAreRead) {
+  // A window showing frames as they come must not wait for the pictures after the first: each
+  // later picture is held back until frame 0 has been handed over (at most a few seconds, so a
+  // first frame made in a group with others fails the test instead of hanging it).
+  for (const bool toFile : {false, true}) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool firstShown = false;
+    bool heldBackInVain = false;
+    const std::vector<std::shared_ptr<TBitmap>> pictures(12, Picture(90, 90, 3));
+    const TBannerPictureSource source = [&](int index) -> std::shared_ptr<TGraphic> {
+      if (index > 0) {
+        std::unique_lock hold(lock);
+        if (!changed.wait_for(hold, std::chrono::seconds(5), [&] { return firstShown; })) {
+          heldBackInVain = true;
+        }
+      }
+      return pictures[static_cast<size_t>(index)];
+    };
+    const TBannerFrameEvent onFrame = [&](int index, int, const TBitmap&) {
+      if (index != 0) return;
+      const std::lock_guard hold(lock);
+      firstShown = true;
+      changed.notify_all();
+    };
+    TMemoryStream output;
+    ComposeBanner(12, source, Settings(90, 90, 3, 2), onFrame, toFile ? &output : nullptr);
+    EXPECT_FALSE(heldBackInVain) << (toFile ? "written while composing" : "in memory");
+  }
 }
 
 }  // namespace
