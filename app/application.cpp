@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <new>
 
@@ -14,14 +15,14 @@ QString ErrorMessageText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const EPictureError& e) {
-    return QStringLiteral("이미지를 읽을 수 없습니다.\n\n%1\n%2")
+    return QCoreApplication::translate("zazav", "이미지를 읽을 수 없습니다.\n\n%1\n%2")
         .arg(QString::fromStdString(e.FileName()), QString::fromStdString(e.Reason()));
   } catch (const std::bad_alloc&) {
-    return QStringLiteral("메모리가 부족합니다.");
+    return QCoreApplication::translate("zazav", "메모리가 부족합니다.");
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());
   } catch (...) {
-    return QStringLiteral("알 수 없는 오류가 발생했습니다.");
+    return QCoreApplication::translate("zazav", "알 수 없는 오류가 발생했습니다.");
   }
 }
 

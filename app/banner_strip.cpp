@@ -180,14 +180,13 @@ void TBannerStrip::ExamineDocument(const QUrl& url, const QString& markup) {
     const std::optional<QUrl> address = CheckBannerAddress(markers.address);
     if (!address) {
       ShowMessage(
-          QStringLiteral(
-              "배너가 요청한 주소는 열 수 없는 주소입니다 (http 또는 https 주소만 열립니다):\n%1")
+          tr("배너가 요청한 주소는 열 수 없는 주소입니다 (http 또는 https 주소만 열립니다):\n%1")
               .arg(Shown(markers.address)));
       Q_EMIT DocumentHandled(url, true);
       return;
     }
     if (!QDesktopServices::openUrl(*address)) {
-      ShowMessage(QStringLiteral("웹 브라우저를 열지 못했습니다:\n%1").arg(Shown(markers.address)));
+      ShowMessage(tr("웹 브라우저를 열지 못했습니다:\n%1").arg(Shown(markers.address)));
       Q_EMIT DocumentHandled(url, true);
       return;
     }

@@ -42,7 +42,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_QuitOnClose, false);
-  setWindowTitle(QStringLiteral("완료"));
+  setWindowTitle(tr("완료"));
   setFont(KoreanFont({QStringLiteral("MS Sans Serif")}, 11));
 
   panel1_ = new QFrame(this);
@@ -70,7 +70,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   panel2_->setObjectName(QStringLiteral("Panel2"));
   panel2_->setFrameStyle(QFrame::NoFrame);
 
-  button1_ = new QPushButton(QStringLiteral("저 장"), panel2_);
+  button1_ = new QPushButton(tr("저 장"), panel2_);
   button1_->setObjectName(QStringLiteral("Button1"));
   button1_->setGeometry(16, kButtonTop, kButtonWidth, kButtonHeight);
   button1_->setEnabled(false);
@@ -207,7 +207,7 @@ void TForm2::JobsDone() {
   TBannerJob* done = current.get();
   job_ = nullptr;
   EndComposing();
-  setWindowTitle(QStringLiteral("완료"));
+  setWindowTitle(tr("완료"));
   if (const std::exception_ptr error = done->Error()) {
     try {
       std::rethrow_exception(error);
@@ -264,7 +264,7 @@ void TForm2::EndComposing() {
 void TForm2::CancelComposing() {
   if (job_ != nullptr) {
     job_->Cancel();
-    setWindowTitle(QStringLiteral("완료"));
+    setWindowTitle(tr("완료"));
   }
   job_ = nullptr;
   ++generation_;

@@ -1,12 +1,13 @@
 #include "app/load_report.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace zazav {
 
 QString NotAddedMessage(const std::vector<TLoadResult>& failures) {
   if (failures.empty()) return {};
-  QString text = QStringLiteral("다음 파일은 추가하지 않았습니다:\n");
+  QString text = QCoreApplication::translate("zazav", "다음 파일은 추가하지 않았습니다:\n");
   int listed = 0;
   for (const TLoadResult& f : failures) {
     if (listed == kMaxListedFailures) break;
@@ -16,7 +17,7 @@ QString NotAddedMessage(const std::vector<TLoadResult>& failures) {
     ++listed;
   }
   const int rest = static_cast<int>(failures.size()) - listed;
-  if (rest > 0) text += QStringLiteral("\n외 %1개").arg(rest);
+  if (rest > 0) text += QCoreApplication::translate("zazav", "\n외 %1개").arg(rest);
   return text;
 }
 

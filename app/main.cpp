@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   TZazavApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zazav"));
   QApplication::setWindowIcon(ZazavIcon());
-  LoadQtTranslations(app);
+  // English windows for an English locale; otherwise Korean ones, with Qt's texts in Korean too.
+  if (!InstallTranslations()) LoadQtTranslations(app);
   InstallEventLoopHooks();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     GIFAutoDitherDisplay = DisplayIsLowColor(screen->depth(), 1);

@@ -45,17 +45,23 @@
 namespace zazav {
 
 // Exactly the kinds that load (PictureFileKind).
-const char* const TForm1::kOpenFilter =
+const char* const TForm1::kOpenFilter = QT_TRANSLATE_NOOP(
+    "zazav",
     "모든 그림 (*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif)|"
     "*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif|"
     "비트맵 (*.bmp)|*.bmp|JPEG 그림 (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF 그림 (*.gif)|*.gif|"
     "PNG 그림 (*.png)|*.png|WebP 그림 (*.webp)|*.webp|"
-    "HEIF 그림 (*.heic;*.heif;*.avif)|*.heic;*.heif;*.avif";
+    "HEIF 그림 (*.heic;*.heif;*.avif)|*.heic;*.heif;*.avif");
 
 namespace {
 
-const QString kCaption = QStringLiteral("상품 zazav v 1.0");
-const QString kPastLimitReason = QStringLiteral("이미지는 최대 40개까지 등록가능합니다");
+QString Caption() {
+  return QCoreApplication::translate("zazav", "상품 zazav v 1.0");
+}
+
+QString PastLimitReason() {
+  return QCoreApplication::translate("zazav", "이미지는 최대 40개까지 등록가능합니다");
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
   auto* label = new QLabel(text, parent);
@@ -89,7 +95,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setWindowTitle(kCaption);
+  setWindowTitle(Caption());
   setFont(KoreanFont({QStringLiteral("굴림"), QStringLiteral("Gulim")}, 12));
   setFixedSize(kClientWidth, kClientHeight);
   setGeometry(CentredOnScreen(*this, kClientWidth, kClientHeight));
@@ -124,20 +130,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
           [this] { RunGuarded(this, [this] { RestoreRemoved(); }); });
   source_ = [](const std::string& fileName) { return TImageSlot::Load(fileName); };
 
-  button1_ = new QPushButton(QStringLiteral("이미지 추가"), this);
+  button1_ = new QPushButton(tr("이미지 추가"), this);
   button1_->setObjectName(QStringLiteral("Button1"));
   button1_->setGeometry(336, 8, 89, 65);
   connect(button1_, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { Button1Click(); }); });
 
-  button2_ = new QPushButton(QStringLiteral("완 료"), this);
+  button2_ = new QPushButton(tr("완 료"), this);
   button2_->setObjectName(QStringLiteral("Button2"));
   button2_->setGeometry(336, 80, 89, 57);
   connect(button2_, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { Button2Click(); }); });
 
-  label2_ = new QLabel(
-      QStringLiteral("움직이는 배너에 사용될 이미지를 추가하세요. (더블클릭시 취소됩니다)"), this);
+  label2_ =
+      new QLabel(tr("움직이는 배너에 사용될 이미지를 추가하세요. (더블클릭시 취소됩니다)"), this);
   label2_->setObjectName(QStringLiteral("Label2"));
   label2_->setGeometry(8, 144, 417, 12);
   label2_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -145,7 +151,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   red.setColor(QPalette::WindowText, Qt::red);
   label2_->setPalette(red);
 
-  groupBox1_ = new QGroupBox(QStringLiteral(" 배너크기 "), this);
+  groupBox1_ = new QGroupBox(tr(" 배너크기 "), this);
   groupBox1_->setObjectName(QStringLiteral("GroupBox1"));
   groupBox1_->setGeometry(8, 168, 305, 65);
 
@@ -153,8 +159,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   comboBox1_->setObjectName(QStringLiteral("ComboBox1"));
   comboBox1_->setEditable(true);
   comboBox1_->setInsertPolicy(QComboBox::NoInsert);
-  comboBox1_->addItems(
-      {QStringLiteral("130 x 130"), QStringLiteral("90 x 90"), QStringLiteral("직접입력")});
+  comboBox1_->addItems({QStringLiteral("130 x 130"), QStringLiteral("90 x 90"), tr("직접입력")});
   comboBox1_->setCurrentIndex(0);
   comboBox1_->setGeometry(16, 29, 81, 20);
   connect(comboBox1_, &QComboBox::activated, this,
@@ -167,21 +172,21 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     });
   });
 
-  label3_ = MakeLabel(groupBox1_, "Label3", QStringLiteral("가로 :"), 104, 32);
+  label3_ = MakeLabel(groupBox1_, "Label3", tr("가로 :"), 104, 32);
   spinEdit2_ = MakeSpinEdit(groupBox1_, "SpinEdit2", QRect(144, 28, 49, 21), kMinBannerSide,
                             kMaxBannerSide, 130);
   spinEdit2_->setEnabled(false);
-  label4_ = MakeLabel(groupBox1_, "Label4", QStringLiteral("세로 : "), 205, 32);
+  label4_ = MakeLabel(groupBox1_, "Label4", tr("세로 : "), 205, 32);
   spinEdit3_ = MakeSpinEdit(groupBox1_, "SpinEdit3", QRect(240, 28, 49, 21), kMinBannerSide,
                             kMaxBannerSide, 130);
   spinEdit3_->setEnabled(false);
 
-  groupBox2_ = new QGroupBox(QStringLiteral(" 전환속도 "), this);
+  groupBox2_ = new QGroupBox(tr(" 전환속도 "), this);
   groupBox2_->setObjectName(QStringLiteral("GroupBox2"));
   groupBox2_->setGeometry(320, 168, 105, 65);
   spinEdit1_ = MakeSpinEdit(groupBox2_, "SpinEdit1", QRect(16, 28, 41, 21), kMinBannerDelay,
                             kMaxBannerDelay, kDefaultBannerDelay);
-  label1_ = MakeLabel(groupBox2_, "Label1", QStringLiteral("/10초"), 64, 32);
+  label1_ = MakeLabel(groupBox2_, "Label1", tr("/10초"), 64, 32);
 
   // The banner strip; its page loads while the window is already in use.
   wbBanner_ = new TBannerStrip(this);
@@ -205,7 +210,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   settingsBar_ = new QWidget(this);
   settingsBar_->setObjectName(QStringLiteral("SettingsBar"));
   settingsBar_->setGeometry(8, 240, 417, 33);
-  settingsButton_ = new QPushButton(tr("배너 설정…"), settingsBar_);
+  settingsButton_ = new QPushButton(tr("배너 설정…", "button"), settingsBar_);
   settingsButton_->setObjectName(QStringLiteral("SettingsButton"));
   settingsButton_->setGeometry(0, 4, 89, 25);
   connect(settingsButton_, &QPushButton::clicked, this,
@@ -404,7 +409,7 @@ void TForm1::AddFiles(const QStringList& fileNames, bool selectNewest) {
   for (const QString& name : fileNames) {
     if (!QFileInfo(name).isDir() &&
         PictureFileKind(name.toStdString()) == TPictureFileKind::pkNone) {
-      failures_.push_back({name, nullptr, QStringLiteral("지원하지 않는 형식입니다")});
+      failures_.push_back({name, nullptr, tr("지원하지 않는 형식입니다")});
       continue;
     }
     queue_.push_back({name, selectNewest});
@@ -419,7 +424,7 @@ void TForm1::LoadNext() {
   if (loader_ != nullptr) return;
   const size_t room = static_cast<size_t>(std::max(0, kMaxBannerImages - ImageCount()));
   if (room == 0) {
-    for (const TQueuedFile& f : queue_) failures_.push_back({f.Name, nullptr, kPastLimitReason});
+    for (const TQueuedFile& f : queue_) failures_.push_back({f.Name, nullptr, PastLimitReason()});
     queue_.clear();
   }
   if (queue_.empty()) {
@@ -449,7 +454,7 @@ void TForm1::TakeLoaded(int index, const TLoadResult& result) {
   if (result.Slot == nullptr) {
     failures_.push_back(result);
   } else if (ImageCount() >= kMaxBannerImages) {
-    failures_.push_back({result.FileName, nullptr, kPastLimitReason});
+    failures_.push_back({result.FileName, nullptr, PastLimitReason()});
   } else {
     slots_.push_back(result.Slot);
     FollowCount();
@@ -459,12 +464,11 @@ void TForm1::TakeLoaded(int index, const TLoadResult& result) {
 }
 
 void TForm1::ShowLoadProgress() {
-  setWindowTitle(
-      QStringLiteral("%1 - 불러오는 중 %2/%3").arg(kCaption).arg(batchDone_).arg(batchFiles_));
+  setWindowTitle(tr("%1 - 불러오는 중 %2/%3").arg(Caption()).arg(batchDone_).arg(batchFiles_));
 }
 
 void TForm1::EndBatch() {
-  setWindowTitle(kCaption);
+  setWindowTitle(Caption());
   batchFiles_ = 0;
   batchDone_ = 0;
   const std::vector<TLoadResult> failures = std::move(failures_);
@@ -483,18 +487,17 @@ void TForm1::CancelLoading() {
   failures_.clear();
   batchFiles_ = 0;
   batchDone_ = 0;
-  setWindowTitle(kCaption);
+  setWindowTitle(Caption());
 }
 
 void TForm1::Button1Click() {
   if (ImageCount() >= kMaxBannerImages) {
-    Dialogs().ShowMessage(this, QStringLiteral("이미지는 최대 ") +
-                                    QString::number(kMaxBannerImages) +
-                                    QStringLiteral("개까지 등록가능합니다"));
+    Dialogs().ShowMessage(this, tr("이미지는 최대 ") + QString::number(kMaxBannerImages) +
+                                    tr("개까지 등록가능합니다"));
     return;
   }
   const QStringList fileNames = Dialogs().OpenFileNames(
-      this, QtFileFilter(QString::fromUtf8(kOpenFilter)), LastPictureFolder());
+      this, QtFileFilter(QCoreApplication::translate("zazav", kOpenFilter)), LastPictureFolder());
   if (fileNames.isEmpty()) return;
   RememberPictureFolder(fileNames.back());
   SaveSettings();
@@ -503,7 +506,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
   if (ImageCount() == 0) {
-    Dialogs().ShowMessage(this, QStringLiteral("이미지가 없습니다"));
+    Dialogs().ShowMessage(this, tr("이미지가 없습니다"));
     return;
   }
   if (form2_ == nullptr) return;

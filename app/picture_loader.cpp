@@ -1,5 +1,6 @@
 #include "app/picture_loader.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <algorithm>
 #include <new>
@@ -14,20 +15,21 @@ TLoadResult LoadPictureResult(const QString& fileName, const TPictureSource& sou
   result.FileName = fileName;
   const QFileInfo info(fileName);
   if (info.isDir()) {
-    result.Reason = QStringLiteral("폴더입니다");
+    result.Reason = QCoreApplication::translate("zazav", "폴더입니다");
     return result;
   }
   try {
     result.Slot = source(fileName.toStdString());
-    if (result.Slot == nullptr) result.Reason = QStringLiteral("지원하지 않는 형식입니다");
+    if (result.Slot == nullptr)
+      result.Reason = QCoreApplication::translate("zazav", "지원하지 않는 형식입니다");
   } catch (const std::bad_alloc&) {
-    result.Reason = QStringLiteral("메모리가 부족합니다");
+    result.Reason = QCoreApplication::translate("zazav", "메모리가 부족합니다");
   } catch (const std::exception& e) {
-    result.Reason = info.exists()
-                        ? QStringLiteral("읽을 수 없습니다 (%1)").arg(QString::fromUtf8(e.what()))
-                        : QStringLiteral("파일이 없습니다");
+    result.Reason = info.exists() ? QCoreApplication::translate("zazav", "읽을 수 없습니다 (%1)")
+                                        .arg(QString::fromUtf8(e.what()))
+                                  : QCoreApplication::translate("zazav", "파일이 없습니다");
   } catch (...) {
-    result.Reason = QStringLiteral("읽을 수 없습니다");
+    result.Reason = QCoreApplication::translate("zazav", "읽을 수 없습니다");
   }
   if (result.Slot != nullptr) result.Reason.clear();
   return result;

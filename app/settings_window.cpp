@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
@@ -133,6 +134,10 @@ void TSettingsWindow::PickBackground() {
 void TSettingsWindow::ShowBackground() {
   QPixmap swatch(16, 16);
   swatch.fill(QColor(GetRValue(color_), GetGValue(color_), GetBValue(color_)));
+  QPainter frame(&swatch);  // so that a white or grey swatch still shows on the button
+  frame.setPen(QColor(96, 96, 96));
+  frame.drawRect(0, 0, 15, 15);
+  frame.end();
   background_->setIcon(QIcon(swatch));
   background_->setText(ColorText(color_));
 }

@@ -724,7 +724,7 @@ TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSou
   // know whether anything fits at all.
   static constexpr struct {
     int dither, lossy, refinement;
-  } kLooks[] = {{0, 0, 8}, {0, 10, 8}, {25, 0, 8}, {100, 0, 0}, {0, 40, 8}};
+  } kLooks[] = {{0, 0, 8}, {0, 10, 8}, {25, 0, 8}, {100, 0, 0}, {0, kBudgetFloorLossy, 8}};
   const auto lookSettings = [&](const auto& look, int colors) {
     TBannerSettings s = settings;
     s.Colors = colors;

@@ -31,6 +31,9 @@ inline constexpr int kMaxBannerLoopCount = 65535;
 inline constexpr int kMaxBannerDither = 100;
 inline constexpr int kMaxBannerLossy = 255;
 inline constexpr int kMaxBannerRefinement = 16;
+// The lossy distance of the most compact setting a size budget search tries (with 2 colours and no
+// dither): when that does not fit, nothing does.
+inline constexpr int kBudgetFloorLossy = 40;
 
 // How a picture is laid on the banner. bfStretch fills the banner without keeping the aspect
 // ratio; bfContain keeps it, centred, the margins filled with the background colour; bfCover

@@ -123,6 +123,7 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
   Dialogs().ShowMessage = [](QWidget*, const QString& text) {
     std::printf("message: %s\n", text.toUtf8().constData());
   };
+  Dialogs().Ask = [](QWidget*, const QString&) { return true; };
   Dialogs().OpenFileNames = [](QWidget*, const QString&, const QString&) {
     dialogOpenedNs = DialogClock().nsecsElapsed();
     return QStringList();
@@ -143,7 +144,7 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
   int seen = 0;
   double firstThumbMs = -1;
   QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
+  const auto check = [&] {
     const int count = form1.ImageCount();
     if (count == seen) return;
     if (firstThumbMs < 0) firstThumbMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -152,7 +153,8 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
                 form1.ImageSlots()[static_cast<size_t>(i)]->FileName() == files[i].toStdString();
     }
     seen = count;
-  });
+  };
+  QObject::connect(&watch, &QTimer::timeout, check);
   timer.start(2);
   watch.start(1);
   form1.AddFiles(files);
@@ -169,6 +171,7 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
   const double loadMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   timer.stop();
   watch.stop();
+  check();  // the last pictures may have come after the last tick
   std::printf(
       "loading 40 x %d x %d photos: %.0f ms in all, first thumbnail after %.0f ms, in order: %s; "
       "user-interface thread busy at most %.1f ms at a time (goal 50); the add button's dialog "
@@ -216,6 +219,7 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   RegisterGIFFormat();
   RegisterJPEGFormat();

@@ -103,7 +103,8 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
       endProgressLine();
       if (!fitted.Banner) {
         std::string why = "even " + std::to_string(kMinBannerColors) +
-                          " colours per frame without dither, lossy, give";
+                          " colours per frame without dither at lossy distance " +
+                          std::to_string(kBudgetFloorLossy) + " give";
         if (fitted.SmallestSize > 0) {
           why += ' ';
           why += std::to_string(fitted.SmallestSize);

@@ -9,7 +9,7 @@ packages=(
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgif-dev libpng-dev
-  qt6-base-dev fonts-nanum
+  qt6-base-dev qt6-l10n-tools fonts-nanum
   libspng-dev libwebp-dev libheif-dev
   qt6-webengine-dev xdg-utils xvfb
   qt6-translations-l10n

@@ -1,15 +1,18 @@
 // The banner settings of the windows: the settings file, the settings window, composing with
 // them as the command line does, and each picture's place and delay in the thumbnail strip.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <sstream>
 
 #include "app/bitmap_image.h"
@@ -19,6 +22,7 @@
 #include "app/settings_store.h"
 #include "app/settings_window.h"
 #include "app/thumbnail_grid.h"
+#include "app/translations.h"
 #include "app_test_support.h"
 #include "cli/cli.h"
 
@@ -402,6 +406,61 @@ class BannerSettingsTest : public QObject {
     QCOMPARE(main.PictureDelay(0), 0);
     QVERIFY(main.BannerSettings().FrameDelays.empty());
     main.close();
+  }
+
+  // With an English locale every text the windows show is English; otherwise they stay Korean.
+  void englishLocaleTranslatesTheWindows() {
+    const auto hangul = [](const QString& text) {
+      return std::any_of(text.begin(), text.end(),
+                         [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+    };
+    const auto shownTexts = [](const QWidget& root) {
+      QStringList texts{root.windowTitle()};
+      for (const auto* w : root.findChildren<QLabel*>()) texts << w->text();
+      for (const auto* w : root.findChildren<QAbstractButton*>()) texts << w->text();
+      for (const auto* w : root.findChildren<QGroupBox*>()) texts << w->title();
+      for (const auto* w : root.findChildren<QComboBox*>()) {
+        for (int i = 0; i < w->count(); ++i) texts << w->itemText(i);
+      }
+      for (const auto* w : root.findChildren<QSpinBox*>()) {
+        texts << w->specialValueText() << w->suffix();
+      }
+      for (const auto* w : root.findChildren<QMenu*>()) {
+        for (const QAction* a : w->actions()) texts << a->text();
+      }
+      return texts;
+    };
+
+    QVERIFY(!InstallTranslations(QLocale(QLocale::Korean, QLocale::SouthKorea)));
+    QVERIFY(!InstallTranslations(QLocale(QLocale::German)));
+    QVERIFY(InstallTranslations(QLocale(QLocale::English, QLocale::UnitedKingdom)));
+    {
+      QTemporaryDir dir;
+      TForm1 main;
+      TForm2 composer;
+      main.SetComposer(&composer);
+      main.AddFiles(WriteTestBitmaps(dir, 2));
+      QTRY_VERIFY(!main.Loading());
+      QCOMPARE(main.windowTitle(), QStringLiteral("Product zazav v 1.0"));
+      QCOMPARE(main.findChild<QPushButton*>("Button1")->text(), QStringLiteral("Add pictures"));
+      QCOMPARE(main.SettingsSummary()->text(),
+               QStringLiteral("Stretch · #ffffff · Loop forever · no size limit"));
+      main.ShowThumbnailMenu(0, QPoint(0, 0));
+      TSettingsWindow* settings = main.OpenSettings();
+      for (const QWidget* w : {static_cast<QWidget*>(&main), static_cast<QWidget*>(settings)}) {
+        for (const QString& text : shownTexts(*w)) QVERIFY2(!hangul(text), qPrintable(text));
+      }
+      QCOMPARE(settings->windowTitle(), QStringLiteral("Banner settings"));
+      settings->reject();
+      main.Button2Click();
+      QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 30000);
+      for (const QString& text : shownTexts(composer)) QVERIFY2(!hangul(text), qPrintable(text));
+      QVERIFY(composer.windowTitle().startsWith(QStringLiteral("Done (")));
+      composer.close();
+    }
+    RemoveTranslations();
+    TForm1 korean;
+    QCOMPARE(korean.findChild<QPushButton*>("Button1")->text(), QStringLiteral("이미지 추가"));
   }
 };
 

@@ -262,7 +262,15 @@ class BannerStripTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
     QWidget* input = w.strip->View()->focusProxy();
     QVERIFY(input != nullptr);
-    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100 * link + 50, 16));
+    // A busy machine may take the click before the page takes input: clicked again until it acts.
+    const auto acted = [&] {
+      return !browser.urls.isEmpty() ||
+             w.strip->View()->url().toString() != server_.Url(kBannerPath);
+    };
+    for (int attempt = 0; attempt < 10 && !acted(); ++attempt) {
+      QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100 * link + 50, 16));
+      for (int i = 0; i < 20 && !acted(); ++i) QTest::qWait(50);
+    }
     if (!opened.isEmpty()) {
       QTRY_COMPARE_WITH_TIMEOUT(browser.urls, QStringList{opened}, 10000);
     } else {

@@ -1,0 +1,314 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ko">
+<context>
+    <name>zazav::TBannerStrip</name>
+    <message>
+        <source>배너가 요청한 주소는 열 수 없는 주소입니다 (http 또는 https 주소만 열립니다):
+%1</source>
+        <translation>The banner asked to open an address that cannot be opened (only http and https addresses open):
+%1</translation>
+    </message>
+    <message>
+        <source>웹 브라우저를 열지 못했습니다:
+%1</source>
+        <translation>Could not open the web browser:
+%1</translation>
+    </message>
+    <message>
+        <source>배너 높이 &quot;%1&quot;은(는) 0부터 화면 높이(%2)까지의 정수가 아닙니다.</source>
+        <translation>The banner height &quot;%1&quot; is not a whole number from 0 to the screen height (%2).</translation>
+    </message>
+</context>
+<context>
+    <name>zazav::TForm1</name>
+    <message>
+        <source>이미지 추가</source>
+        <translation>Add pictures</translation>
+    </message>
+    <message>
+        <source>완 료</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>움직이는 배너에 사용될 이미지를 추가하세요. (더블클릭시 취소됩니다)</source>
+        <translation>Add the banner&apos;s pictures (double-click one to remove it)</translation>
+    </message>
+    <message>
+        <source> 배너크기 </source>
+        <translation> Banner size </translation>
+    </message>
+    <message>
+        <source>직접입력</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>가로 :</source>
+        <translation>W:</translation>
+    </message>
+    <message>
+        <source>세로 : </source>
+        <translation>H:</translation>
+    </message>
+    <message>
+        <source> 전환속도 </source>
+        <translation> Frame delay </translation>
+    </message>
+    <message>
+        <source>/10초</source>
+        <translation>/10 s</translation>
+    </message>
+    <message>
+        <source>배너 설정…</source>
+        <translation>Banner settings…</translation>
+    </message>
+    <message>
+        <source>지연 시간</source>
+        <translation>Delay</translation>
+    </message>
+    <message>
+        <source>이 이미지의 지연 시간 (1/10초, 0이면 전환속도를 따릅니다):</source>
+        <translation>This picture&apos;s delay (tenths of a second; 0 takes the frame delay):</translation>
+    </message>
+    <message>
+        <source>왼쪽으로 이동</source>
+        <translation>Move left</translation>
+    </message>
+    <message>
+        <source>오른쪽으로 이동</source>
+        <translation>Move right</translation>
+    </message>
+    <message>
+        <source>지연 시간…</source>
+        <translation>Delay…</translation>
+    </message>
+    <message>
+        <source>삭제</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>지원하지 않는 형식입니다</source>
+        <translation>not a supported kind of picture</translation>
+    </message>
+    <message>
+        <source>%1 - 불러오는 중 %2/%3</source>
+        <translation>%1 - loading %2/%3</translation>
+    </message>
+    <message>
+        <source>이미지는 최대 </source>
+        <translation>At most </translation>
+    </message>
+    <message>
+        <source>개까지 등록가능합니다</source>
+        <translation> pictures can be added</translation>
+    </message>
+    <message>
+        <source>이미지가 없습니다</source>
+        <translation>There are no pictures</translation>
+    </message>
+    <message>
+        <source>%1/10초</source>
+        <translation>%1/10 s</translation>
+    </message>
+    <message>
+        <source>배너 설정…</source>
+        <comment>button</comment>
+        <translation>Settings…</translation>
+    </message>
+</context>
+<context>
+    <name>zazav::TForm2</name>
+    <message>
+        <source>완료</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>저 장</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>더 큰 파일</source>
+        <translation>a larger file</translation>
+    </message>
+    <message>
+        <source>%1 이하로 만들 수 없음: %2색으로도 %3</source>
+        <translation>cannot fit in %1: %3 even with %2 colours</translation>
+    </message>
+    <message>
+        <source>완료 (크기 초과)</source>
+        <translation>Done (too large)</translation>
+    </message>
+    <message>
+        <source>배너를 %1 이하로 만들 수 없습니다. 가장 적은 %2색으로도 %3입니다.</source>
+        <translation>The banner cannot be made within %1. Even the fewest colours, %2, give %3.</translation>
+    </message>
+    <message>
+        <source>%1색으로 %2 이하: %3</source>
+        <translation>%1 colours to fit in %2: %3</translation>
+    </message>
+    <message>
+        <source>%1색</source>
+        <translation>%1 colours</translation>
+    </message>
+    <message>
+        <source>%1색, %2</source>
+        <translation>%1 colours, %2</translation>
+    </message>
+    <message>
+        <source>완료 (%1)</source>
+        <translation>Done (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>zazav::TSettingsWindow</name>
+    <message>
+        <source>맞추기</source>
+        <translation>Contain</translation>
+    </message>
+    <message>
+        <source>채우기</source>
+        <translation>Cover</translation>
+    </message>
+    <message>
+        <source>늘이기</source>
+        <translation>Stretch</translation>
+    </message>
+    <message>
+        <source>배너 설정</source>
+        <translation>Banner settings</translation>
+    </message>
+    <message>
+        <source>늘이기: 비율을 무시하고 배너를 채웁니다
+맞추기: 비율을 지키고 남는 곳은 배경색으로 채웁니다
+채우기: 비율을 지키고 넘치는 곳은 잘라냅니다</source>
+        <translation>Stretch: fills the banner, ignoring the aspect ratio
+Contain: keeps the aspect ratio, the margins in the background colour
+Cover: keeps the aspect ratio and fills the banner, cutting the overflow</translation>
+    </message>
+    <message>
+        <source>무한 반복</source>
+        <translation>Loop forever</translation>
+    </message>
+    <message>
+        <source>회 반복</source>
+        <translation> repetitions</translation>
+    </message>
+    <message>
+        <source>제한</source>
+        <translation>Limit</translation>
+    </message>
+    <message>
+        <source>아직 만든 배너가 없습니다</source>
+        <translation>No banner made yet</translation>
+    </message>
+    <message>
+        <source>이미지 맞춤 :</source>
+        <translation>Fit:</translation>
+    </message>
+    <message>
+        <source>배경색 :</source>
+        <translation>Background:</translation>
+    </message>
+    <message>
+        <source>반복 횟수 :</source>
+        <translation>Loop count:</translation>
+    </message>
+    <message>
+        <source>파일 크기 :</source>
+        <translation>File size:</translation>
+    </message>
+    <message>
+        <source>지난 배너 :</source>
+        <translation>Last banner:</translation>
+    </message>
+    <message>
+        <source>확인</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>취소</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1회 반복</source>
+        <translation>%1 repetitions</translation>
+    </message>
+    <message>
+        <source>크기 제한 없음</source>
+        <translation>no size limit</translation>
+    </message>
+    <message>
+        <source>%1 이하</source>
+        <translation>at most %1</translation>
+    </message>
+</context>
+<context>
+    <name>zazav</name>
+    <message>
+        <source>이미지를 읽을 수 없습니다.
+
+%1
+%2</source>
+        <translation>Cannot read the picture.
+
+%1
+%2</translation>
+    </message>
+    <message>
+        <source>메모리가 부족합니다.</source>
+        <translation>Out of memory.</translation>
+    </message>
+    <message>
+        <source>알 수 없는 오류가 발생했습니다.</source>
+        <translation>An unknown error occurred.</translation>
+    </message>
+    <message>
+        <source>다음 파일은 추가하지 않았습니다:
+</source>
+        <translation>These files were not added:
+</translation>
+    </message>
+    <message>
+        <source>
+외 %1개</source>
+        <translation>
+and %1 more</translation>
+    </message>
+    <message>
+        <source>모든 그림 (*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif)|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif|비트맵 (*.bmp)|*.bmp|JPEG 그림 (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF 그림 (*.gif)|*.gif|PNG 그림 (*.png)|*.png|WebP 그림 (*.webp)|*.webp|HEIF 그림 (*.heic;*.heif;*.avif)|*.heic;*.heif;*.avif</source>
+        <translation>All pictures (*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif)|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif|Bitmaps (*.bmp)|*.bmp|JPEG pictures (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF pictures (*.gif)|*.gif|PNG pictures (*.png)|*.png|WebP pictures (*.webp)|*.webp|HEIF pictures (*.heic;*.heif;*.avif)|*.heic;*.heif;*.avif</translation>
+    </message>
+    <message>
+        <source>상품 zazav v 1.0</source>
+        <translation>Product zazav v 1.0</translation>
+    </message>
+    <message>
+        <source>이미지는 최대 40개까지 등록가능합니다</source>
+        <translation>At most 40 pictures can be added</translation>
+    </message>
+    <message>
+        <source>폴더입니다</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>지원하지 않는 형식입니다</source>
+        <translation>not a supported kind of picture</translation>
+    </message>
+    <message>
+        <source>메모리가 부족합니다</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>읽을 수 없습니다 (%1)</source>
+        <translation>cannot be read (%1)</translation>
+    </message>
+    <message>
+        <source>파일이 없습니다</source>
+        <translation>no such file</translation>
+    </message>
+    <message>
+        <source>읽을 수 없습니다</source>
+        <translation>cannot be read</translation>
+    </message>
+</context>
+</TS>
