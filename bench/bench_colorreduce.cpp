@@ -1,6 +1,7 @@
 // Colour reduction of banner frames: the exact fast nearest-entry lookup against a plain scan of
 // the palette inside a Floyd–Steinberg reduction, octree palette building, and the whole
-// palette + reduction step of one 999 × 999 frame. Single thread.
+// palette + reduction step of one 999 × 999 frame, and a reduction with a wider kernel. Single
+// thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -165,6 +166,20 @@ void BM_FloydSteinbergReduce(benchmark::State& state) {
                                                benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FloydSteinbergReduce)->Unit(benchmark::kMillisecond);
+
+// The same reduction with Stucki's twelve weights, which the error-diffusion kernel walks by its
+// weight table (Floyd–Steinberg's table has a walk of its own).
+void BM_StuckiReduce(benchmark::State& state) {
+  auto frame = PhotoFrame(7);
+  const HPALETTE palette = FramePalette(*frame);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReduceBitmapColors(*frame, TPaletteReduction::prCustomPalette,
+                                                TDitherKind::dkStucki, 0, palette));
+  }
+  state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations()) * kSide * kSide / 1e6,
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StuckiReduce)->Unit(benchmark::kMillisecond);
 
 // The same reduction onto the colour cube, whose lookup is plain arithmetic: what the reduction
 // costs besides the nearest-entry search.

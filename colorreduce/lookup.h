@@ -132,6 +132,12 @@ class TSlowColorLookup final : public TColorLookup {
                                       _mm_madd_epi16(lanes(g.blueZero), queryBlue));
     return _mm_castsi128_ps(_mm_sub_epi32(lanes(g.base), dot));
   }
+  // Walks the candidate groups of the list of `info` against the query `wide` (128 × red, green,
+  // blue in its low 16-bit lanes): first(keys, group) for the first group, then next(keys, group)
+  // for each further one in order. Returns the list's first group.
+  template <class First, class Next>
+  [[gnu::always_inline]] const TGroup* VisitGroups(uint32_t info, __m128i wide, First first,
+                                                   Next next) const;
   // The entry of the smallest key among the candidates at group and after: red, green, blue,
   // index packed in the low lane. The lookup must have colours.
   [[gnu::always_inline]] uint32_t Search(uint32_t info, __m128i wide) const;
@@ -151,6 +157,21 @@ class TSlowColorLookup final : public TColorLookup {
     static_assert(kFineBits == 3);
     return ((colour >> 3) & 0x1F) << 10 | ((colour >> 11) & 0x1F) << 5 | ((colour >> 19) & 0x1F);
   }
+  // The info of fine cell `cell`, which holds (red, green, blue): its list, built when first met.
+  [[gnu::always_inline]] uint32_t FineCell(uint32_t cell, uint32_t red, uint32_t green,
+                                           uint32_t blue) {
+    const uint32_t info = fineCells_[cell];
+    if (info == 0) [[unlikely]]
+      return BuildFineCell(red, green, blue);
+    return info;
+  }
+#if ZAZAV_SIMD_SSE2
+  // FineCell of a colour packed as red | green << 8 | blue << 16 in the low lane of `corrected8`.
+  [[gnu::always_inline]] uint32_t FineCellOfLane(__m128i corrected8) {
+    const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected8));
+    return FineCell(FineCellOf(colour), colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
+  }
+#endif
   uint32_t BuildFineCell(uint32_t red, uint32_t green, uint32_t blue);
   uint32_t CoarseCell(uint32_t red, uint32_t green, uint32_t blue);
   // Appends to `out` the entries of `from` that may be nearest to a colour of the cube of `side`
@@ -228,54 +249,59 @@ class TMonochromeLookup final : public TColorLookup {
 };
 
 #if ZAZAV_SIMD_SSE2
-inline uint32_t TSlowColorLookup::Search(uint32_t info, __m128i wide) const {
+template <class First, class Next>
+inline const TSlowColorLookup::TGroup* TSlowColorLookup::VisitGroups(uint32_t info, __m128i wide,
+                                                                     First first, Next next) const {
   const TGroup* group = GroupsOf(info);
   const __m128i queryRedGreen = _mm_shuffle_epi32(wide, _MM_SHUFFLE(0, 0, 0, 0));
   const __m128i queryBlue = _mm_shuffle_epi32(wide, _MM_SHUFFLE(1, 1, 1, 1));
-  // Every list has at least kMinGroups groups, compared without a branch; longer lists are rare.
+  // Every list has at least kMinGroups groups, walked without a branch; longer lists are rare.
   static_assert(kMinGroups == 2);
-  __m128 best = _mm_min_ps(KeysOf(group[0], queryRedGreen, queryBlue),
-                           KeysOf(group[1], queryRedGreen, queryBlue));
+  first(KeysOf(group[0], queryRedGreen, queryBlue), group[0]);
+  next(KeysOf(group[1], queryRedGreen, queryBlue), group[1]);
   const int count = GroupCount(info);
   if (count > kMinGroups) [[unlikely]] {
     for (int i = kMinGroups; i < count; ++i) {
-      best = _mm_min_ps(best, KeysOf(group[i], queryRedGreen, queryBlue));
+      next(KeysOf(group[i], queryRedGreen, queryBlue), group[i]);
     }
   }
+  return group;
+}
+
+inline uint32_t TSlowColorLookup::Search(uint32_t info, __m128i wide) const {
+  __m128 best;
+  const TGroup* group = VisitGroups(
+      info, wide, [&](__m128 keys, const TGroup&) __attribute__((always_inline)) { best = keys; },
+      [&](__m128 keys, const TGroup&)
+          __attribute__((always_inline)) { best = _mm_min_ps(best, keys); });
   // Keys are distinct, so the minimum is one candidate's whatever the order of comparison.
   best = _mm_min_ps(best, _mm_movehl_ps(best, best));
   best = _mm_min_ps(best, _mm_shuffle_ps(best, best, _MM_SHUFFLE(1, 1, 1, 1)));
   const auto code = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(best))) & kCodeMask;
   return reinterpret_cast<const uint32_t*>(group)[code];
 }
-#endif
 
-#if ZAZAV_SIMD_SSE2
 inline __m128i TSlowColorLookup::SearchSoon(uint32_t info, __m128i wide) const {
-  const TGroup* group = GroupsOf(info);
-  const __m128i queryRedGreen = _mm_shuffle_epi32(wide, _MM_SHUFFLE(0, 0, 0, 0));
-  const __m128i queryBlue = _mm_shuffle_epi32(wide, _MM_SHUFFLE(1, 1, 1, 1));
-  auto keysOf = [&](const TGroup& g) {
-    return _mm_castps_si128(KeysOf(g, queryRedGreen, queryBlue));
-  };
-  auto packedOf = [](const TGroup& g) {
+  auto packedOf = [](const TGroup& g) __attribute__((always_inline)) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(g.packed));
   };
   // Keeps per lane the smaller key and its entry.
-  auto keepLess = [](__m128i& key, __m128i& packed, __m128i otherKey, __m128i otherPacked) {
+  auto keepLess = [](__m128i & key, __m128i & packed, __m128i otherKey, __m128i otherPacked)
+      __attribute__((always_inline)) {
     const __m128i less = _mm_cmplt_epi32(otherKey, key);
     key = _mm_or_si128(_mm_and_si128(less, otherKey), _mm_andnot_si128(less, key));
     packed = _mm_or_si128(_mm_and_si128(less, otherPacked), _mm_andnot_si128(less, packed));
   };
-  __m128i best = keysOf(group[0]);
-  __m128i bestPacked = packedOf(group[0]);
-  keepLess(best, bestPacked, keysOf(group[1]), packedOf(group[1]));
-  const int count = GroupCount(info);
-  if (count > kMinGroups) [[unlikely]] {
-    for (int i = kMinGroups; i < count; ++i) {
-      keepLess(best, bestPacked, keysOf(group[i]), packedOf(group[i]));
-    }
-  }
+  __m128i best, bestPacked;
+  VisitGroups(
+      info, wide,
+      [&](__m128 keys, const TGroup& g) __attribute__((always_inline)) {
+        best = _mm_castps_si128(keys);
+        bestPacked = packedOf(g);
+      },
+      [&](__m128 keys, const TGroup& g) __attribute__((always_inline)) {
+        keepLess(best, bestPacked, _mm_castps_si128(keys), packedOf(g));
+      });
   keepLess(best, bestPacked, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)),
            _mm_shuffle_epi32(bestPacked, _MM_SHUFFLE(1, 0, 3, 2)));
   keepLess(best, bestPacked, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)),
@@ -290,8 +316,7 @@ inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blu
     outRed = red, outGreen = green, outBlue = blue;
     return 0;
   }
-  uint32_t info = fineCells_[CellOf<kFineBits>(red, green, blue)];
-  if (info == 0) info = BuildFineCell(red, green, blue);
+  const uint32_t info = FineCell(CellOf<kFineBits>(red, green, blue), red, green, blue);
 #if ZAZAV_SIMD_SSE2
   const uint32_t chosen = Search(
       info, _mm_setr_epi16(static_cast<int16_t>(128 * red), static_cast<int16_t>(128 * green),
@@ -321,21 +346,11 @@ inline uint8_t TSlowColorLookup::Nearest(uint8_t red, uint8_t green, uint8_t blu
 
 #if ZAZAV_SIMD_SSE2
 inline uint32_t TSlowColorLookup::NearestPacked(__m128i corrected8, __m128i corrected16) {
-  const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected8));
-  uint32_t info = fineCells_[FineCellOf(colour)];
-  if (info == 0) [[unlikely]] {
-    info = BuildFineCell(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
-  }
-  return Search(info, _mm_slli_epi16(corrected16, 7));
+  return Search(FineCellOfLane(corrected8), _mm_slli_epi16(corrected16, 7));
 }
 
 inline __m128i TSlowColorLookup::NearestPackedSoon(__m128i corrected8, __m128i corrected16) {
-  const auto colour = static_cast<uint32_t>(_mm_cvtsi128_si32(corrected8));
-  uint32_t info = fineCells_[FineCellOf(colour)];
-  if (info == 0) [[unlikely]] {
-    info = BuildFineCell(colour & 0xFF, (colour >> 8) & 0xFF, colour >> 16);
-  }
-  return SearchSoon(info, _mm_slli_epi16(corrected16, 7));
+  return SearchSoon(FineCellOfLane(corrected8), _mm_slli_epi16(corrected16, 7));
 }
 #endif
 
