@@ -77,26 +77,44 @@ double FirstFrameMs(TForm2& form, const TImageSlotList& slots, int side) {
   return ms;
 }
 
+// Ticks of a 2 ms timer on the user-interface thread: the longest gap between two ticks is the
+// longest time that thread was busy at once.
+class TBusyGapMeter {
+ public:
+  TBusyGapMeter() {
+    clock_.start();
+    last_ = clock_.nsecsElapsed();
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      worst_ = std::max(worst_, now - last_);
+      last_ = now;
+    });
+  }
+  void Start() { timer_.start(2); }
+  void Stop() { timer_.stop(); }
+  // Work started by the caller before this point is not counted as a gap.
+  void Mark() { last_ = clock_.nsecsElapsed(); }
+  double ElapsedMs() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
+  double WorstMs() const { return static_cast<double>(worst_) / 1e6; }
+
+ private:
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 worst_ = 0;
+  QTimer timer_;
+};
+
 // The longest gap between ticks of a 2 ms timer while composing: how long the user-interface
 // thread was busy at a time.
 double LongestBusyMs(TForm2& form, const TImageSlotList& slots, int side, double* totalMs) {
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = clock.nsecsElapsed();
-  qint64 worst = 0;
-  QTimer timer;
-  timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    worst = std::max(worst, now - last);
-    last = now;
-  });
-  timer.start(2);
+  TBusyGapMeter meter;
+  meter.Start();
   form.ShowAndCompose(slots, Banner(side));
-  last = clock.nsecsElapsed();
+  meter.Mark();
   WaitUntilDone(form);
-  *totalMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-  return static_cast<double>(worst) / 1e6;
+  *totalMs = meter.ElapsedMs();
+  return meter.WorstMs();
 }
 
 long PeakMegabytes() {
@@ -132,17 +150,7 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
     dialogOpenedNs = DialogClock().nsecsElapsed();
     return QStringList();
   };
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = clock.nsecsElapsed();
-  qint64 worst = 0;
-  QTimer timer;
-  timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    worst = std::max(worst, now - last);
-    last = now;
-  });
+  TBusyGapMeter meter;
   // Each time the grid grows: the pictures so far must be the first files, in order.
   bool inOrder = true;
   int seen = 0;
@@ -151,7 +159,7 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
   const auto check = [&] {
     const int count = form1.ImageCount();
     if (count == seen) return;
-    if (firstThumbMs < 0) firstThumbMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (firstThumbMs < 0) firstThumbMs = meter.ElapsedMs();
     for (int i = seen; i < count; ++i) {
       inOrder = inOrder &&
                 form1.ImageSlots()[static_cast<size_t>(i)]->FileName() == files[i].toStdString();
@@ -159,10 +167,10 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
     seen = count;
   };
   QObject::connect(&watch, &QTimer::timeout, check);
-  timer.start(2);
+  meter.Start();
   watch.start(1);
   form1.AddFiles(files);
-  last = clock.nsecsElapsed();
+  meter.Mark();
   // A click on the add button a while into the loading.
   QTimer::singleShot(300, &form1, [&form1] {
     DialogClock().start();
@@ -172,8 +180,8 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
   while (form1.Loading() || dialogOpenedNs < 0) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
-  const double loadMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-  timer.stop();
+  const double loadMs = meter.ElapsedMs();
+  meter.Stop();
   watch.stop();
   check();  // the last pictures may have come after the last tick
   std::printf(
@@ -181,7 +189,7 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
       "user-interface thread busy at most %.1f ms at a time (goal 50); the add button's dialog "
       "opened %.1f ms after the click (goal 500)\n",
       form1.ImageSlots()[0]->Width(), form1.ImageSlots()[0]->Height(), loadMs, firstThumbMs,
-      inOrder && seen == 40 ? "yes" : "NO", static_cast<double>(worst) / 1e6,
+      inOrder && seen == 40 ? "yes" : "NO", meter.WorstMs(),
       static_cast<double>(dialogOpenedNs) / 1e6);
   const long loaded = PeakMegabytes();
 
