@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <webp/encode.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "gif/gif_image.h"
 #include "platform/exceptions.h"
 #include "support/scratch_directory.h"
+#include "support/webp_samples.h"
 
 namespace zazav {
 namespace {
@@ -55,14 +55,6 @@ std::vector<uint8_t> PNGFile(const std::vector<uint8_t>& rgba, int width, int he
   std::vector<uint8_t> file(size);
   png_image_write_to_memory(&image, file.data(), &size, 0, rgba.data(), 0, nullptr);
   file.resize(size);
-  return file;
-}
-
-std::vector<uint8_t> WebPFile(const std::vector<uint8_t>& rgba, int width, int height) {
-  uint8_t* out = nullptr;
-  const size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &out);
-  std::vector<uint8_t> file(out, out + size);
-  WebPFree(out);
   return file;
 }
 
@@ -110,9 +102,9 @@ TEST_F(PictureFiles, AFileIsReadAsItsContentSays) {
   const std::vector<uint8_t> rgba = RGBA(7, 5);
   Write("real.png", PNGFile(rgba, 7, 5));
   Write("png.jpg", PNGFile(rgba, 7, 5));
-  Write("real.webp", WebPFile(rgba, 7, 5));
-  Write("webp.JPEG", WebPFile(rgba, 7, 5));
-  Write("webp.bmp", WebPFile(rgba, 7, 5));
+  Write("real.webp", EncodeWebPLossless(rgba, 7, 5));
+  Write("webp.JPEG", EncodeWebPLossless(rgba, 7, 5));
+  Write("webp.bmp", EncodeWebPLossless(rgba, 7, 5));
   for (auto [misnamed, named] :
        {std::pair{"png.jpg", "real.png"}, {"webp.JPEG", "real.webp"}, {"webp.bmp", "real.webp"}}) {
     EXPECT_EQ(PictureFileReadKind(Path(misnamed)), PictureFileReadKind(Path(named))) << misnamed;

@@ -15,6 +15,7 @@
 #include "platform/exceptions.h"
 #include "platform/heif_codec.h"
 #include "platform/webp_codec.h"
+#include "support/webp_samples.h"
 
 namespace zazav {
 namespace {
@@ -46,17 +47,9 @@ std::vector<uint8_t> Halves(int width, int height, bool alpha) {
   return rgba;
 }
 
-std::vector<uint8_t> WebPLossless(const std::vector<uint8_t>& rgba, int width, int height) {
-  uint8_t* out = nullptr;
-  const size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &out);
-  std::vector<uint8_t> file(out, out + size);
-  WebPFree(out);
-  return file;
-}
-
 TEST(WebPCodec, LosslessPixelsAndTransparencyOverTheBackground) {
   constexpr TColor kSlate = 0x804020;
-  const std::vector<uint8_t> file = WebPLossless(Halves(8, 6, true), 8, 6);
+  const std::vector<uint8_t> file = EncodeWebPLossless(Halves(8, 6, true), 8, 6);
   ASSERT_FALSE(file.empty());
   for (TColor background : {clWhite, kSlate}) {
     const std::unique_ptr<TBitmap> bitmap = DecodeWebP(file, background);
@@ -125,7 +118,7 @@ TEST(WebPCodec, AnimationGivesItsFirstFrame) {
 }
 
 TEST(WebPCodec, DamagedOrOversizedDataFailsWithOneClearError) {
-  const std::vector<uint8_t> good = WebPLossless(Halves(64, 64, true), 64, 64);
+  const std::vector<uint8_t> good = EncodeWebPLossless(Halves(64, 64, true), 64, 64);
   std::vector<uint8_t> hugeCanvas = {'R', 'I', 'F', 'F', 30, 0, 0, 0, 'W',  'E', 'B', 'P',
                                      'V', 'P', '8', 'X', 10, 0, 0, 0, 0x10, 0,   0,   0};
   // Canvas 16384 × 16384 (stored minus one, 24 bits each), then the start of an image chunk.
