@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
+#include "colorreduce/dither.h"
 #include "colorreduce/quantizer.h"
 #include "colorreduce/reduce.h"
 #include "support/pictures.h"
@@ -193,6 +195,31 @@ void BM_ColorCubeReduce(benchmark::State& state) {
                                                benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ColorCubeReduce)->Unit(benchmark::kMillisecond);
+
+// Pixel by pixel onto the colour cube, as a GIF frame is rendered dithered for a display with
+// few colours: one ditherer call per pixel.
+void BM_FloydSteinbergByPixel(benchmark::State& state) {
+  auto frame = PhotoFrame(7);
+  TNetscapeColorLookup lookup;
+  std::vector<uint8_t> out(kSide);
+  for (auto _ : state) {
+    TFloydSteinbergDitherer ditherer(kSide, lookup);
+    for (int row = 0; row < kSide; ++row) {
+      const uint8_t* source = frame->ScanLine(row);
+      uint8_t r, g, b;
+      for (int column = ditherer.CurrentColumn(); column >= 0 && column < kSide;
+           column = ditherer.CurrentColumn()) {
+        const uint8_t* p = source + 3 * column;
+        out[column] = ditherer.DitherPixel(p[2], p[1], p[0], r, g, b);
+      }
+      ditherer.NextRow();
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations()) * kSide * kSide / 1e6,
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FloydSteinbergByPixel)->Unit(benchmark::kMillisecond);
 
 // What the banner composer does per frame: its palette, then the reduction onto it.
 void BM_PaletteAndReduceFrame(benchmark::State& state) {
