@@ -16,12 +16,6 @@ inline uint8_t Clamp255(int v) {
   return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// v + (gathered + bias) ÷ sum, the division truncating toward zero, clamped to 0–255.
-template <int Sum>
-inline uint8_t Corrected(int v, int32_t gathered) {
-  return Clamp255(v + (gathered + Sum / 2) / Sum);
-}
-
 // The part of error that a ditherer of `strength` passes on, rounded to the nearest level.
 inline int ScaledError(int error, int strength) {
   return (error * strength + kFullDitherStrength / 2) >> 6;
@@ -48,8 +42,7 @@ void RowLoop(Ditherer& ditherer, Lookup& lookup, const uint8_t* source, uint8_t*
 }
 
 template <class Lookup>
-void RowLoop(TFloydSteinbergDitherer& ditherer, Lookup& lookup, const uint8_t* source,
-             uint8_t* dest) {
+void RowLoop(TKernelDitherer& ditherer, Lookup& lookup, const uint8_t* source, uint8_t* dest) {
   ditherer.Row(lookup, source, dest);
 }
 
@@ -127,18 +120,79 @@ void TErrorRows::Rotate() {
   std::rotate(rows_.begin(), rows_.begin() + 1, rows_.end());
 }
 
-// --- TFloydSteinbergDitherer ------------------------------------------------------------------
+// --- TKernelDitherer --------------------------------------------------------------------------
 
-TFloydSteinbergDitherer::TFloydSteinbergDitherer(int width, TColorLookup& lookup)
-    : TDitherEngine(width, lookup), nextRowErrors_(4 * (static_cast<size_t>(rowLength_) + 2), 0) {}
+namespace {
+
+int KernelRows(const TDiffusionKernel& kernel) {
+  int rows = 1;
+  for (const TDiffusionWeight& w : kernel.weights) rows = std::max(rows, w.dy + 1);
+  return rows;
+}
+
+int KernelMargin(const TDiffusionKernel& kernel) {
+  int margin = 0;
+  for (const TDiffusionWeight& w : kernel.weights) margin = std::max(margin, std::abs(w.dx));
+  return margin;
+}
+
+bool IsFloydSteinberg(const TDiffusionKernel& kernel) {
+  return kernel.sum == 16 && std::ranges::equal(kernel.weights, kFloydSteinbergWeights);
+}
+
+}  // namespace
+
+TKernelDitherer::TKernelDitherer(int width, TColorLookup& lookup, const TDiffusionKernel& kernel)
+    : TDitherEngine(width, lookup),
+      kernel_(kernel),
+      floydSteinberg_(IsFloydSteinberg(kernel)),
+      rows_(floydSteinberg_ ? 0 : KernelRows(kernel), width, KernelMargin(kernel)),
+      nextRowErrors_(floydSteinberg_ ? 4 * (static_cast<size_t>(rowLength_) + 2) : 0, 0) {
+  if (!floydSteinberg_) AimWeights();
+}
+
+void TKernelDitherer::SetStrength(int strength) {
+  strength_ = std::clamp(strength, 0, kFullDitherStrength);
+}
+
+void TKernelDitherer::AimWeights() {
+  offsets_.clear();
+  for (const TDiffusionWeight& w : kernel_.weights) {
+    offsets_.push_back(TErrorRows::kStride * w.dx * scanStep_);
+  }
+}
 
 template <class Lookup>
-uint8_t TFloydSteinbergDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
-                                      uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
+uint8_t TKernelDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
+                              uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
+  int32_t* entry = rows_.At(0, cursor_);
+  const int sum = kernel_.sum, bias = kernel_.sum / 2;
+  const uint8_t r = Clamp255(red + (entry[0] + bias) / sum);
+  const uint8_t g = Clamp255(green + (entry[1] + bias) / sum);
+  const uint8_t b = Clamp255(blue + (entry[2] + bias) / sum);
+  const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
+  int32_t error[3] = {r - outRed, g - outGreen, b - outBlue};
+  if (strength_ != kFullDitherStrength) {
+    for (int32_t& e : error) e = ScaledError(e, strength_);
+  }
+  if (error[0] | error[1] | error[2]) {
+    for (size_t i = 0; i < offsets_.size(); ++i) {
+      const TDiffusionWeight& w = kernel_.weights[i];
+      Add(rows_.At(w.dy, cursor_) + offsets_[i], w.weight, error);
+    }
+  }
+  cursor_ += scanStep_;
+  return index;
+}
+
+template <class Lookup>
+uint8_t TKernelDitherer::FloydSteinbergStep(Lookup& lookup, uint8_t red, uint8_t green,
+                                            uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
+                                            uint8_t& outBlue) {
   int16_t* entry = EntryAt(cursor_);
-  const uint8_t r = Corrected<16>(red, entry[0] + carryAhead_[0]);
-  const uint8_t g = Corrected<16>(green, entry[1] + carryAhead_[1]);
-  const uint8_t b = Corrected<16>(blue, entry[2] + carryAhead_[2]);
+  const uint8_t r = Clamp255(red + (entry[0] + carryAhead_[0] + 8) / 16);
+  const uint8_t g = Clamp255(green + (entry[1] + carryAhead_[1] + 8) / 16);
+  const uint8_t b = Clamp255(blue + (entry[2] + carryAhead_[2] + 8) / 16);
   const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
   int error[3] = {r - outRed, g - outGreen, b - outBlue};
   if (strength_ != kFullDitherStrength) {
@@ -157,12 +211,12 @@ uint8_t TFloydSteinbergDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green
 }
 
 #if ZAZAV_SIMD_SSE2
-// One row walk with the carries in registers. The three channels sit side by side in the 16-bit
-// lanes red, green, blue of one register. The fourth lane carries no colour: its bias of −16384
-// keeps it far below zero whatever error lands there (at most 9 × 255 in magnitude), so that its
-// corrected byte is always 0. Everything is inline and nothing of a chain has its address taken,
-// so that several chains walked side by side stay in registers.
-struct TFloydSteinbergDitherer::TChain {
+// Floyd–Steinberg's walk along a row in registers. The three channels sit side by side in the
+// 16-bit lanes red, green, blue of one register. The fourth lane carries no colour: its bias of
+// −16384 keeps it far below zero whatever error lands there (at most 9 × 255 in magnitude), so that
+// its corrected byte is always 0. Everything is inline and nothing of a chain has its address
+// taken, so that several chains walked side by side stay in registers.
+struct TKernelDitherer::TChain {
   int16_t* entry;
   const uint8_t* pixel;
   uint8_t* out;
@@ -190,10 +244,11 @@ struct TFloydSteinbergDitherer::TChain {
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(p[2] | p[1] << 8 | p[0] << 16), _mm_setzero_si128());
   }
 
-  [[gnu::always_inline]] TChain(TFloydSteinbergDitherer& d, const uint8_t* source, uint8_t* dest)
+  // Starts at the ditherer's cursor with the pixel at `at`, its index going to `to`.
+  [[gnu::always_inline]] TChain(TKernelDitherer& d, const uint8_t* at, uint8_t* to)
       : entry(d.EntryAt(d.cursor_)),
-        pixel(source + 3 * d.currentColumn_),
-        out(dest + d.currentColumn_),
+        pixel(at),
+        out(to),
         carries(_mm_unpacklo_epi64(Load(d.carryBelowBehind_), Load(d.carryBelow_))),
         gathered(_mm_add_epi16(_mm_add_epi16(Load(entry), Bias()), Load(d.carryAhead_))),
         strength(_mm_set1_epi16(static_cast<int16_t>(d.strength_))),
@@ -248,7 +303,7 @@ struct TFloydSteinbergDitherer::TChain {
   }
 
   // Keeps the carries for the next call and moves the ditherer past `count` pixels.
-  [[gnu::always_inline]] void Finish(TFloydSteinbergDitherer& d, int count) const {
+  [[gnu::always_inline]] void Finish(TKernelDitherer& d, int count) const {
     const __m128i below = _mm_unpackhi_epi64(carries, carries);
     Store(d.carryAhead_, _mm_sub_epi16(_mm_slli_epi16(below, 3), below));  // 7e
     Store(d.carryBelow_, below);
@@ -259,17 +314,17 @@ struct TFloydSteinbergDitherer::TChain {
 };
 
 // The rows of sizeof...(K) ditherers walked side by side, one step of each in turn. Every
-// ditherer asks an exact lookup with colours and stands at the same column of equally long rows
-// walked the same way.
+// ditherer walks in registers, asks an exact lookup with colours and stands at the same column of
+// equally long rows walked the same way.
 template <size_t... K>
-void TFloydSteinbergDitherer::WalkSideBySide(std::index_sequence<K...>,
-                                             TFloydSteinbergDitherer* const* ditherers,
-                                             const uint8_t* const* sources, uint8_t* const* dests,
-                                             int count) {
+void TKernelDitherer::WalkSideBySide(std::index_sequence<K...>, TKernelDitherer* const* ditherers,
+                                     const uint8_t* const* sources, uint8_t* const* dests,
+                                     int count) {
   const int step = ditherers[0]->ScanStep();
+  const int column = ditherers[0]->CurrentColumn();
   TSlowColorLookup* const lookups[] = {
       &static_cast<TSlowColorLookup&>(ditherers[K]->ColorSource())...};
-  TChain chains[] = {TChain(*ditherers[K], sources[K], dests[K])...};
+  TChain chains[] = {TChain(*ditherers[K], sources[K] + 3 * column, dests[K] + column)...};
   // One or two chains leave the processor waiting for each answer; three or four keep it busy,
   // and then the search with the least work gets through most.
   constexpr bool kSoon = sizeof...(K) <= 2;
@@ -279,40 +334,73 @@ void TFloydSteinbergDitherer::WalkSideBySide(std::index_sequence<K...>,
 #endif
 
 template <class Lookup>
-void TFloydSteinbergDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t* dest) {
+void TKernelDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t* dest) {
   const int column = currentColumn_;
   if (column < 0 || column >= rowLength_) return;
   const int count = scanStep_ > 0 ? rowLength_ - column : column + 1;
-#if ZAZAV_SIMD_SSE2
-  // The exact lookup's vector search needs colours to choose from.
-  bool inLanes = true;
-  if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) inLanes = lookup.ColorCount() > 0;
-  if (inLanes) {
-    TChain chain(*this, source, dest);
-    for (int i = 0; i < count; ++i) chain.Step<true>(lookup, scanStep_);
-    chain.Finish(*this, count);
-    return;
-  }
-#endif
   const uint8_t* pixel = source + 3 * column;
   uint8_t* out = dest + column;
-  for (int i = 0; i < count; ++i) {
+  if (floydSteinberg_) {
+#if ZAZAV_SIMD_SSE2
+    // The exact lookup's vector search needs colours to choose from.
+    bool inLanes = true;
+    if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) inLanes = lookup.ColorCount() > 0;
+    if (inLanes) {
+      TChain chain(*this, pixel, out);
+      for (int i = 0; i < count; ++i) chain.Step<true>(lookup, scanStep_);
+      chain.Finish(*this, count);
+      return;
+    }
+#endif
+    for (int i = 0; i < count; ++i, pixel += 3 * scanStep_, out += scanStep_) {
+      uint8_t r, g, b;
+      *out = FloydSteinbergStep(lookup, pixel[2], pixel[1], pixel[0], r, g, b);
+    }
+    return;
+  }
+  for (int i = 0; i < count; ++i, pixel += 3 * scanStep_, out += scanStep_) {
     uint8_t r, g, b;
     *out = Step(lookup, pixel[2], pixel[1], pixel[0], r, g, b);
-    pixel += 3 * scanStep_;
-    out += scanStep_;
   }
 }
 
-void DitherRowGroup(std::span<TFloydSteinbergDitherer* const> ditherers,
+uint8_t TKernelDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+                                     uint8_t& outGreen, uint8_t& outBlue) {
+  if (floydSteinberg_) {
+    return FloydSteinbergStep(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
+  }
+  return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
+}
+
+void TKernelDitherer::NextRow() {
+  if (floydSteinberg_) {
+    // The last pixel's own entry (where the cursor last stood) gets what was gathered below it.
+    int16_t* last = EntryAt(cursor_ - scanStep_);
+    for (int c = 0; c < 3; ++c) {
+      last[c] = carryBelowBehind_[c];
+      carryAhead_[c] = carryBelow_[c] = carryBelowBehind_[c] = 0;
+    }
+  } else {
+    rows_.Rotate();
+  }
+  TDitherEngine::NextRow();
+  if (!floydSteinberg_) AimWeights();
+  cursor_ = currentColumn_;
+}
+
+void TKernelDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
+  DispatchRow(*this, source, dest);
+}
+
+void DitherRowGroup(std::span<TKernelDitherer* const> ditherers,
                     std::span<const uint8_t* const> sources, std::span<uint8_t* const> dests) {
   const size_t n = std::min({ditherers.size(), sources.size(), dests.size()});
   if (n == 0) return;
 #if ZAZAV_SIMD_SSE2
-  const TFloydSteinbergDitherer& first = *ditherers[0];
+  const TKernelDitherer& first = *ditherers[0];
   const bool together = std::all_of(ditherers.begin(), ditherers.begin() + n, [&](auto* d) {
     const TColorLookup& lookup = d->ColorSource();
-    return lookup.Kind() == TLookupKind::lkSlow && lookup.ColorCount() > 0 &&
+    return d->floydSteinberg_ && lookup.Kind() == TLookupKind::lkSlow && lookup.ColorCount() > 0 &&
            d->rowLength_ == first.rowLength_ && d->currentColumn_ == first.currentColumn_ &&
            d->scanStep_ == first.scanStep_;
   });
@@ -324,22 +412,22 @@ void DitherRowGroup(std::span<TFloydSteinbergDitherer* const> ditherers,
     const size_t runs = (n + kMaxDitherChains - 1) / kMaxDitherChains;
     for (size_t run = 0, at = 0; run < runs; ++run) {
       const size_t length = (n - at) / (runs - run);
-      TFloydSteinbergDitherer* const* d = ditherers.data() + at;
+      TKernelDitherer* const* d = ditherers.data() + at;
       const uint8_t* const* s = sources.data() + at;
       uint8_t* const* o = dests.data() + at;
       switch (length) {
         case 1:
-          TFloydSteinbergDitherer::WalkSideBySide(std::make_index_sequence<1>(), d, s, o, count);
+          TKernelDitherer::WalkSideBySide(std::make_index_sequence<1>(), d, s, o, count);
           break;
         case 2:
-          TFloydSteinbergDitherer::WalkSideBySide(std::make_index_sequence<2>(), d, s, o, count);
+          TKernelDitherer::WalkSideBySide(std::make_index_sequence<2>(), d, s, o, count);
           break;
         case 3:
-          TFloydSteinbergDitherer::WalkSideBySide(std::make_index_sequence<3>(), d, s, o, count);
+          TKernelDitherer::WalkSideBySide(std::make_index_sequence<3>(), d, s, o, count);
           break;
         default:
           static_assert(kMaxDitherChains == 4);
-          TFloydSteinbergDitherer::WalkSideBySide(std::make_index_sequence<4>(), d, s, o, count);
+          TKernelDitherer::WalkSideBySide(std::make_index_sequence<4>(), d, s, o, count);
           break;
       }
       at += length;
@@ -350,53 +438,17 @@ void DitherRowGroup(std::span<TFloydSteinbergDitherer* const> ditherers,
   for (size_t i = 0; i < n; ++i) ditherers[i]->DitherRow(sources[i], dests[i]);
 }
 
-void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* destA,
-                   TFloydSteinbergDitherer& b, const uint8_t* sourceB, uint8_t* destB) {
-  TFloydSteinbergDitherer* const ditherers[] = {&a, &b};
+void DitherRowPair(TKernelDitherer& a, const uint8_t* sourceA, uint8_t* destA, TKernelDitherer& b,
+                   const uint8_t* sourceB, uint8_t* destB) {
+  TKernelDitherer* const ditherers[] = {&a, &b};
   const uint8_t* const sources[] = {sourceA, sourceB};
   uint8_t* const dests[] = {destA, destB};
   DitherRowGroup(ditherers, sources, dests);
 }
 
-void TFloydSteinbergDitherer::SetStrength(int strength) {
-  strength_ = std::clamp(strength, 0, kFullDitherStrength);
-}
-
-uint8_t TFloydSteinbergDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue,
-                                             uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
-  return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
-}
-
-void TFloydSteinbergDitherer::NextRow() {
-  // The last pixel's own entry (where the cursor last stood) gets what was gathered below it.
-  int16_t* last = EntryAt(cursor_ - scanStep_);
-  for (int c = 0; c < 3; ++c) {
-    last[c] = carryBelowBehind_[c];
-    carryAhead_[c] = carryBelow_[c] = carryBelowBehind_[c] = 0;
-  }
-  TDitherEngine::NextRow();
-  cursor_ = currentColumn_;
-}
-
-void TFloydSteinbergDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
-  DispatchRow(*this, source, dest);
-}
-
-// --- TKernelDitherer --------------------------------------------------------------------------
+// --- the kinds --------------------------------------------------------------------------------
 
 namespace {
-
-int KernelRows(const TDiffusionKernel& kernel) {
-  int rows = 1;
-  for (const TDiffusionWeight& w : kernel.weights) rows = std::max(rows, w.dy + 1);
-  return rows;
-}
-
-int KernelMargin(const TDiffusionKernel& kernel) {
-  int margin = 0;
-  for (const TDiffusionWeight& w : kernel.weights) margin = std::max(margin, std::abs(w.dx));
-  return margin;
-}
 
 constexpr TDiffusionWeight kStuckiWeights[] = {
     {0, 1, 8},  {0, 2, 4},                                    //
@@ -420,55 +472,8 @@ constexpr TDiffusionWeight kBurkesWeights[] = {{0, 1, 8}, {0, 2, 4}, {1, -2, 2},
 
 }  // namespace
 
-TKernelDitherer::TKernelDitherer(int width, TColorLookup& lookup, const TDiffusionKernel& kernel)
-    : TDitherEngine(width, lookup),
-      kernel_(kernel),
-      rows_(KernelRows(kernel), width, KernelMargin(kernel)) {
-  AimWeights();
-}
-
-void TKernelDitherer::AimWeights() {
-  offsets_.clear();
-  for (const TDiffusionWeight& w : kernel_.weights) {
-    offsets_.push_back(TErrorRows::kStride * w.dx * scanStep_);
-  }
-}
-
-template <class Lookup>
-uint8_t TKernelDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
-                              uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
-  int32_t* entry = rows_.At(0, cursor_);
-  const int sum = kernel_.sum, bias = kernel_.sum / 2;
-  const uint8_t r = Clamp255(red + (entry[0] + bias) / sum);
-  const uint8_t g = Clamp255(green + (entry[1] + bias) / sum);
-  const uint8_t b = Clamp255(blue + (entry[2] + bias) / sum);
-  const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
-  const int32_t error[3] = {r - outRed, g - outGreen, b - outBlue};
-  if (error[0] | error[1] | error[2]) {
-    for (size_t i = 0; i < offsets_.size(); ++i) {
-      const TDiffusionWeight& w = kernel_.weights[i];
-      Add(rows_.At(w.dy, cursor_) + offsets_[i], w.weight, error);
-    }
-  }
-  cursor_ += scanStep_;
-  return index;
-}
-
-uint8_t TKernelDitherer::DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                                     uint8_t& outGreen, uint8_t& outBlue) {
-  return Step(*colorSource_, red, green, blue, outRed, outGreen, outBlue);
-}
-
-void TKernelDitherer::NextRow() {
-  rows_.Rotate();
-  TDitherEngine::NextRow();
-  AimWeights();
-  cursor_ = currentColumn_;
-}
-
-void TKernelDitherer::DitherRow(const uint8_t* source, uint8_t* dest) {
-  DispatchRow(*this, source, dest);
-}
+TFloydSteinbergDitherer::TFloydSteinbergDitherer(int width, TColorLookup& lookup)
+    : TKernelDitherer(width, lookup, {16, kFloydSteinbergWeights}) {}
 
 TStuckiDitherer::TStuckiDitherer(int width, TColorLookup& lookup)
     : TKernelDitherer(width, lookup, {42, kStuckiWeights}) {}

@@ -100,10 +100,40 @@ class TErrorRows {
 // 0 is no diffusion at all.
 inline constexpr int kFullDitherStrength = 64;
 
-// Floyd–Steinberg, weights out of 16: this row +1 → 7; next row −1 → 3, 0 → 5, +1 → 1.
-class TFloydSteinbergDitherer : public TDitherEngine {
+// One weight of an error-diffusion kernel: the share of a pixel's error passed to the pixel dy
+// rows below and dx columns ahead in the scan direction (behind when negative).
+struct TDiffusionWeight {
+  int dy;
+  int dx;
+  int weight;
+  friend constexpr bool operator==(const TDiffusionWeight&, const TDiffusionWeight&) = default;
+};
+
+// An error-diffusion kernel: its weights, which add up to sum.
+struct TDiffusionKernel {
+  int sum;
+  std::span<const TDiffusionWeight> weights;
+};
+
+// Floyd–Steinberg's weights out of 16: this row +1 → 7; next row −1 → 3, 0 → 5, +1 → 1.
+inline constexpr TDiffusionWeight kFloydSteinbergWeights[] = {
+    {0, 1, 7}, {1, -1, 3}, {1, 0, 5}, {1, 1, 1}};
+
+// Error diffusion driven by a kernel's weight table: each pixel's corrected colour is its own
+// plus (gathered error + sum / 2) / sum (truncating toward zero), clamped to 0..255; the
+// difference to the chosen entry's colour, scaled by the strength, is spread by the weights.
+//
+// Floyd–Steinberg's table (kFloydSteinbergWeights, in that order, out of 16) has a walk of its
+// own: one row of entries shared by this row and the next, the entries next to the cursor carried
+// in vector registers where the build has them (and rows of several such ditherers walked side by
+// side, see DitherRowGroup), in plain C++ otherwise. Every other table takes the general walk,
+// which reads the table as it stands and keeps a row of entries per row the kernel reaches. The
+// two give the same indices, except after skipped pixels at the end of a row: Floyd–Steinberg's
+// walk leaves the entries the lagging cursor did not reach to the next row, the general walk
+// clears them.
+class TKernelDitherer : public TDitherEngine {
  public:
-  TFloydSteinbergDitherer(int width, TColorLookup& lookup);
+  TKernelDitherer(int width, TColorLookup& lookup, const TDiffusionKernel& kernel);
   // How much of each pixel's error is passed on: 0 to kFullDitherStrength (the default), clamped.
   // Weaker diffusion leaves flat areas flat, which costs fewer bytes once coded and keeps noise out
   // of a picture with few colours.
@@ -114,38 +144,57 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   void NextRow() override;
   void DitherRow(const uint8_t* source, uint8_t* dest) override;
 
-  template <class Lookup>
-  uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-               uint8_t& outGreen, uint8_t& outBlue);
-  // DitherRow with the carries kept in registers; the same results as Step column by column.
+  // DitherRow with a lookup of a known kind, so that its search is inlined.
   template <class Lookup>
   void Row(Lookup& lookup, const uint8_t* source, uint8_t* dest);
 
-  // Entry of `column` in the next-row errors: red, green, blue and an unused fourth.
-  int16_t* EntryAt(int column) { return nextRowErrors_.data() + 4 * (column + 1); }
+  int KernelSum() const { return kernel_.sum; }
+  // Whether this is Floyd–Steinberg's table, walked its own way.
+  bool HasFloydSteinbergWalk() const { return floydSteinberg_; }
 
   // Dithers one row of each of several images at once, as ditherers[i]->DitherRow(sources[i],
   // dests[i]) would for each. Each pixel waits for the error of the one before it, so a single row
   // is one long chain of dependent steps; walking independent rows side by side (up to
   // kMaxDitherChains, more in nearly equal runs) lets the processor overlap the chains. They are
-  // walked together when every ditherer asks the exact palette lookup with colours and all stand
-  // at the same column of equally long rows walked the same way; otherwise one row after the
-  // other.
-  friend void DitherRowGroup(std::span<TFloydSteinbergDitherer* const> ditherers,
+  // walked together where the build has vector registers, when every ditherer has Floyd–Steinberg's
+  // walk, asks the exact palette lookup with colours and all stand at the same column of equally
+  // long rows walked the same way; otherwise one row after the other.
+  friend void DitherRowGroup(std::span<TKernelDitherer* const> ditherers,
                              std::span<const uint8_t* const> sources,
                              std::span<uint8_t* const> dests);
 
  private:
-  struct TChain;  // a row walk's state in registers
+  struct TChain;  // Floyd–Steinberg's walk in registers
   template <size_t... K>
-  static void WalkSideBySide(std::index_sequence<K...>, TFloydSteinbergDitherer* const* ditherers,
+  static void WalkSideBySide(std::index_sequence<K...>, TKernelDitherer* const* ditherers,
                              const uint8_t* const* sources, uint8_t* const* dests, int count);
 
-  // Error sums fit 16 bits here: an entry gathers at most 9 × 255 and a corrected sum at most
-  // 16 × 255 + 8 in magnitude.
-  std::vector<int16_t> nextRowErrors_;  // width + 2 entries: the margins are columns −1, width
-  int cursor_ = 0;  // column of the entry in use; lags CurrentColumn after skipped pixels
+  // The step for the pixel at CurrentColumn: of the general walk, and of Floyd–Steinberg's walk
+  // in plain C++.
+  template <class Lookup>
+  uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
+               uint8_t& outGreen, uint8_t& outBlue);
+  template <class Lookup>
+  uint8_t FloydSteinbergStep(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
+                             uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue);
+  // The entry offsets (in ints) of the weights' columns for the present scan direction.
+  void AimWeights();
+  // Floyd–Steinberg's entry of `column`: red, green, blue and an unused fourth.
+  int16_t* EntryAt(int column) { return nextRowErrors_.data() + 4 * (column + 1); }
+
+  TDiffusionKernel kernel_;
+  bool floydSteinberg_;
   int strength_ = kFullDitherStrength;
+  int cursor_ = 0;  // column of the entry in use; lags CurrentColumn after skipped pixels
+
+  // The general walk's error rows and weight offsets.
+  TErrorRows rows_;
+  std::vector<int> offsets_;
+
+  // Floyd–Steinberg's walk keeps one row of entries: ahead of the cursor what this row gathered,
+  // behind it what the next row gathers; the entries next to the cursor are carried. Sums fit 16
+  // bits: an entry gathers at most 9 × 255 and a corrected sum at most 16 × 255 + 8 in magnitude.
+  std::vector<int16_t> nextRowErrors_;  // width + 2 entries: the margins are columns −1, width
   // Per channel red, green, blue (and an unused fourth, so each is one 8-byte block).
   int16_t carryAhead_[4] = {};
   int16_t carryBelow_[4] = {};
@@ -155,52 +204,17 @@ class TFloydSteinbergDitherer : public TDitherEngine {
 // How many rows DitherRowGroup walks side by side at most.
 inline constexpr size_t kMaxDitherChains = 4;
 
-void DitherRowGroup(std::span<TFloydSteinbergDitherer* const> ditherers,
+void DitherRowGroup(std::span<TKernelDitherer* const> ditherers,
                     std::span<const uint8_t* const> sources, std::span<uint8_t* const> dests);
 
 // DitherRowGroup of two rows.
-void DitherRowPair(TFloydSteinbergDitherer& a, const uint8_t* sourceA, uint8_t* destA,
-                   TFloydSteinbergDitherer& b, const uint8_t* sourceB, uint8_t* destB);
+void DitherRowPair(TKernelDitherer& a, const uint8_t* sourceA, uint8_t* destA, TKernelDitherer& b,
+                   const uint8_t* sourceB, uint8_t* destB);
 
-// One weight of an error-diffusion kernel: the share of a pixel's error passed to the pixel dy
-// rows below and dx columns ahead in the scan direction (behind when negative).
-struct TDiffusionWeight {
-  int dy;
-  int dx;
-  int weight;
-};
-
-// An error-diffusion kernel: its weights, which add up to sum.
-struct TDiffusionKernel {
-  int sum;
-  std::span<const TDiffusionWeight> weights;
-};
-
-// Error diffusion driven by a kernel's weight table: each pixel's corrected colour is its own
-// plus (gathered error + sum / 2) / sum (truncating toward zero), clamped to 0..255; the
-// difference to the chosen entry's colour is spread by the weights.
-class TKernelDitherer : public TDitherEngine {
+// Floyd–Steinberg, sum 16 (kFloydSteinbergWeights).
+class TFloydSteinbergDitherer : public TKernelDitherer {
  public:
-  TKernelDitherer(int width, TColorLookup& lookup, const TDiffusionKernel& kernel);
-  uint8_t DitherPixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
-                      uint8_t& outBlue) override;
-  void NextRow() override;
-  void DitherRow(const uint8_t* source, uint8_t* dest) override;
-
-  template <class Lookup>
-  uint8_t Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-               uint8_t& outGreen, uint8_t& outBlue);
-
-  int KernelSum() const { return kernel_.sum; }
-
- private:
-  // The entry offsets (in ints) of the weights' columns for the present scan direction.
-  void AimWeights();
-
-  TDiffusionKernel kernel_;
-  TErrorRows rows_;
-  std::vector<int> offsets_;
-  int cursor_ = 0;
+  TFloydSteinbergDitherer(int width, TColorLookup& lookup);
 };
 
 // Stucki, sum 42.

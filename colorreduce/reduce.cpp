@@ -36,7 +36,7 @@ bool ReduceRows(TDIBReader& reader, TBitmap& result, TColorLookup& lookup, TDith
       CreateDitherer(ditherKind, source.Width(), lookup);
   if (!ditherer) return false;
   if (ditherKind == TDitherKind::dkFloydSteinberg) {
-    static_cast<TFloydSteinbergDitherer&>(*ditherer).SetStrength(ditherStrength);
+    static_cast<TKernelDitherer&>(*ditherer).SetStrength(ditherStrength);
   }
   TDIBWriter writer(result, TPixelFormat::pf8bit, source.Width(), source.Height(), palette);
   for (int row = 0; row < source.Height(); ++row) {
@@ -222,7 +222,7 @@ std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(std::span<TBitmap*
         std::make_unique<TDIBWriter>(*r->result, TPixelFormat::pf8bit, width, height, r->palette));
   }
   const size_t m = dithered.size();
-  std::vector<TFloydSteinbergDitherer*> rowDitherers(m);
+  std::vector<TKernelDitherer*> rowDitherers(m);
   std::vector<const uint8_t*> rowSources(m);
   std::vector<uint8_t*> rowDests(m);
   for (size_t i = 0; i < m; ++i) rowDitherers[i] = ditherers[i].get();
@@ -232,7 +232,7 @@ std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(std::span<TBitmap*
       rowDests[i] = writers[i]->RowAt(row);
     }
     DitherRowGroup(rowDitherers, rowSources, rowDests);
-    for (TFloydSteinbergDitherer* d : rowDitherers) d->NextRow();
+    for (TKernelDitherer* d : rowDitherers) d->NextRow();
   }
   for (const auto& w : writers) w->CommitToBitmap();
   for (size_t i = 0; i < n; ++i) results[i] = std::move(reductions[i]->result);

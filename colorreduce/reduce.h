@@ -49,7 +49,7 @@ std::unique_ptr<TBitmap> ReduceBitmapWithLookup(TBitmap& bitmap, TColorLookup& l
 // Floyd–Steinberg reductions of distinct images of one size are dithered side by side (see
 // DitherRowGroup), which multiplies what one core gets through; anything else is reduced one image
 // after the other. Floyd–Steinberg diffuses at ditherStrength (see
-// TFloydSteinbergDitherer::SetStrength); the other kinds ignore it.
+// TKernelDitherer::SetStrength); the other kinds ignore it.
 std::vector<std::unique_ptr<TBitmap>> ReduceBitmapGroupColors(
     std::span<TBitmap* const> bitmaps, std::span<const HPALETTE> palettes, TDitherKind ditherKind,
     int ditherStrength = kFullDitherStrength);

@@ -322,6 +322,62 @@ TEST(DitherTest, FloydSteinbergStrengthScalesTheErrorAlikeOnEveryPath) {
   EXPECT_EQ(clamped.Strength(), 0);
 }
 
+// Floyd–Steinberg's own table has a walk of its own (in registers by row, in plain C++ by pixel);
+// the same weights in another order take the general walk. All must give the same indices at every
+// strength, and side by side (a group that mixes the two walks is walked one row after the other).
+TEST(DitherTest, FloydSteinbergWalkMatchesTheGeneralWalk) {
+  static constexpr TDiffusionWeight kReordered[] = {{1, 1, 1}, {1, 0, 5}, {1, -1, 3}, {0, 1, 7}};
+  std::mt19937 random(11);
+  std::vector<TPaletteEntry> entries(48);
+  for (auto& e : entries) e = {uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
+  const HPALETTE palette = CreatePaletteFromEntries(entries);
+  constexpr int kWidth = 41, kHeight = 10;
+  // Noise in the top half, gradients below: large errors and long runs of small ones.
+  std::vector<uint8_t> image(3 * kWidth * kHeight);
+  for (int i = 0; i < 3 * kWidth * kHeight; ++i) {
+    const int row = i / (3 * kWidth), column = i / 3 % kWidth;
+    image[i] = static_cast<uint8_t>(row < kHeight / 2 ? random() : 6 * column + 20 * (i % 3));
+  }
+  TSlowColorLookup exact(palette);
+  TNetscapeColorLookup cube;
+  for (TColorLookup* lookup :
+       {static_cast<TColorLookup*>(&exact), static_cast<TColorLookup*>(&cube)}) {
+    for (const int strength : {kFullDitherStrength, 47, 16, 0}) {
+      SCOPED_TRACE(testing::Message() << "strength " << strength << " cube " << (lookup == &cube));
+      TFloydSteinbergDitherer byRow(kWidth, *lookup), byPixel(kWidth, *lookup);
+      TFloydSteinbergDitherer side(kWidth, *lookup), beside(kWidth, *lookup);
+      TKernelDitherer general(kWidth, *lookup, {16, kReordered});
+      TKernelDitherer generalInGroup(kWidth, *lookup, {16, kReordered});
+      EXPECT_TRUE(byRow.HasFloydSteinbergWalk());
+      EXPECT_FALSE(general.HasFloydSteinbergWalk());
+      TKernelDitherer* const all[] = {&byRow, &byPixel, &side, &beside, &general, &generalInGroup};
+      for (TKernelDitherer* d : all) d->SetStrength(strength);
+      for (int row = 0; row < kHeight; ++row) {
+        const uint8_t* source = &image[3 * kWidth * row];
+        uint8_t rowOut[kWidth], pixelOut[kWidth], generalOut[kWidth], sideOut[kWidth],
+            besideOut[kWidth], groupOut[kWidth];
+        byRow.DitherRow(source, rowOut);
+        general.DitherRow(source, generalOut);
+        TKernelDitherer* const group[] = {&side, &generalInGroup, &beside};
+        const uint8_t* const sources[] = {source, source, source};
+        uint8_t* const dests[] = {sideOut, groupOut, besideOut};
+        DitherRowGroup(group, sources, dests);
+        while (byPixel.CurrentColumn() >= 0 && byPixel.CurrentColumn() < kWidth) {
+          const int c = byPixel.CurrentColumn();
+          uint8_t r, g, b;
+          pixelOut[c] =
+              byPixel.DitherPixel(source[3 * c + 2], source[3 * c + 1], source[3 * c], r, g, b);
+        }
+        const std::vector<uint8_t> expected(rowOut, rowOut + kWidth);
+        for (const uint8_t* out : {pixelOut, generalOut, sideOut, groupOut, besideOut}) {
+          EXPECT_EQ(std::vector<uint8_t>(out, out + kWidth), expected) << "row " << row;
+        }
+        for (TKernelDitherer* d : all) d->NextRow();
+      }
+    }
+  }
+}
+
 TEST(DitherTest, SkippedPixelsLeaveTheErrorToTheNextOne) {
   RecordingLookup lookup(32);
   TFloydSteinbergDitherer ditherer(4, lookup);
