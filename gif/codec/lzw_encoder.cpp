@@ -161,11 +161,73 @@ struct TStringTable {
   static uint32_t Entry(uint32_t key, uint32_t code) { return key << 12 | code; }
   static bool Holds(uint32_t entry, uint32_t key) { return entry >> 12 == key; }
 
+  // The string `current` + `pixel` (key = current << 8 | pixel): true with `current` set to its
+  // code when the table holds it; false otherwise, with `slot` the empty slot where a key past the
+  // pairs would go.
+  [[gnu::always_inline]] bool Find(uint32_t& current, uint32_t pixel, uint32_t key,
+                                   uint32_t& slot) const {
+    if (key < kPairs) {
+      const uint32_t next = pairs[key];
+      if (next == 0) return false;
+      current = next;
+      return true;
+    }
+    slot = current ^ Scatter(pixel);
+    uint32_t entry = slots[slot];
+    if (!Holds(entry, key)) {
+      if (entry == kEmpty) return false;
+      const uint32_t step = Step(pixel);
+      do {
+        slot = (slot + step) & (kSlots - 1);
+        entry = slots[slot];
+      } while (!Holds(entry, key) && entry != kEmpty);
+      if (entry == kEmpty) return false;
+    }
+    current = entry & 0xFFF;
+    return true;
+  }
+
+  // Gives the string of `key` the code `code`, at `slot` when the key is past the pairs; the place
+  // is listed in pairUsed or slotUsed, whose counts the caller keeps.
+  [[gnu::always_inline]] void Enter(uint32_t key, uint32_t slot, uint32_t code,
+                                    uint32_t& pairsFilled, uint32_t& slotsFilled) {
+    if (key < kPairs) {
+      pairs[key] = static_cast<uint16_t>(code);
+      pairUsed[pairsFilled++] = key;
+    } else {
+      slots[slot] = Entry(key, code);
+      slotUsed[slotsFilled++] = slot;
+    }
+  }
+
   void Clear() {
     for (uint32_t i = 0; i < pairCount; ++i) pairs[pairUsed[i]] = 0;
     for (uint32_t i = 0; i < slotCount; ++i) slots[slotUsed[i]] = kEmpty;
     pairCount = slotCount = 0;
   }
+};
+
+// The thread's string table for one frame, or a table of its own when the thread is already
+// encoding further up its stack.
+class TTableLease {
+ public:
+  TTableLease() {
+    thread_local std::unique_ptr<TStringTable> cached;
+    if (cached && !cached->busy) {
+      table_ = cached.get();
+    } else if (!cached) {
+      cached = std::make_unique<TStringTable>();
+      table_ = cached.get();
+    } else {
+      own_ = std::make_unique<TStringTable>();
+      table_ = own_.get();
+    }
+  }
+  TStringTable& Table() const { return *table_; }
+
+ private:
+  std::unique_ptr<TStringTable> own_;
+  TStringTable* table_;
 };
 
 // The clear rule is that of the older hashed table (THashTable): it gives up on a string (and
@@ -183,6 +245,27 @@ struct TProbeCycles {
   }
 };
 constexpr uint32_t kProbeCycleLength = (THashTable::kSlotCount - 1) / 2;
+
+// Entries per probe cycle of the table being filled ([0]: slot 0 itself). Only tables of more than
+// 4004 hashed strings can fill a cycle: those of code sizes up to 6.
+struct TCycleFill {
+  const uint8_t* cycleOf;
+  uint8_t cycleAfterZero;
+  uint32_t fill[3] = {0, 0, 0};
+
+  explicit TCycleFill(const TProbeCycles& cycles)
+      : cycleOf(cycles.cycleOf.data()), cycleAfterZero(cycleOf[THashTable::NextSlot(0)]) {}
+  // Counts the string of `prefix` and `pixel` into its cycle; false when the cycle is full, and the
+  // string is then not counted.
+  [[gnu::always_inline]] bool Take(uint32_t prefix, uint32_t pixel) {
+    uint32_t cycle = cycleOf[THashTable::HomeSlot(prefix, pixel)];
+    if (cycle == 0 && fill[0] != 0) cycle = cycleAfterZero;
+    if (cycle != 0 && fill[cycle] == kProbeCycleLength) return false;
+    ++fill[cycle];
+    return true;
+  }
+  void Reset() { fill[0] = fill[1] = fill[2] = 0; }
+};
 
 // The code width rule: codes go out at the width in use; a new table starts at the start width,
 // and once the next code to assign no longer fits, the width grows by one. The limit stops at 4096,
@@ -205,19 +288,7 @@ struct TCodeWidth {
 }  // namespace
 
 void TLZWEncoder::EncodePixels() {
-  // The thread's table, or an own one when the thread is already encoding further up its stack.
-  thread_local std::unique_ptr<TStringTable> cachedTable;
-  std::unique_ptr<TStringTable> ownTable;
-  TStringTable* table;
-  if (cachedTable && !cachedTable->busy) {
-    table = cachedTable.get();
-  } else if (!cachedTable) {
-    cachedTable = std::make_unique<TStringTable>();
-    table = cachedTable.get();
-  } else {
-    ownTable = std::make_unique<TStringTable>();
-    table = ownTable.get();
-  }
+  const TTableLease lease;
   // Empties the table and hands it back, however the frame ends.
   struct Release {
     TStringTable& table;
@@ -241,16 +312,12 @@ void TLZWEncoder::EncodePixels() {
   const auto encode = [&]<bool kTrackCycles>() {
     // The loop's state is the lambda's own, so that it stays in registers; it reaches all four
     // arrays of the table through t alone.
-    TStringTable& t = *table;
+    TStringTable& t = lease.Table();
     t.busy = true;
     uint32_t pairCount = 0;
     uint32_t slotCount = 0;
     const Release release{t, pairCount, slotCount};
-    const uint8_t* const cycleOf = probeCycles.cycleOf.data();
-    const uint8_t cycleAfterZero = cycleOf[THashTable::NextSlot(0)];
-    // Entries per probe cycle ([0]: slot 0 itself). Only tables of more than 4004 hashed strings
-    // can fill a cycle: those of code sizes up to 6.
-    uint32_t cycleFill[3] = {0, 0, 0};
+    TCycleFill cycles(probeCycles);
     uint8_t buffer[kCodeBufferSize + kCodeBufferSlack];
     uint8_t* out = buffer;
     uint64_t accumulator = bitAccumulator_;
@@ -292,46 +359,13 @@ void TLZWEncoder::EncodePixels() {
             const uint32_t c = *p;
             const uint32_t key = (current << 8) | c;
             uint32_t slot = 0;
-            if (key < TStringTable::kPairs) {
-              const uint32_t next = t.pairs[key];
-              if (next != 0) {
-                current = next;
-                continue;
-              }
-            } else {
-              slot = current ^ TStringTable::Scatter(c);
-              uint32_t entry = t.slots[slot];
-              if (TStringTable::Holds(entry, key)) {
-                current = entry & 0xFFF;
-                continue;
-              }
-              if (entry != TStringTable::kEmpty) {
-                const uint32_t step = TStringTable::Step(c);
-                do {
-                  slot = (slot + step) & (TStringTable::kSlots - 1);
-                  entry = t.slots[slot];
-                } while (!TStringTable::Holds(entry, key) && entry != TStringTable::kEmpty);
-                if (entry != TStringTable::kEmpty) {
-                  current = entry & 0xFFF;
-                  continue;
-                }
-              }
-            }
+            if (t.Find(current, c, key, slot)) continue;
             // The string ends here: write its code; the width grows once the next code to assign
             // no longer fits.
             out = PackInto(out, accumulator, bitCount, current, code.width);
             code.GrowFor(nextCode);
             bool noRoom = nextCode >= 4095;  // 4095 is never assigned
-            if (!noRoom && kTrackCycles && current >= clearCode) {
-              const int32_t home = THashTable::HomeSlot(current, c);
-              uint32_t cycle = cycleOf[home];
-              if (cycle == 0 && cycleFill[0] != 0) cycle = cycleAfterZero;
-              if (cycle != 0 && cycleFill[cycle] == kProbeCycleLength) {
-                noRoom = true;
-              } else {
-                ++cycleFill[cycle];
-              }
-            }
+            if (!noRoom && kTrackCycles && current >= clearCode) noRoom = !cycles.Take(current, c);
             if (noRoom) {
               // A clear code at the present width, and a new table; this string is not entered.
               out = PackInto(out, accumulator, bitCount, clearCode, code.width);
@@ -341,16 +375,9 @@ void TLZWEncoder::EncodePixels() {
               t.slotCount = slotCount;
               t.Clear();
               pairCount = slotCount = 0;
-              cycleFill[0] = cycleFill[1] = cycleFill[2] = 0;
+              cycles.Reset();
             } else {
-              if (key < TStringTable::kPairs) {
-                t.pairs[key] = static_cast<uint16_t>(nextCode);
-                t.pairUsed[pairCount++] = key;
-              } else {  // into the empty slot the search ended on
-                t.slots[slot] = TStringTable::Entry(key, nextCode);
-                t.slotUsed[slotCount++] = slot;
-              }
-              ++nextCode;
+              t.Enter(key, slot, nextCode++, pairCount, slotCount);
             }
             current = c;
             if (out >= buffer + kCodeBufferSize) {
