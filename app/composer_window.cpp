@@ -157,7 +157,9 @@ void TForm2::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& s
   }
   // Each frame as the composer finishes it: only the newest waits to be shown, so a slow screen
   // never queues frames up.
-  auto onFrame = [this, generation](int index, int, const TBitmap& reduced) {
+  framesMade_ = std::make_shared<std::atomic<int>>(0);
+  auto onFrame = [this, generation, made = framesMade_](int index, int, const TBitmap& reduced) {
+    made->store(index + 1);
     auto copy = std::make_unique<TBitmap>();
     copy->Assign(&reduced);
     std::lock_guard lock(pendingLock_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,9 @@ class TForm2 : public QWidget {
   bool Composing() const { return job_ != nullptr; }
   // Frames shown in the preview while the current composition runs.
   int FramesShown() const { return framesShown_; }
+  // Frames the latest composition has made so far, also after it was stopped: it stops at the
+  // frame in hand.
+  int FramesMade() const { return framesMade_ ? framesMade_->load() : 0; }
   // The file bytes of the last finished banner (empty when there is none).
   const std::vector<uint8_t>& BannerBytes() const { return bytes_; }
   // A finished banner that has not been saved.
@@ -91,6 +95,7 @@ class TForm2 : public QWidget {
   uint64_t generation_ = 0;                        // counts compositions
   bool waitCursor_ = false;
   int framesShown_ = 0;
+  std::shared_ptr<std::atomic<int>> framesMade_;  // shared with the composing thread
   int frameCount_ = 0;
   std::vector<uint8_t> bytes_;
   bool saved_ = false;

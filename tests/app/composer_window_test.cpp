@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <chrono>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "app/main_window.h"
@@ -176,33 +178,30 @@ class ComposerWindowTest : public QObject {
     QTemporaryDir dir;
     const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 40, 200));
     TForm2 form;
-    // A whole composition first: it starts whatever the platform starts once, and shows how
-    // long the work takes on this machine.
-    QElapsedTimer clock;
-    clock.start();
+    // A whole composition first: it starts whatever the platform starts once.
     form.ShowAndCompose(slots, Banner(999, 999, 3));
     QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 120000);
-    const qint64 whole = clock.elapsed();
     QVERIFY(!form.BannerBytes().empty());
+    QCOMPARE(form.FramesMade(), 40);
     form.close();
     const int baseline = SettledThreadCount();
 
     form.ShowAndCompose(slots, Banner(999, 999, 3));
     QVERIFY(form.Composing());
     QVERIFY(ThreadCount() > baseline);
-    QTest::qWait(static_cast<int>(whole / 10));
-    QVERIFY(form.Composing());
-    clock.restart();
+    // Closed as soon as the first frame is made (no events needed for that).
+    for (int waited = 0; form.FramesMade() < 1 && waited < 120000; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QVERIFY(form.FramesMade() >= 1);
     form.close();
     QVERIFY(!form.Composing());
     QVERIFY(form.BannerBytes().empty());
     QVERIFY(form.ImageAnimate()->Animation() == nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), baseline, 120000);
-    // The composition was stopped, not left to finish in the background.
-    QVERIFY2(
-        clock.elapsed() < whole / 2,
-        qPrintable(
-            QStringLiteral("%1 ms to stop, %2 ms to compose").arg(clock.elapsed()).arg(whole)));
+    // The composition was stopped, not left to finish in the background: its threads are gone
+    // and it never made its last frames (each of 999 x 999 takes far longer than the close).
+    QVERIFY2(form.FramesMade() < 40, qPrintable(QString::number(form.FramesMade())));
     QTest::qWait(20);
     QCOMPARE(form.windowTitle(), QStringLiteral("완료"));
     QVERIFY(TDialogScript::Current().Messages.isEmpty());  // a cancel is not an error
