@@ -50,7 +50,7 @@ void TBannerJob::Run(const TBannerSettings& settings, int64_t maxBytes) {
       colors_ = fitted.Colors;
       budgetMissed_ = image_ == nullptr;
       smallestSize_ = fitted.SmallestSize;
-      description_ = fitted.Describe();
+      choice_ = std::move(fitted);
     } else {
       TMemoryStream output;
       image_ = ComposeBanner(count, source, settings, frame, &output);

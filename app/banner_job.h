@@ -53,9 +53,8 @@ class TBannerJob {
   int Colors() const { return colors_; }
   bool BudgetMissed() const { return budgetMissed_; }
   int64_t SmallestSize() const { return smallestSize_; }
-  // Under a budget the banner fits: what it was made with, in one line (TBannerBudgetResult's
-  // Describe()).
-  const std::string& Description() const { return description_; }
+  // Under a budget the banner fits: what it was made with (the banner and its bytes taken out).
+  const TBannerBudgetResult& Choice() const { return choice_; }
 
  private:
   void Run(const TBannerSettings& settings, int64_t maxBytes);
@@ -71,7 +70,7 @@ class TBannerJob {
   int colors_ = 0;
   bool budgetMissed_ = false;
   int64_t smallestSize_ = 0;
-  std::string description_;
+  TBannerBudgetResult choice_;
   std::thread thread_;
 };
 

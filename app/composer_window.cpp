@@ -243,10 +243,9 @@ void TForm2::JobsDone() {
   imageAnimate_->Play(done->TakeImage());
   const int64_t size = static_cast<int64_t>(bytes_.size());
   if (maxBytes_ > 0) {
-    lastComposition_ =
-        tr("%1 이하: %2, %3")
-            .arg(TSettingsWindow::BudgetText(maxBytes_),
-                 QString::fromStdString(done->Description()), TSettingsWindow::MeasuredText(size));
+    lastComposition_ = tr("%1 이하: %2, %3")
+                           .arg(TSettingsWindow::BudgetText(maxBytes_), ChoiceText(done->Choice()),
+                                TSettingsWindow::MeasuredText(size));
     setWindowTitle(CaptionForSize(size) + QStringLiteral(" · ") + tr("%1색").arg(done->Colors()));
   } else {
     lastComposition_ = tr("%1색, %2").arg(done->Colors()).arg(TSettingsWindow::MeasuredText(size));
@@ -281,6 +280,22 @@ QString TForm2::SizeText(int64_t bytes) {
   const int64_t kb = (bytes + 999) / 1000;
   if (kb < 1000) return QStringLiteral("%1 KB").arg(kb);
   return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1);
+}
+
+QString TForm2::ChoiceText(const TBannerBudgetResult& choice) {
+  QString text = tr("프레임당 %1색").arg(choice.Colors);
+  if (!choice.FrameColors.empty()) {
+    const auto [fewest, most] =
+        std::minmax_element(choice.FrameColors.begin(), choice.FrameColors.end());
+    text = tr("프레임당 %1–%2색").arg(*fewest).arg(*most);
+  }
+  if (choice.Dither != kMaxBannerDither) {
+    text += QStringLiteral(", ") +
+            (choice.Dither == 0 ? tr("디더 없음") : tr("디더 %1%").arg(choice.Dither));
+  }
+  if (choice.Lossy > 0) text += QStringLiteral(", ") + tr("손실 압축 %1").arg(choice.Lossy);
+  if (choice.PaletteRefinement > 0) text += QStringLiteral(", ") + tr("팔레트 다듬음");
+  return text;
 }
 
 QString TForm2::CaptionForSize(int64_t bytes) {

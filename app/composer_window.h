@@ -53,8 +53,7 @@ class TForm2 : public QWidget {
   bool UnsavedBanner() const { return !bytes_.empty() && !saved_; }
   // What the last finished composition needed, in one line: its colours per frame and size, and
   // whether it kept within its budget, with what the budget needed ("256색, 38 KB" or
-  // "150 KB 이하: 64 colours per frame, no dither, palette refined, 142.3 KB"); empty before the
-  // first one.
+  // "150 KB 이하: 프레임당 64색, 디더 없음, 팔레트 다듬음, 142.3 KB"); empty before the first one.
   const QString& LastComposition() const { return lastComposition_; }
 
   // "저 장" (also Return and Ctrl+S): asks for a file and writes the banner there; closes the
@@ -66,6 +65,10 @@ class TForm2 : public QWidget {
   // The caption for a finished banner of that many bytes, e.g. "완료 (38 KB)", in KB of 1000
   // bytes (as the command line's --max-size counts them), rounded up.
   static QString CaptionForSize(int64_t bytes);
+  // What a banner kept within its budget was made with, in one line: "프레임당 48색, 디더 25%,
+  // 손실 압축 20, 팔레트 다듬음" or "프레임당 24–64색, 디더 없음"; "프레임당 256색" for the
+  // settings as given.
+  static QString ChoiceText(const TBannerBudgetResult& choice);
   // The caption while composing, when `made` of `count` frames are made: "만드는 중 12/40".
   static QString CaptionForProgress(int made, int count);
   // A file size as the caption writes it: "38 KB" (1000 bytes each, as the command line's

@@ -185,6 +185,30 @@
         <source>%1 이하: %2, %3</source>
         <translation>within %1: %2, %3</translation>
     </message>
+    <message>
+        <source>프레임당 %1색</source>
+        <translation>%1 colours per frame</translation>
+    </message>
+    <message>
+        <source>프레임당 %1–%2색</source>
+        <translation>%1 to %2 colours per frame</translation>
+    </message>
+    <message>
+        <source>디더 없음</source>
+        <translation>no dither</translation>
+    </message>
+    <message>
+        <source>디더 %1%</source>
+        <translation>dither %1%</translation>
+    </message>
+    <message>
+        <source>손실 압축 %1</source>
+        <translation>lossy %1</translation>
+    </message>
+    <message>
+        <source>팔레트 다듬음</source>
+        <translation>palette refined</translation>
+    </message>
 </context>
 <context>
     <name>zazav::TSettingsWindow</name>

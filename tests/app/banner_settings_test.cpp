@@ -231,10 +231,21 @@ class BannerSettingsTest : public QObject {
     std::ostringstream out, err;
     QCOMPARE(RunCli(args, out, err, false), 0);
     QVERIFY(gui == FileBytes(cliOut));
-    // The same choice as the command line's, described as it describes it.
-    const QString chose = QRegularExpression(QStringLiteral(": (.+) fit in "))
-                              .match(QString::fromStdString(err.str()))
-                              .captured(1);
+    // The same choice as the command line's: its description, phrase by phrase in Korean.
+    QString chose = QRegularExpression(QStringLiteral(": (.+) fit in "))
+                        .match(QString::fromStdString(err.str()))
+                        .captured(1);
+    QVERIFY2(!chose.isEmpty(), qPrintable(QString::fromStdString(err.str())));
+    const std::pair<const char*, const char*> phrases[] = {
+        {R"((\d+) to (\d+) colours per frame)", "프레임당 \\1–\\2색"},
+        {R"((\d+) colours per frame)", "프레임당 \\1색"},
+        {"no dither", "디더 없음"},
+        {R"(dither (\d+)%)", "디더 \\1%"},
+        {R"(lossy (\d+))", "손실 압축 \\1"},
+        {"palette refined", "팔레트 다듬음"}};
+    for (const auto& [english, korean] : phrases) {
+      chose.replace(QRegularExpression(QString::fromUtf8(english)), QString::fromUtf8(korean));
+    }
     QVERIFY2(!chose.isEmpty() &&
                  composer.LastComposition().startsWith(QStringLiteral("9 KB 이하: ") + chose),
              qPrintable(composer.LastComposition() + " / " + QString::fromStdString(err.str())));
