@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs a build tree into a scratch prefix and checks what a package would ship: both programs
-# answer --version without a display, the manual pages render without warnings, and the desktop
+# answer --version without a display, the manual pages (compressed) render without warnings, and the desktop
 # entry, the icon and the AppStream metainfo are in place and pass their validators.
 # Usage: check-installed-tree.sh BUILD_DIR
 set -euo pipefail
@@ -20,9 +20,9 @@ version=$(cd "$prefix" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM b
 version=$("$prefix/bin/zazav-cli" --version)
 [[ "$version" =~ ^zazav-cli\ [0-9]+\.[0-9]+ ]] || fail "zazav-cli --version printed '$version'"
 
-for page in share/man/man1/zazav.1 share/man/man1/zazav-cli.1; do
+for page in share/man/man1/zazav.1.gz share/man/man1/zazav-cli.1.gz; do
   expect_file "$page"
-  warnings=$(groff -man -ww -z "$prefix/$page" 2>&1)
+  warnings=$(gzip -dc "$prefix/$page" | groff -man -ww -z 2>&1)
   [[ -z "$warnings" ]] || fail "$page: $warnings"
 done
 

@@ -20,7 +20,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time rather than linked: Qt's X11 platform plugin, a Korean font for the windows'
 # texts, and xdg-open for the addresses the banner strip opens. Qt's own Korean translations are
-# recommended: the windows load no Qt translation yet.
+# recommended: without them the buttons of Qt's own dialogs stay English.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-nanum, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)
