@@ -14,6 +14,7 @@
 
 #include "app/image_slots.h"
 #include "banner/banner_composer.h"
+#include "banner/budget_search.h"
 
 namespace zazav {
 

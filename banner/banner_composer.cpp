@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "banner/drawn_frames.h"
 #include "colorreduce/dib.h"
 #include "colorreduce/quantizer.h"
 #include "colorreduce/reduce.h"
@@ -25,8 +26,6 @@
 #include "platform/ordered_worker_pool.h"
 
 namespace zazav {
-
-namespace {
 
 void CheckComposeArguments(int count, const TBannerSettings& s) {
   if (count < 1) throw EInvalidGraphicOperation("No pictures to compose");
@@ -96,6 +95,8 @@ void CheckComposeArguments(int count, const TBannerSettings& s) {
                                    std::to_string(kMaxBannerRefinement) + ")");
   }
 }
+
+namespace {
 
 // Whether frames are made the plain way: full Floyd–Steinberg onto the octree palette, coded
 // exactly.
@@ -303,30 +304,6 @@ struct TWorkBitmaps {
   }
 };
 
-// The work bitmap of every frame as drawn, before its reduction: a budget search keeps them so
-// that its later attempts neither read nor draw the pictures again.
-struct TDrawnFrames {
-  std::vector<std::unique_ptr<TBitmap>> frames;  // one per frame
-  bool complete = false;                         // every frame is in: draw from here
-  // Frame palettes already made, by frame, colour count and refinement: the search asks for the
-  // same ones again and again. Workers share it.
-  std::map<std::tuple<int, int, int>, HPALETTE> palettes;
-  std::mutex lock;
-
-  HPALETTE Palette(TBitmap& work, int frame, int colors, int refinement) {
-    const auto key = std::make_tuple(frame, colors, refinement);
-    {
-      const std::lock_guard<std::mutex> hold(lock);
-      const auto found = palettes.find(key);
-      if (found != palettes.end()) return found->second;
-    }
-    HPALETTE palette = FramePalette(work, colors, refinement);
-    const std::lock_guard<std::mutex> hold(lock);
-    palettes.emplace(key, palette);
-    return palette;
-  }
-};
-
 // The reduced frames of a group, in order; when a picture could not be read, the frames before it
 // and its failure.
 struct TFrameGroup {
@@ -466,6 +443,19 @@ void ComposeFramesInParallel(const TFrameGroups& groups, int threads,
 
 }  // namespace
 
+HPALETTE TDrawnFrames::Palette(TBitmap& work, int frame, int colors, int refinement) {
+  const auto key = std::make_tuple(frame, colors, refinement);
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto found = palettes.find(key);
+    if (found != palettes.end()) return found->second;
+  }
+  HPALETTE palette = FramePalette(work, colors, refinement);
+  const std::lock_guard<std::mutex> hold(lock);
+  palettes.emplace(key, palette);
+  return palette;
+}
+
 int BannerFrameDelay(const TBannerSettings& settings, int index) {
   if (settings.FrameDelays.empty()) return settings.DelayTenths;
   const size_t last = settings.FrameDelays.size() - 1;
@@ -515,12 +505,10 @@ int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths, int loopCo
   return n;
 }
 
-namespace {
-
-std::unique_ptr<TGIFImage> Compose(int count, const TBannerPictureSource& pictures,
-                                   const TBannerSettings& settings,
-                                   const TBannerFrameEvent& onFrame, TStream* output,
-                                   TDrawnFrames* drawn) {
+std::unique_ptr<TGIFImage> ComposeWithDrawnFrames(int count, const TBannerPictureSource& pictures,
+                                                  const TBannerSettings& settings,
+                                                  const TBannerFrameEvent& onFrame, TStream* output,
+                                                  TDrawnFrames* drawn) {
   auto gif = std::make_unique<TGIFImage>();
   // What the image's save writes: the header, each frame's blocks, the trailer. With an output the
   // header goes out once frame 0 is in, and every frame as soon as it is appended, while the
@@ -587,287 +575,11 @@ std::unique_ptr<TGIFImage> Compose(int count, const TBannerPictureSource& pictur
   return gif;
 }
 
-// Thrown through the composer to stop an attempt of the budget search once past the budget.
-struct TOverBudget {};
-
-// The luma of a 24-bit bitmap, row by row, (77 R + 150 G + 29 B) / 256.
-std::vector<uint8_t> FrameLuma(TBitmap& bitmap) {
-  const int width = bitmap.Width(), height = bitmap.Height();
-  std::vector<uint8_t> luma(static_cast<size_t>(width) * static_cast<size_t>(height));
-  TDIBReader reader(bitmap, TPixelFormat::pf24bit);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* p = reader.RowAt(y);
-    uint8_t* out = luma.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-    for (int x = 0; x < width; ++x, p += 3) {
-      out[x] = static_cast<uint8_t>((77 * p[2] + 150 * p[1] + 29 * p[0]) >> 8);
-    }
-  }
-  return luma;
-}
-
-// The mean structural similarity (SSIM) of a reduced 8-bit frame's luma to `luma`, over 8 x 8
-// windows every 4 pixels each way: a quick measure of how alike they look, which punishes noise
-// and lost edges more than a slight shift of colour.
-double FrameSimilarity(const std::vector<uint8_t>& luma, const TBitmap& reduced) {
-  const int width = reduced.Width(), height = reduced.Height();
-  if (width < 8 || height < 8 || luma.size() != static_cast<size_t>(width) * height) return 0;
-  std::array<uint8_t, 256> levels{};
-  const HPALETTE palette = reduced.Palette();
-  std::array<TPaletteEntry, 256> entries{};
-  const int n = GetPaletteEntries(palette, 0, 256, entries.data());
-  for (int i = 0; i < n; ++i) {
-    const TPaletteEntry& e = entries[static_cast<size_t>(i)];
-    levels[static_cast<size_t>(i)] =
-        static_cast<uint8_t>((77 * e.peRed + 150 * e.peGreen + 29 * e.peBlue) >> 8);
-  }
-  std::vector<uint8_t> shown(luma.size());
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = reduced.ScanLine(y);
-    uint8_t* out = shown.data() + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) out[x] = levels[row[x]];
-  }
-  constexpr double c1 = 6.5025, c2 = 58.5225;  // (0.01 × 255)², (0.03 × 255)²
-  double total = 0;
-  int windows = 0;
-  for (int top = 0; top + 8 <= height; top += 4) {
-    for (int left = 0; left + 8 <= width; left += 4) {
-      int64_t sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-      for (int y = top; y < top + 8; ++y) {
-        const uint8_t* a = luma.data() + static_cast<size_t>(y) * width + left;
-        const uint8_t* b = shown.data() + static_cast<size_t>(y) * width + left;
-        for (int x = 0; x < 8; ++x) {
-          sa += a[x];
-          sb += b[x];
-          saa += a[x] * a[x];
-          sbb += b[x] * b[x];
-          sab += a[x] * b[x];
-        }
-      }
-      const double ma = sa / 64.0, mb = sb / 64.0;
-      const double va = saa / 64.0 - ma * ma, vb = sbb / 64.0 - mb * mb;
-      const double cov = sab / 64.0 - ma * mb;
-      total += (2 * ma * mb + c1) * (2 * cov + c2) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
-      ++windows;
-    }
-  }
-  return total / windows;
-}
-
-}  // namespace
-
 std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& pictures,
                                          const TBannerSettings& settings,
                                          const TBannerFrameEvent& onFrame, TStream* output) {
   CheckComposeArguments(count, settings);
-  return Compose(count, pictures, settings, onFrame, output, nullptr);
-}
-
-TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
-                                              const TBannerSettings& settings, int64_t maxBytes,
-                                              const TBannerFrameEvent& onFrame,
-                                              const std::function<void()>& onStep) {
-  CheckComposeArguments(count, settings);
-  if (maxBytes <= 0) throw EInvalidGraphicOperation("Invalid size budget");
-  TDrawnFrames drawn;
-  drawn.frames.resize(static_cast<size_t>(count));
-  TBannerBudgetResult result;
-  TBannerBudgetResult candidate;
-  std::vector<std::vector<uint8_t>> lumas(static_cast<size_t>(count));
-  // Of the last attempt: where each frame's bytes start in the file (the header counts to frame 0;
-  // the last entry is where the trailer starts), and each frame's similarity when measured.
-  std::vector<int64_t> frameStarts;
-  std::vector<double> frameQualities;
-  // Composes with s into candidate; true when the file fits. With stopEarly the attempt ends as
-  // soon as the frames written pass the budget. With measure, the frames are compared with the
-  // drawn pictures as they come.
-  const auto attempt = [&](const TBannerSettings& s, bool stopEarly, bool measure,
-                           const TBannerFrameEvent& event) {
-    TMemoryStream out;
-    double quality = 0;
-    frameStarts.assign(static_cast<size_t>(count) + 1, 0);
-    frameQualities.assign(static_cast<size_t>(count), 0);
-    const TBannerFrameEvent watch = [&](int index, int frames, const TBitmap& reduced) {
-      if (onStep) onStep();
-      if (stopEarly && out.Size() > maxBytes) throw TOverBudget{};
-      frameStarts[static_cast<size_t>(index)] = out.Size();
-      if (measure) {
-        const double q = FrameSimilarity(lumas[static_cast<size_t>(index)], reduced);
-        frameQualities[static_cast<size_t>(index)] = q;
-        quality += q;
-      }
-      if (event) event(index, frames, reduced);
-    };
-    if (onStep) onStep();
-    ++result.Attempts;
-    candidate = TBannerBudgetResult{};
-    candidate.Colors = s.Colors;
-    candidate.Dither = s.Dither;
-    candidate.Lossy = s.Lossy;
-    candidate.PaletteRefinement = s.PaletteRefinement;
-    try {
-      candidate.Banner = Compose(count, pictures, s, watch, &out, &drawn);
-    } catch (const TOverBudget&) {
-      return false;
-    }
-    candidate.SmallestSize = out.Size();
-    candidate.Quality = measure ? quality / count : 0;
-    candidate.FrameColors = s.FrameColors;
-    frameStarts.back() = out.Size() - 1;  // the trailer is the last byte
-    if (out.Size() > maxBytes) return false;
-    candidate.Bytes = out.TakeBytes();
-    return true;
-  };
-  const auto keep = [&] {
-    const int attempts = result.Attempts;
-    result = std::move(candidate);
-    result.Attempts = attempts;
-  };
-  // The first attempt reads and draws every picture; the others take the drawn frames.
-  const bool fits = attempt(settings, false, false, onFrame);
-  drawn.complete = true;
-  if (fits) {
-    keep();
-    return result;
-  }
-  for (int i = 0; i < count; ++i) {
-    lumas[static_cast<size_t>(i)] = FrameLuma(*drawn.frames[static_cast<size_t>(i)]);
-  }
-  // The ways a frame is made that the search weighs: dither strength, lossy distance, palette
-  // refinement rounds. The last is the most compact; the search starts with it, at 2 colours, to
-  // know whether anything fits at all.
-  static constexpr struct {
-    int dither, lossy, refinement;
-  } kLooks[] = {{0, 0, 8}, {0, 10, 8}, {25, 0, 8}, {100, 0, 0}, {0, kBudgetFloorLossy, 8}};
-  const auto lookSettings = [&](const auto& look, int colors) {
-    TBannerSettings s = settings;
-    s.Colors = colors;
-    s.FrameColors.clear();
-    s.Dither = look.dither;
-    s.Lossy = look.lossy;
-    s.PaletteRefinement = look.refinement;
-    return s;
-  };
-  if (!attempt(lookSettings(kLooks[std::size(kLooks) - 1], kMinBannerColors), false, true, {})) {
-    keep();
-    result.Banner.reset();
-    return result;
-  }
-  keep();
-  // Colour counts tried first, a few per doubling.
-  std::vector<int> ladder;
-  for (int c : {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256}) {
-    if (c <= settings.Colors) ladder.push_back(c);
-  }
-  if (ladder.back() != settings.Colors) ladder.push_back(settings.Colors);
-  // For each look the most colours of the ladder that fit (bisection; every look fits 2 colours
-  // nearly surely, and one that does not is left out), the best measured kept.
-  int bestLook = static_cast<int>(std::size(kLooks)) - 1;
-  int bestRung = 0;
-  for (int look = 0; look < static_cast<int>(std::size(kLooks)); ++look) {
-    int low = -1, high = static_cast<int>(ladder.size());  // fits, does not fit
-    TBannerBudgetResult fitted;
-    bool guessed = false;  // the first probe is the rung the last look reached
-    while (high - low > 1) {
-      const int middle = guessed ? low + (high - low) / 2 : std::min(bestRung, high - 1);
-      guessed = true;
-      if (attempt(lookSettings(kLooks[look], ladder[static_cast<size_t>(middle)]), true, true,
-                  {})) {
-        low = middle;
-        const int attempts = result.Attempts;
-        fitted = std::move(candidate);
-        fitted.Attempts = attempts;
-      } else {
-        high = middle;
-      }
-    }
-    if (low < 0 || fitted.Quality <= result.Quality) continue;
-    const int attempts = result.Attempts;
-    result = std::move(fitted);
-    result.Attempts = attempts;
-    bestLook = look;
-    bestRung = low;
-  }
-  // Between the chosen rung and the next, the most colours that fit.
-  if (bestRung + 1 < static_cast<int>(ladder.size())) {
-    int low = ladder[static_cast<size_t>(bestRung)];
-    int high = ladder[static_cast<size_t>(bestRung) + 1];
-    while (high - low > 1) {
-      const int middle = low + (high - low) / 2;
-      if (attempt(lookSettings(kLooks[bestLook], middle), true, true, {})) {
-        low = middle;
-        keep();
-      } else {
-        high = middle;
-      }
-    }
-  }
-  if (count < 2) return result;
-  // Colours frame by frame. One count for all spends as much on a plain frame as on a busy one;
-  // each frame's bytes and similarity depend on its own count alone, so, measured at the rungs
-  // around the chosen one, the budget is handed out step by step where a step up buys the most
-  // similarity per byte.
-  const int firstRung = std::max(0, bestRung - 2);
-  const int lastRung = std::min(static_cast<int>(ladder.size()) - 1, bestRung + 2);
-  const size_t rungs = static_cast<size_t>(lastRung - firstRung + 1);
-  std::vector<std::vector<int64_t>> bytes(static_cast<size_t>(count), std::vector<int64_t>(rungs));
-  std::vector<std::vector<double>> similarity(static_cast<size_t>(count),
-                                              std::vector<double>(rungs));
-  for (size_t r = 0; r < rungs; ++r) {
-    const int colors = ladder[static_cast<size_t>(firstRung) + r];
-    const bool fitted = attempt(lookSettings(kLooks[bestLook], colors), false, true, {});
-    if (fitted && candidate.Quality > result.Quality) keep();
-    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-      bytes[i][r] = frameStarts[i + 1] - frameStarts[i];
-      similarity[i][r] = frameQualities[i];
-    }
-  }
-  std::vector<size_t> at(static_cast<size_t>(count), 0);
-  int64_t total = 1;  // the trailer
-  for (size_t i = 0; i < at.size(); ++i) total += bytes[i][0];
-  if (total > maxBytes) return result;
-  for (;;) {
-    size_t step = at.size();
-    double bestGain = 0;
-    for (size_t i = 0; i < at.size(); ++i) {
-      if (at[i] + 1 >= rungs) continue;
-      const int64_t cost = bytes[i][at[i] + 1] - bytes[i][at[i]];
-      const double gain = similarity[i][at[i] + 1] - similarity[i][at[i]];
-      if (total + cost > maxBytes || gain <= 0) continue;
-      const double perByte = cost <= 0 ? 1e30 : gain / static_cast<double>(cost);
-      if (step == at.size() || perByte > bestGain) {
-        step = i;
-        bestGain = perByte;
-      }
-    }
-    if (step == at.size()) break;
-    total += bytes[step][at[step] + 1] - bytes[step][at[step]];
-    ++at[step];
-  }
-  TBannerSettings mixed = lookSettings(kLooks[bestLook], kMinBannerColors);
-  for (const size_t r : at) {
-    mixed.FrameColors.push_back(ladder[static_cast<size_t>(firstRung) + r]);
-    mixed.Colors = std::max(mixed.Colors, mixed.FrameColors.back());
-  }
-  if (std::adjacent_find(mixed.FrameColors.begin(), mixed.FrameColors.end(),
-                         std::not_equal_to<>()) == mixed.FrameColors.end()) {
-    return result;  // one count for all: measured above
-  }
-  if (attempt(mixed, true, true, {}) && candidate.Quality > result.Quality) keep();
-  return result;
-}
-
-std::string TBannerBudgetResult::Describe() const {
-  std::string text = std::to_string(Colors) + " colours per frame";
-  if (!FrameColors.empty()) {
-    const auto [fewest, most] = std::minmax_element(FrameColors.begin(), FrameColors.end());
-    text = std::to_string(*fewest) + " to " + std::to_string(*most) + " colours per frame";
-  }
-  if (Dither != kMaxBannerDither) {
-    text += Dither == 0 ? ", no dither" : ", dither " + std::to_string(Dither) + "%";
-  }
-  if (Lossy > 0) text += ", lossy " + std::to_string(Lossy);
-  if (PaletteRefinement > 0) text += ", palette refined";
-  return text;
+  return ComposeWithDrawnFrames(count, pictures, settings, onFrame, output, nullptr);
 }
 
 std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pictures,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "banner/banner_composer.h"
+#include "banner/budget_search.h"
 #include "examples/scene.h"
 #include "gif/gif_image.h"
 

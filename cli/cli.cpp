@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "banner/banner_composer.h"
+#include "banner/budget_search.h"
 #include "banner/picture_file.h"
 #include "banner/picture_source.h"
 #include "cli/arguments.h"

@@ -10,6 +10,7 @@
 
 #include "banner/banner_composer.h"
 #include "banner/banner_test_pictures.h"
+#include "banner/budget_search.h"
 #include "gif/extensions.h"
 #include "gif/gif_image.h"
 #include "platform/exceptions.h"

@@ -1,0 +1,62 @@
+// A banner composed to fit a file size: the settings as given when the file fits, else the
+// best-looking settings that fit, found by composing and measuring.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "banner/banner_composer.h"
+
+namespace zazav {
+
+// The lossy distance of the most compact setting a size budget search tries (with 2 colours and no
+// dither): when that does not fit, nothing does.
+inline constexpr int kBudgetFloorLossy = 40;
+
+// A banner composed to fit a file size: see ComposeBannerWithinBudget.
+struct TBannerBudgetResult {
+  // The banner and its file bytes, made with the settings below; null and empty when even the
+  // smallest setting gives a file larger than the budget.
+  std::unique_ptr<TGIFImage> Banner;
+  std::vector<uint8_t> Bytes;
+  // The settings the banner was made with: colours per frame, dither strength (percent), lossy
+  // distance and palette refinement rounds, as the TBannerSettings fields of the same names.
+  int Colors = 0;
+  std::vector<int> FrameColors;  // colours frame by frame when they differ (Colors the most)
+  int Dither = kMaxBannerDither;
+  int Lossy = 0;
+  int PaletteRefinement = 0;
+  // The mean structural similarity of the frames to the drawn pictures (luma, 8 x 8 windows),
+  // 0 to 1, as the search measured it; 0 when it was not measured (the settings as given fitted).
+  double Quality = 0;
+  // The smallest size met: the banner's, or, when nothing fits, that of the smallest setting
+  // (0 when its composition stopped once past the budget).
+  int64_t SmallestSize = 0;
+  // Compositions made in the search.
+  int Attempts = 0;
+  // One line for people: the colours and what else the banner was made with, e.g.
+  // "48 colours per frame, dither 25%, lossy 20, palette refined" or "24 to 64 colours per frame,
+  // no dither, palette refined"; "256 colours per frame" for the settings as given.
+  std::string Describe() const;
+};
+
+// Composes the banner with the settings as given; when its file would be larger than maxBytes,
+// searches for the best-looking banner that fits: for several dither strengths and lossy
+// distances (with refined palettes) the most colours per frame that fit, each measured against the
+// drawn pictures, keeping the one that looks best; then, for that one, colours frame by frame,
+// more where they add most to the likeness per byte. The pictures are read and drawn once (the
+// drawn frames are kept for the later attempts); onFrame is called for the frames of the first
+// attempt only. Settings as ComposeBanner; maxBytes must be positive. When even 2 colours without
+// dither at the largest lossy distance tried do not fit, the result has no banner.
+// onStep is called before every attempt and before each frame of every attempt (the first
+// included); it may throw (EAbort to cancel), and the search then stops at once and the exception
+// passes on.
+TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
+                                              const TBannerSettings& settings, int64_t maxBytes,
+                                              const TBannerFrameEvent& onFrame = {},
+                                              const std::function<void()>& onStep = {});
+
+}  // namespace zazav
