@@ -206,15 +206,6 @@ bool DrawPicture(TBitmap& work, TGraphic* picture, const TBannerSettings& s) {
   return true;
 }
 
-// The frame's own palette of `colors` colours, optimized for the work bitmap's pixels alone, then
-// refined by `refinement` rounds of k-means.
-HPALETTE FramePalette(TBitmap& work, int colors, int refinement = 0) {
-  const std::vector<TBitmap*> list{&work};
-  HPALETTE palette = BuildOptimizedPalette(list, colors, 8, false);
-  if (refinement > 0) palette = RefinePalette(work, palette, refinement);
-  return palette;
-}
-
 // Moves the pixels of a reduced frame of `colors` colours from `palette` toward the strings its
 // LZW coding already has, by `lossy` (see MakeLossyLZWPixels).
 void MakeLossy(TBitmap& reduced, const HPALETTE& palette, int colors, int lossy) {
@@ -442,19 +433,6 @@ void ComposeFramesInParallel(const TFrameGroups& groups, int threads,
 }
 
 }  // namespace
-
-HPALETTE TDrawnFrames::Palette(TBitmap& work, int frame, int colors, int refinement) {
-  const auto key = std::make_tuple(frame, colors, refinement);
-  {
-    const std::lock_guard<std::mutex> hold(lock);
-    const auto found = palettes.find(key);
-    if (found != palettes.end()) return found->second;
-  }
-  HPALETTE palette = FramePalette(work, colors, refinement);
-  const std::lock_guard<std::mutex> hold(lock);
-  palettes.emplace(key, palette);
-  return palette;
-}
 
 int BannerFrameDelay(const TBannerSettings& settings, int index) {
   if (settings.FrameDelays.empty()) return settings.DelayTenths;

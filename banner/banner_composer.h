@@ -119,6 +119,19 @@ std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pict
                                          const TBannerFrameEvent& onFrame = {},
                                          TStream* output = nullptr);
 
+// ComposeBanner's checks of its arguments: EInvalidGraphicOperation unless count pictures with
+// settings make a banner.
+void CheckComposeArguments(int count, const TBannerSettings& settings);
+
+struct TDrawnFrames;
+// ComposeBanner once the arguments are checked, for a search that composes the same pictures again
+// and again: with drawn, the drawn work bitmaps are kept there, or, once it is complete, taken
+// from there.
+std::unique_ptr<TGIFImage> ComposeWithDrawnFrames(int count, const TBannerPictureSource& pictures,
+                                                  const TBannerSettings& settings,
+                                                  const TBannerFrameEvent& onFrame, TStream* output,
+                                                  TDrawnFrames* drawn);
+
 // Appends reduced as a new frame of gif and tags it: frame 0 first gets a NETSCAPE2.0 loop block
 // with loopCount (0: forever), then every frame a Graphic Control Extension whose DelayTime is
 // delayTenths × 10 hundredths. Returns the new frame's index.

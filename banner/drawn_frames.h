@@ -1,5 +1,5 @@
-// What the size-budget search shares with the composer: the frames as drawn, kept between its
-// attempts, and the composition that fills them or draws from them.
+// A banner frame's own palette, and the frames as drawn that a size-budget search keeps between
+// its attempts, with the palettes already made for them.
 #pragma once
 
 #include <map>
@@ -8,11 +8,14 @@
 #include <tuple>
 #include <vector>
 
-#include "banner/banner_composer.h"
 #include "platform/bitmap.h"
 #include "platform/palette.h"
 
 namespace zazav {
+
+// The frame's own palette of `colors` colours, optimized for the work bitmap's pixels alone, then
+// refined by `refinement` rounds of k-means.
+HPALETTE FramePalette(TBitmap& work, int colors, int refinement = 0);
 
 // The work bitmap of every frame as drawn, before its reduction: a budget search keeps them so
 // that its later attempts neither read nor draw the pictures again.
@@ -24,19 +27,8 @@ struct TDrawnFrames {
   std::map<std::tuple<int, int, int>, HPALETTE> palettes;
   std::mutex lock;
 
-  // The palette of `frame` (drawn in `work`) for that colour count and refinement, made once.
+  // FramePalette of `frame` (drawn in `work`) for that colour count and refinement, made once.
   HPALETTE Palette(TBitmap& work, int frame, int colors, int refinement);
 };
-
-// ComposeBanner's checks of its arguments: EInvalidGraphicOperation unless count pictures with
-// settings make a banner.
-void CheckComposeArguments(int count, const TBannerSettings& settings);
-
-// ComposeBanner once the arguments are checked. With drawn, the drawn work bitmaps are kept there,
-// or, once it is complete, taken from there.
-std::unique_ptr<TGIFImage> ComposeWithDrawnFrames(int count, const TBannerPictureSource& pictures,
-                                                  const TBannerSettings& settings,
-                                                  const TBannerFrameEvent& onFrame, TStream* output,
-                                                  TDrawnFrames* drawn);
 
 }  // namespace zazav
