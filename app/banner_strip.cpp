@@ -127,8 +127,9 @@ TBannerStrip::TBannerStrip(QWidget* parent) : QWidget(parent) {
   }
   if (SandboxRefusesUser()) {
     Notice(QStringLiteral(
-        "running as root, where the browser engine cannot start with its sandbox on; the "
-        "banner strip is left out (set QTWEBENGINE_DISABLE_SANDBOX=1 to show it)"));
+        "running as root, where the browser engine cannot start with its sandbox on "
+        "(QTWEBENGINE_DISABLE_SANDBOX is not set); the banner strip is left out: start zazav as "
+        "an ordinary user to show it"));
     return;
   }
   view_ = new QWebEngineView(this);

@@ -11,9 +11,8 @@ app="$root/build/app/zazav"
 pictures=("$root"/examples/pictures/*)
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && -x "$app" ]]; then
   echo "Opening zazav with ${#pictures[@]} sample pictures; press \"완 료\" to make the banner."
-  # As root the web strip's browser engine only starts with its sandbox off; the demo says so
-  # for the program, which never turns it off itself.
-  if [[ $(id -u) -eq 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=${QTWEBENGINE_DISABLE_SANDBOX:-1}; fi
+  # As root the web strip is left out (its browser engine's sandbox cannot run there); the rest
+  # of the program works the same.
   exec "$app" "${pictures[@]}"
 fi
 bash "$root/scripts/demo.sh" "$root/build"
