@@ -47,15 +47,13 @@ void TBannerJob::Run(const TBannerSettings& settings, int64_t maxBytes) {
       if (cancelled_) throw EAbort("Composing cancelled");
       image_ = std::move(fitted.Banner);
       bytes_ = std::move(fitted.Bytes);
-      colors_ = fitted.Colors;
       budgetMissed_ = image_ == nullptr;
-      smallestSize_ = fitted.SmallestSize;
       choice_ = std::move(fitted);
     } else {
       TMemoryStream output;
       image_ = ComposeBanner(count, source, settings, frame, &output);
       bytes_ = output.TakeBytes();
-      colors_ = settings.Colors;
+      choice_.Colors = settings.Colors;
     }
   } catch (...) {
     error_ = std::current_exception();

@@ -51,10 +51,11 @@ class TBannerJob {
   std::vector<uint8_t> TakeBytes() { return std::move(bytes_); }
   // After Done without Error: the colours per frame of the banner, and, under a budget the banner
   // does not fit (no image nor bytes then), the smallest size met (0: not known).
-  int Colors() const { return colors_; }
+  int Colors() const { return choice_.Colors; }
   bool BudgetMissed() const { return budgetMissed_; }
-  int64_t SmallestSize() const { return smallestSize_; }
-  // Under a budget the banner fits: what it was made with (the banner and its bytes taken out).
+  int64_t SmallestSize() const { return choice_.SmallestSize; }
+  // Under a budget: what the banner was made with (the banner and its bytes taken out); without
+  // one only Colors is set.
   const TBannerBudgetResult& Choice() const { return choice_; }
 
  private:
@@ -68,9 +69,7 @@ class TBannerJob {
   std::exception_ptr error_;
   std::unique_ptr<TGIFImage> image_;
   std::vector<uint8_t> bytes_;
-  int colors_ = 0;
   bool budgetMissed_ = false;
-  int64_t smallestSize_ = 0;
   TBannerBudgetResult choice_;
   std::thread thread_;
 };

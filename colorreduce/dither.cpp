@@ -16,6 +16,11 @@ inline uint8_t Clamp255(int v) {
   return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
+// v + (gathered + sum / 2) ÷ sum, the division truncating toward zero, clamped to 0–255.
+inline uint8_t Corrected(int v, int32_t gathered, int sum) {
+  return Clamp255(v + (gathered + sum / 2) / sum);
+}
+
 // The part of error that a ditherer of `strength` passes on, rounded to the nearest level.
 inline int ScaledError(int error, int strength) {
   return (error * strength + kFullDitherStrength / 2) >> 6;
@@ -166,10 +171,10 @@ template <class Lookup>
 uint8_t TKernelDitherer::Step(Lookup& lookup, uint8_t red, uint8_t green, uint8_t blue,
                               uint8_t& outRed, uint8_t& outGreen, uint8_t& outBlue) {
   int32_t* entry = rows_.At(0, cursor_);
-  const int sum = kernel_.sum, bias = kernel_.sum / 2;
-  const uint8_t r = Clamp255(red + (entry[0] + bias) / sum);
-  const uint8_t g = Clamp255(green + (entry[1] + bias) / sum);
-  const uint8_t b = Clamp255(blue + (entry[2] + bias) / sum);
+  const int sum = kernel_.sum;
+  const uint8_t r = Corrected(red, entry[0], sum);
+  const uint8_t g = Corrected(green, entry[1], sum);
+  const uint8_t b = Corrected(blue, entry[2], sum);
   const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
   int32_t error[3] = {r - outRed, g - outGreen, b - outBlue};
   if (strength_ != kFullDitherStrength) {
@@ -190,9 +195,9 @@ uint8_t TKernelDitherer::FloydSteinbergStep(Lookup& lookup, uint8_t red, uint8_t
                                             uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
                                             uint8_t& outBlue) {
   int16_t* entry = EntryAt(cursor_);
-  const uint8_t r = Clamp255(red + (entry[0] + carryAhead_[0] + 8) / 16);
-  const uint8_t g = Clamp255(green + (entry[1] + carryAhead_[1] + 8) / 16);
-  const uint8_t b = Clamp255(blue + (entry[2] + carryAhead_[2] + 8) / 16);
+  const uint8_t r = Corrected(red, entry[0] + carryAhead_[0], 16);
+  const uint8_t g = Corrected(green, entry[1] + carryAhead_[1], 16);
+  const uint8_t b = Corrected(blue, entry[2] + carryAhead_[2], 16);
   const uint8_t index = LookupStep(lookup, r, g, b, outRed, outGreen, outBlue);
   int error[3] = {r - outRed, g - outGreen, b - outBlue};
   if (strength_ != kFullDitherStrength) {
