@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "banner/banner_settings.h"
 #include "platform/bitmap.h"
 #include "platform/color.h"
 #include "platform/geometry.h"
@@ -17,68 +18,6 @@
 namespace zazav {
 
 class TGIFImage;
-
-inline constexpr int kMaxBannerImages = 40;
-inline constexpr int kMinBannerSide = 90;
-inline constexpr int kMaxBannerSide = 999;
-inline constexpr int kMinBannerDelay = 1;   // tenths of a second
-inline constexpr int kMaxBannerDelay = 99;  // tenths of a second
-inline constexpr int kDefaultBannerDelay = 3;
-inline constexpr int kMaxBannerThreads = 64;
-inline constexpr int kMinBannerColors = 2;
-inline constexpr int kMaxBannerColors = 256;
-inline constexpr int kMaxBannerLoopCount = 65535;
-inline constexpr int kMaxBannerDither = 100;
-inline constexpr int kMaxBannerLossy = 255;
-inline constexpr int kMaxBannerRefinement = 16;
-
-// How a picture is laid on the banner. bfStretch fills the banner without keeping the aspect
-// ratio; bfContain keeps it, centred, the margins filled with the background colour; bfCover
-// keeps it and fills the banner, cutting the overflow evenly off both sides. All of them use the
-// same resampling (area average when shrinking, bilinear when enlarging).
-enum class TBannerFit { bfStretch, bfContain, bfCover };
-
-struct TBannerSettings {
-  int Width = 130;                        // kMinBannerSide .. kMaxBannerSide
-  int Height = 130;                       // kMinBannerSide .. kMaxBannerSide
-  int DelayTenths = kDefaultBannerDelay;  // kMinBannerDelay .. kMaxBannerDelay
-  // Worker threads that stretch and reduce frames; 0 means one per hardware thread. The output
-  // never depends on it.
-  int Threads = 0;
-  TBannerFit Fit = TBannerFit::bfStretch;
-  // The margins of bfContain. (Picture files with transparency are laid over it when loaded: see
-  // PictureFileSource.)
-  TColor Background = clWhite;
-  // Each frame's delay in tenths of a second (kMinBannerDelay .. kMaxBannerDelay), frame by
-  // frame; frames past the end take the last value. Empty: DelayTenths for every frame. At most
-  // kMaxBannerImages values.
-  std::vector<int> FrameDelays;
-  // The loop block's count: 0 plays forever, N repeats N more times (0 .. kMaxBannerLoopCount).
-  int LoopCount = 0;
-  // Colours of each frame's palette (kMinBannerColors .. kMaxBannerColors). Below 256 the
-  // frames' colour tables and codes shrink to the smallest power of two that holds them.
-  int Colors = kMaxBannerColors;
-  // Colours frame by frame (each as Colors); frames past the end take the last value. Empty:
-  // Colors for every frame. At most kMaxBannerImages values.
-  std::vector<int> FrameColors;
-  // Strength of the error diffusion in percent: 100 (the default) is full Floyd–Steinberg, 0 none
-  // (every pixel takes its nearest palette colour), values between pass on that share of each
-  // pixel's error. Weaker diffusion leaves flat areas flat: smaller files, less noise at few
-  // colours.
-  int Dither = kMaxBannerDither;
-  // Lossy LZW distance, 0 (the default: exact) to kMaxBannerLossy: a pixel may take the colour of a
-  // string the coder already knows when it lies within this distance (RGB levels) of its own; see
-  // MakeLossyLZWPixels. Larger values give smaller files and coarser pictures.
-  int Lossy = 0;
-  // Rounds of k-means that move each frame's octree palette toward its pixels (0, the default,
-  // to kMaxBannerRefinement; see RefinePalette). Worth it at a few dozen colours.
-  int PaletteRefinement = 0;
-};
-
-// The delay of frame index (0-based) under settings, in tenths of a second.
-int BannerFrameDelay(const TBannerSettings& settings, int index);
-// The colour count of frame index (0-based) under settings.
-int BannerFrameColors(const TBannerSettings& settings, int index);
 
 // Where a pictureWidth × pictureHeight picture is drawn on a bannerWidth × bannerHeight banner:
 // the whole banner for bfStretch; for bfContain the largest centred rectangle of the picture's
@@ -118,10 +57,6 @@ std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pict
                                          const TBannerSettings& settings,
                                          const TBannerFrameEvent& onFrame = {},
                                          TStream* output = nullptr);
-
-// ComposeBanner's checks of its arguments: EInvalidGraphicOperation unless count pictures with
-// settings make a banner.
-void CheckComposeArguments(int count, const TBannerSettings& settings);
 
 struct TDrawnFrames;
 // ComposeBanner once the arguments are checked, for a search that composes the same pictures again

@@ -269,7 +269,7 @@ TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSou
                                               const TBannerSettings& settings, int64_t maxBytes,
                                               const TBannerFrameEvent& onFrame,
                                               const std::function<void()>& onStep) {
-  CheckComposeArguments(count, settings);
+  CheckBannerSettings(count, settings);
   if (maxBytes <= 0) throw EInvalidGraphicOperation("Invalid size budget");
   return TBudgetSearch(count, pictures, settings, maxBytes, onStep).Run(onFrame);
 }
