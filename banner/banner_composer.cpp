@@ -1,27 +1,17 @@
 #include "banner/banner_composer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <span>
 #include <thread>
-#include <tuple>
 #include <vector>
 
+#include "banner/banner_writer.h"
 #include "banner/drawn_frames.h"
-#include "colorreduce/dib.h"
-#include "colorreduce/quantizer.h"
+#include "banner/frame_palette.h"
 #include "colorreduce/reduce.h"
-#include "gif/codec/image_data.h"
-#include "gif/codec/lossy_lzw.h"
-#include "gif/extensions.h"
-#include "gif/gif_header.h"
-#include "gif/gif_image.h"
-#include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/ordered_worker_pool.h"
 
@@ -110,414 +100,177 @@ TFrameGroups GroupFrames(int frames, int threads, bool workersEncode) {
   return best;
 }
 
-// Sets the work bitmap to the banner size, width first as the settings are read.
-void SizeWorkBitmap(TBitmap& work, const TBannerSettings& s) {
-  work.SetWidth(s.Width);
-  work.SetHeight(s.Height);
-}
-
-// Draws picture on the work bitmap as the fit says: stretched over all of it (aspect ratio not
-// kept, nothing cleared first), or in its BannerPictureRect (contain fills the margins with the
-// background first). Returns false, leaving the work bitmap as it was, when the picture cannot be
-// drawn.
-bool DrawPicture(TBitmap& work, TGraphic* picture, const TBannerSettings& s) {
-  if (picture == nullptr || picture->Empty()) return false;
-  TCanvas& canvas = work.Canvas();
-  if (s.Fit == TBannerFit::bfStretch) {
-    canvas.StretchDraw(canvas.ClipRect(), *picture);
-    return true;
-  }
-  if (s.Fit == TBannerFit::bfContain) {
-    canvas.BrushColor = s.Background;
-    canvas.FillRect(canvas.ClipRect());
-  }
-  canvas.StretchDraw(
-      BannerPictureRect(picture->Width(), picture->Height(), work.Width(), work.Height(), s.Fit),
-      *picture);
-  return true;
-}
-
-// Moves the pixels of a reduced frame of `colors` colours from `palette` toward the strings its
-// LZW coding already has, by `lossy` (see MakeLossyLZWPixels).
-void MakeLossy(TBitmap& reduced, const HPALETTE& palette, int colors, int lossy) {
-  const int width = reduced.Width(), height = reduced.Height();
-  if (lossy <= 0 || width <= 0 || height <= 0) return;
-  std::vector<TPaletteEntry> entries(static_cast<size_t>(colors));
-  GetPaletteEntries(palette, 0, colors, entries.data());
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
-                reduced.ScanLine(y), static_cast<size_t>(width));
-  }
-  MakeLossyLZWPixels(pixels, entries, BitsForColorCount(colors), lossy);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(reduced.ScanLine(y), pixels.data() + static_cast<size_t>(y) * width,
-                static_cast<size_t>(width));
-  }
-}
-
-// The work bitmap reduced onto its frame palette with Floyd–Steinberg.
-std::unique_ptr<TBitmap> ReduceFrame(TBitmap& work, int colors) {
-  const HPALETTE palette = FramePalette(work, colors);
-  return ReduceBitmapColors(work, TPaletteReduction::prCustomPalette, TDitherKind::dkFloydSteinberg,
-                            0, palette);
-}
-
-// Paints the whole work bitmap black: what a new work bitmap holds.
-void FillBlack(TBitmap& work) {
-  work.Canvas().BrushColor = clBlack;
-  work.Canvas().FillRect(work.Canvas().ClipRect());
-}
-
-// A reduced frame on its way to the image: the 8-bit bitmap and, when it was encoded already, its
-// Image Data block as the frame would write it (else empty).
-struct TReducedFrame {
-  std::unique_ptr<TBitmap> bitmap;
-  std::vector<uint8_t> imageData;
-};
-
-using TFrameConsumer = std::function<void(int index, TReducedFrame reduced)>;
-
-// The Image Data block of a banner frame made from reduced: its pixels coded with LZW, in rows
-// without padding, at the index bits of `colors` colours, the frame's colour table once trimmed.
-std::vector<uint8_t> EncodeFrameData(const TBitmap& reduced, int colors) {
-  const int width = reduced.Width(), height = reduced.Height();
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
-                reduced.ScanLine(y), static_cast<size_t>(width));
-  }
-  TMemoryStream out;
-  WriteImageDataBlock(out, TGIFEncoding::enLZW, BitsForColorCount(colors), width, height, false,
-                      pixels.data(), colors);
-  return out.TakeBytes();
-}
-
-// Whether data encoded by EncodeFrameData(reduced, colors) is what frame writes: the frame holds
-// reduced's pixels, not interlaced, with `colors` colours, and its image writes LZW.
-bool EncodedFor(const TGIFSubImage& frame, const TBitmap& reduced, int colors,
-                const TGIFImage& gif) {
-  if (gif.Encoding() != TGIFEncoding::enLZW || frame.IsInterlaced() ||
-      frame.LocalColorMap().Count() != colors || frame.ImageWidth() != reduced.Width() ||
-      frame.ImageHeight() != reduced.Height() || reduced.PixelFormat() != TPixelFormat::pf8bit) {
-    return false;
-  }
-  const size_t width = static_cast<size_t>(reduced.Width());
-  for (int y = 0; y < reduced.Height(); ++y) {
-    if (std::memcmp(frame.PixelData() + static_cast<size_t>(y) * width, reduced.ScanLine(y),
-                    width) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The work bitmaps of a group of frames, one per frame, at the banner size.
-struct TWorkBitmaps {
-  std::array<std::unique_ptr<TBitmap>, kMaxDitherChains> bitmaps;
-
-  // Work bitmap k at the banner size. A new one is black, and is held at 24 bits per pixel from the
-  // start: the palette build turns the platform's default format into that anyway.
-  TBitmap& At(int k, const TBannerSettings& s) {
-    std::unique_ptr<TBitmap>& bitmap = bitmaps[static_cast<size_t>(k)];
-    if (!bitmap) bitmap = std::make_unique<TBitmap>(s.Width, s.Height, TPixelFormat::pf24bit);
-    SizeWorkBitmap(*bitmap, s);
-    return *bitmap;
-  }
-};
-
-// The reduced frames of a group, in order; when a picture could not be read, the frames before it
-// and its failure.
+// A group's frames on their way to the file: indexed, and, when a worker coded them already,
+// their Image Data blocks (else none). When a picture could not be read, the frames before it and
+// its failure.
 struct TFrameGroup {
-  std::vector<TReducedFrame> frames;
+  std::vector<TIndexedFrame> frames;
+  std::vector<std::vector<uint8_t>> imageData;
   std::exception_ptr error;
+  TDrawnFrame lastDrawn;  // what a following undrawable picture repeats
 };
 
-// Makes the `size` frames from `first` on. Each picture is stretched over its work bitmap; a
-// picture that cannot be drawn leaves it as the frame before would have left it: a later work
-// bitmap of the group then takes the pixels of the one before it, and the first one's are made by
-// restoreFirst. Pictures are released before the reductions, one held at a time. A failure to read
-// the first picture passes on; one of a later picture still gives the frames before it. With
-// drawn, the drawn work bitmaps are kept there, or, once it is complete, taken from there.
-template <class RestoreFirst>
-TFrameGroup MakeFrameGroup(TWorkBitmaps& work, int first, int size,
-                           const TBannerPictureSource& pictures, const TBannerSettings& settings,
-                           TDrawnFrames* drawn, RestoreFirst restoreFirst) {
+using TFrameConsumer =
+    std::function<void(int index, const TIndexedFrame& frame, std::span<const uint8_t> imageData)>;
+
+// DrawFrame of a picture from a source; nullptr (not drawable) for none.
+TDrawnFrame Draw(const std::shared_ptr<const TSourcePicture>& picture,
+                 const TBannerSettings& settings) {
+  return picture ? DrawFrame(*picture, settings) : nullptr;
+}
+
+// A drawn frame for a frame that repeats it: reduced side by side with it, the repeat does not
+// share its pixels.
+TDrawnFrame CopyOf(const TDrawnFrame& frame) {
+  auto copy = std::make_shared<TBitmap>();
+  copy->Assign(frame.get());
+  return copy;
+}
+
+// Makes the `size` frames from `first` on: draws them (or takes them from drawn), gives each its
+// palette and reduces them side by side. A picture that cannot be drawn repeats the frame before
+// it: within the group the one drawn before, for the group's first what `before` gives. Pictures
+// are released once drawn. A failure to read the first picture passes on; one of a later picture
+// still gives the frames before it.
+template <class Before>
+TFrameGroup MakeFrameGroup(int first, int size, const TBannerPictureSource& pictures,
+                           const TBannerSettings& settings, TDrawnFrames* drawn, Before before) {
   TFrameGroup group;
-  int made = 0;
+  std::vector<TDrawnFrame> frames;
   for (int k = 0; k < size; ++k) {
-    TBitmap& bitmap = work.At(k, settings);
+    const int index = first + k;
     if (drawn != nullptr && drawn->complete) {
-      bitmap.Assign(drawn->frames[static_cast<size_t>(first + k)].get());
-      ++made;
+      frames.push_back(drawn->frames[static_cast<size_t>(index)]);
       continue;
     }
+    TDrawnFrame frame;
     try {
-      const std::shared_ptr<TGraphic> picture = pictures(first + k);
-      if (!DrawPicture(bitmap, picture.get(), settings)) {
-        if (k == 0) {
-          restoreFirst(bitmap);
-        } else {
-          bitmap.Assign(&work.At(k - 1, settings));
-        }
-      }
+      frame = Draw(pictures(index), settings);
     } catch (...) {
       if (k == 0) throw;
       group.error = std::current_exception();
       break;
     }
-    if (drawn != nullptr) {
-      auto copy = std::make_unique<TBitmap>();
-      copy->Assign(&bitmap);
-      drawn->frames[static_cast<size_t>(first + k)] = std::move(copy);
-    }
-    ++made;
+    if (frame == nullptr) frame = k == 0 ? before() : CopyOf(frames.back());
+    if (drawn != nullptr) drawn->frames[static_cast<size_t>(index)] = frame;
+    frames.push_back(std::move(frame));
   }
-  const bool plain = PlainFrames(settings);
-  if (made == 1 && plain) {
-    group.frames.push_back(
-        {ReduceFrame(work.At(0, settings), BannerFrameColors(settings, first)), {}});
-    return group;
-  }
-  std::vector<TBitmap*> bitmaps;
+  group.lastDrawn = frames.back();
   std::vector<HPALETTE> palettes;
-  for (int k = 0; k < made; ++k) {
-    bitmaps.push_back(&work.At(k, settings));
-    const int colors = BannerFrameColors(settings, first + k);
-    palettes.push_back(
-        drawn != nullptr && drawn->complete
-            ? drawn->Palette(*bitmaps.back(), first + k, colors, settings.PaletteRefinement)
-            : FramePalette(*bitmaps.back(), colors, settings.PaletteRefinement));
+  std::vector<int> colors;
+  for (size_t k = 0; k < frames.size(); ++k) {
+    const int index = first + static_cast<int>(k);
+    colors.push_back(BannerFrameColors(settings, index));
+    palettes.push_back(drawn != nullptr && drawn->complete
+                           ? drawn->Palette(index, colors.back(), settings.PaletteRefinement)
+                           : FramePalette(frames[k], colors.back(), settings.PaletteRefinement));
   }
-  const int strength =
-      (settings.Dither * kFullDitherStrength + kMaxBannerDither / 2) / kMaxBannerDither;
-  int k = 0;
-  for (std::unique_ptr<TBitmap>& reduced :
-       ReduceBitmapGroupColors(bitmaps, palettes, TDitherKind::dkFloydSteinberg, strength)) {
-    MakeLossy(*reduced, palettes[static_cast<size_t>(k)], BannerFrameColors(settings, first + k),
-              settings.Lossy);
-    group.frames.push_back({std::move(reduced), {}});
-    ++k;
-  }
+  group.frames = ReduceFrames(frames, palettes, colors,
+                              TReduction{settings.Dither, settings.Lossy, PlainFrames(settings)});
   return group;
 }
 
 // Hands the frames of a group to the consumer in order, then passes on its failure.
-void DeliverGroup(int first, TFrameGroup& group, const TFrameConsumer& consume) {
+void DeliverGroup(int first, const TFrameGroup& group, const TFrameConsumer& consume) {
   for (size_t k = 0; k < group.frames.size(); ++k) {
-    consume(first + static_cast<int>(k), std::move(group.frames[k]));
+    consume(first + static_cast<int>(k), group.frames[k],
+            k < group.imageData.size() ? std::span<const uint8_t>(group.imageData[k])
+                                       : std::span<const uint8_t>());
   }
   if (group.error) std::rethrow_exception(group.error);
 }
 
-// The groups one after the other on the calling thread. The last work bitmap of a group holds the
-// frame before the next group, so an undrawable first picture repeats it (black for frame 0).
+// The groups one after the other on the calling thread. An undrawable first picture of a group
+// repeats the last frame drawn before it (black for frame 0).
 void ComposeFramesInOrder(const TFrameGroups& groups, const TBannerPictureSource& pictures,
                           const TBannerSettings& settings, TDrawnFrames* drawn,
                           const TFrameConsumer& consume) {
-  TWorkBitmaps work;
+  TDrawnFrame last;
   for (int g = 0; g < groups.Count(); ++g) {
-    const int first = groups.First(g);
-    TFrameGroup group = MakeFrameGroup(
-        work, first, groups.Size(g), pictures, settings, drawn, [&](TBitmap& bitmap) {
-          if (first == 0) {
-            FillBlack(bitmap);
-          } else {
-            bitmap.Assign(&work.At(groups.Size(g - 1) - 1, settings));
-          }
-        });
-    DeliverGroup(first, group, consume);
+    TFrameGroup group = MakeFrameGroup(groups.First(g), groups.Size(g), pictures, settings, drawn,
+                                       [&] { return last ? CopyOf(last) : BlackFrame(settings); });
+    last = std::move(group.lastDrawn);
+    DeliverGroup(groups.First(g), group, consume);
   }
 }
 
-// Groups are independent until their frames are appended, so workers make them each on work
-// bitmaps of their own, and the calling thread appends the frames in order. The output is the same
-// as in order: a frame whose picture cannot be drawn repeats what the work bitmap would have held,
-// the last drawable picture before it (or black).
+// Groups are independent until their frames are written, so workers make them side by side, and
+// the calling thread writes the frames in order. The output is the same as in order: a frame whose
+// picture cannot be drawn repeats the last drawable picture before it (or black), drawn again.
 //
 // With `encode`, workers also code each frame's image data, so that the calling thread, which
-// appends and writes the frames in order, has little more to do than copy them.
+// writes the frames in order, has little more to do than copy them.
 void ComposeFramesInParallel(const TFrameGroups& groups, int threads,
                              const TBannerPictureSource& pictures, const TBannerSettings& settings,
                              TDrawnFrames* drawn, bool encode, const TFrameConsumer& consume) {
-  auto makeGroup = [&](TWorkBitmaps& work, int g) {
+  struct TNoState {};
+  auto makeGroup = [&](TNoState&, int g) {
     const int first = groups.First(g);
-    int index = first;
-    TFrameGroup group = MakeFrameGroup(work, first, groups.Size(g), pictures, settings, drawn,
-                                       [&](TBitmap& bitmap) {
-                                         for (int j = first - 1; j >= 0; --j) {
-                                           const std::shared_ptr<TGraphic> picture = pictures(j);
-                                           if (DrawPicture(bitmap, picture.get(), settings)) return;
-                                         }
-                                         FillBlack(bitmap);
-                                       });
+    TFrameGroup group =
+        MakeFrameGroup(first, groups.Size(g), pictures, settings, drawn, [&]() -> TDrawnFrame {
+          for (int j = first - 1; j >= 0; --j) {
+            if (TDrawnFrame frame = Draw(pictures(j), settings)) return frame;
+          }
+          return BlackFrame(settings);
+        });
+    group.lastDrawn.reset();
     if (encode) {
-      for (TReducedFrame& frame : group.frames) {
-        frame.imageData = EncodeFrameData(*frame.bitmap, BannerFrameColors(settings, index++));
+      for (const TIndexedFrame& frame : group.frames) {
+        group.imageData.push_back(TBannerWriter::EncodeFrame(frame));
       }
     }
     return group;
   };
-  RunInOrder<TWorkBitmaps, TFrameGroup>(
+  RunInOrder<TNoState, TFrameGroup>(
       groups.Count(), threads, makeGroup,
       [&](int g, TFrameGroup group) { DeliverGroup(groups.First(g), group, consume); });
 }
 
 }  // namespace
 
-TRect BannerPictureRect(int pictureWidth, int pictureHeight, int bannerWidth, int bannerHeight,
-                        TBannerFit fit) {
-  if (fit == TBannerFit::bfStretch || pictureWidth <= 0 || pictureHeight <= 0) {
-    return Rect(0, 0, bannerWidth, bannerHeight);
-  }
-  const int64_t pw = pictureWidth, ph = pictureHeight, bw = bannerWidth, bh = bannerHeight;
-  // Wider than the banner (relatively): contain fits the width, cover the height.
-  const bool wider = pw * bh >= ph * bw;
-  int64_t w, h;
-  if (wider == (fit == TBannerFit::bfContain)) {
-    w = bw;
-    h = std::max<int64_t>(1, (ph * bw + pw / 2) / pw);
-  } else {
-    h = bh;
-    w = std::max<int64_t>(1, (pw * bh + ph / 2) / ph);
-  }
-  // Floor division keeps an odd overflow of cover on the right and bottom.
-  const auto half = [](int64_t d) { return d >= 0 ? d / 2 : -((-d + 1) / 2); };
-  const int64_t left = half(bw - w), top = half(bh - h);
-  return Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(left + w),
-              static_cast<int>(top + h));
-}
-
-int AddBannerFrame(TGIFImage& gif, TBitmap& reduced, int delayTenths, int loopCount) {
-  const int n = gif.AddFrame(reduced);
-  TGIFSubImage* frame = gif.Frames().FrameAt(n);
-  if (n == 0) {
-    auto loop = std::make_unique<TGIFAppExtNSLoop>(frame);
-    loop->LoopCount = static_cast<uint16_t>(loopCount);
-    frame->Extensions().Append(std::move(loop));
-  }
-  auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
-  control->SetDelayTime(static_cast<uint16_t>(delayTenths * 10));
-  frame->Extensions().Append(std::move(control));
-  return n;
-}
-
-std::unique_ptr<TGIFImage> ComposeWithDrawnFrames(int count, const TBannerPictureSource& pictures,
-                                                  const TBannerSettings& settings,
-                                                  const TBannerFrameEvent& onFrame, TStream* output,
-                                                  TDrawnFrames* drawn) {
-  auto gif = std::make_unique<TGIFImage>();
-  // What the image's save writes: the header, each frame's blocks, the trailer. With an output the
-  // header goes out once frame 0 is in, and every frame as soon as it is appended, while the
-  // workers go on with the next frames.
-  TMemoryStream header;
-  int64_t headerPosition = 0;
-  // A frame's blocks are gathered here and go out in one write: written straight to a file they
-  // would be a system call for every 255-byte sub-block.
-  TMemoryStream frameBytes;
-  const TFrameConsumer consume = [&](int index, TReducedFrame made) {
-    const std::unique_ptr<TBitmap>& reduced = made.bitmap;
-    if (onFrame) onFrame(index, count, *reduced);
-    const int n =
-        AddBannerFrame(*gif, *reduced, BannerFrameDelay(settings, index), settings.LoopCount);
-    TGIFSubImage& frame = *gif->Frames().FrameAt(n);
-    // The reduced bitmap's colour table has 256 slots; the palette's colours come first and the
-    // pixels use nothing else, so the rest goes, and with it the unneeded index bits.
-    TGIFLocalColorMap& colors = frame.LocalColorMap();
-    const int frameColors = BannerFrameColors(settings, index);
-    while (colors.Count() > frameColors) colors.RemoveColor(colors.Count() - 1);
-    // The frame keeps its pixels and colour table; its copy of the reduced bitmap is a cache that a
-    // 999 x 999 banner pays 1 MB a frame for, and that is made again when drawn.
-    frame.DropCachedBitmap();
-    if (output == nullptr) return;
-    if (n == 0) {
-      gif->ScreenHeader().WriteTo(header);
-      headerPosition = output->Position();
-      output->WriteBuffer(header.Memory(), static_cast<size_t>(header.Size()));
-    }
-    frameBytes.Clear();
-    if (!made.imageData.empty() && EncodedFor(frame, *reduced, frameColors, *gif)) {
-      frame.WriteWithImageData(frameBytes, made.imageData);
-    } else {
-      frame.WriteTo(frameBytes);
-    }
-    output->WriteBuffer(frameBytes.Memory(), static_cast<size_t>(frameBytes.Size()));
+TComposedBanner ComposeWithDrawnFrames(int count, const TBannerPictureSource& pictures,
+                                       const TBannerSettings& settings,
+                                       const TBannerFrameEvent& onFrame, TStream* output,
+                                       TDrawnFrames* drawn) {
+  TComposedBanner banner;
+  TMemoryStream memory;
+  TStream& out = output != nullptr ? *output : memory;
+  const int64_t start = out.Position();
+  TBannerWriter writer(out, settings, count);
+  const TFrameConsumer consume = [&](int index, const TIndexedFrame& frame,
+                                     std::span<const uint8_t> imageData) {
+    if (onFrame) onFrame(index, count, frame);
+    writer.WriteFrame(index, frame, imageData);
+    ++banner.Frames;
   };
   // Frames are made in groups: more threads than groups would wait.
-  const TFrameGroups groups =
-      GroupFrames(count, ResolveThreads(settings.Threads, count), output != nullptr);
+  const TFrameGroups groups = GroupFrames(count, ResolveThreads(settings.Threads, count), true);
   const int threads = std::min(ResolveThreads(settings.Threads, count), groups.Count());
   if (threads <= 1) {
     ComposeFramesInOrder(groups, pictures, settings, drawn, consume);
   } else {
-    ComposeFramesInParallel(groups, threads, pictures, settings, drawn, output != nullptr, consume);
+    ComposeFramesInParallel(groups, threads, pictures, settings, drawn, true, consume);
   }
-  if (output != nullptr) {
-    // Every banner frame has the same size, colour table size and extension kinds, so the header
-    // written after frame 0 is the final one; should it ever differ, it is written again in place.
-    TMemoryStream final;
-    gif->ScreenHeader().WriteTo(final);
-    if (final.Bytes() != header.Bytes()) {
-      const int64_t end = output->Position();
-      if (final.Size() != header.Size() ||
-          output->Seek(headerPosition, TSeekOrigin::soBeginning) != headerPosition) {
-        throw EInvalidGraphicOperation("The banner header changed while it was written");
-      }
-      output->WriteBuffer(final.Memory(), static_cast<size_t>(final.Size()));
-      output->Seek(end, TSeekOrigin::soBeginning);
-    }
-    TGIFTrailer trailer(gif.get());
-    trailer.WriteTo(*output);
-  }
-  return gif;
+  writer.Finish();
+  banner.Size = out.Position() - start;
+  if (output == nullptr) banner.Bytes = memory.TakeBytes();
+  return banner;
 }
 
-std::unique_ptr<TGIFImage> ComposeBanner(int count, const TBannerPictureSource& pictures,
-                                         const TBannerSettings& settings,
-                                         const TBannerFrameEvent& onFrame, TStream* output) {
+TComposedBanner ComposeBanner(int count, const TBannerPictureSource& pictures,
+                              const TBannerSettings& settings, const TBannerFrameEvent& onFrame,
+                              TStream* output) {
   CheckBannerSettings(count, settings);
   return ComposeWithDrawnFrames(count, pictures, settings, onFrame, output, nullptr);
 }
 
-std::unique_ptr<TGIFImage> ComposeBanner(const std::vector<const TBitmap*>& pictures,
-                                         const TBannerSettings& settings,
-                                         const TBannerFrameEvent& onFrame, TStream* output) {
+TComposedBanner ComposeBanner(const std::vector<const TBitmap*>& pictures,
+                              const TBannerSettings& settings, const TBannerFrameEvent& onFrame,
+                              TStream* output) {
   const TBannerPictureSource source = [&](int index) {
-    // Drawing only reads the picture; the non-owning handle never deletes it.
-    return std::shared_ptr<TGraphic>(std::shared_ptr<TGraphic>(),
-                                     const_cast<TBitmap*>(pictures[static_cast<size_t>(index)]));
+    return TSourcePicture::Borrowing(*pictures[static_cast<size_t>(index)]);
   };
   return ComposeBanner(static_cast<int>(pictures.size()), source, settings, onFrame, output);
-}
-
-void SaveBanner(TGIFImage& gif, TStream& stream, int threads) {
-  const int count = gif.Frames().Count();
-  threads = count == 0 ? 1 : ResolveThreads(threads, count);
-  if (threads <= 1) {
-    gif.SaveToStream(stream);
-    return;
-  }
-  // The save writes the header, each frame's blocks in order, and the trailer. Encoding a frame
-  // only reads the image, so the frames are encoded side by side into memory and written out in
-  // order; at most a window of encoded frames waits in memory.
-  gif.ScreenHeader().WriteTo(stream);
-  struct NoState {};
-  RunInOrder<NoState, std::vector<uint8_t>>(
-      count, threads,
-      [&](NoState&, int index) {
-        TMemoryStream bytes;
-        gif.Frames().FrameAt(index)->WriteTo(bytes);
-        return bytes.TakeBytes();
-      },
-      [&](int, std::vector<uint8_t> bytes) { stream.WriteBuffer(bytes.data(), bytes.size()); });
-  TGIFTrailer trailer(&gif);
-  trailer.WriteTo(stream);
-}
-
-std::vector<uint8_t> BannerBytes(TGIFImage& gif) {
-  TMemoryStream stream;
-  gif.SaveToStream(stream);
-  return stream.TakeBytes();
 }
 
 }  // namespace zazav

@@ -6,7 +6,6 @@
 
 #include "banner/drawn_frames.h"
 #include "banner/frame_likeness.h"
-#include "gif/gif_image.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
@@ -32,15 +31,14 @@ constexpr int kLookCount = static_cast<int>(std::size(kLooks));
 class TBudgetSearch {
  public:
   TBudgetSearch(int count, const TBannerPictureSource& pictures, const TBannerSettings& settings,
-                int64_t maxBytes, const std::function<void()>& onStep);
-  TBannerBudgetResult Run(const TBannerFrameEvent& onFrame);
+                const TBannerProgressEvent& progress);
+  TBannerBudgetResult Run();
 
  private:
   // Composes with s into candidate_; true when the file fits. With stopEarly the attempt ends as
   // soon as the frames written pass the budget. With measure, the frames are compared with the
   // drawn pictures as they come.
-  bool Attempt(const TBannerSettings& s, bool stopEarly, bool measure,
-               const TBannerFrameEvent& event);
+  bool Attempt(const TBannerSettings& s, bool stopEarly, bool measure);
   // The last attempt's candidate, or a better result, becomes the result; the count of attempts
   // stays.
   void Keep() { Adopt(std::move(candidate_)); }
@@ -58,7 +56,7 @@ class TBudgetSearch {
   const TBannerPictureSource& pictures_;
   const TBannerSettings& settings_;
   const int64_t maxBytes_;
-  const std::function<void()>& onStep_;
+  const TBannerProgressEvent& progress_;
   TDrawnFrames drawn_;
   TBannerBudgetResult result_;
   TBannerBudgetResult candidate_;
@@ -73,20 +71,19 @@ class TBudgetSearch {
 };
 
 TBudgetSearch::TBudgetSearch(int count, const TBannerPictureSource& pictures,
-                             const TBannerSettings& settings, int64_t maxBytes,
-                             const std::function<void()>& onStep)
+                             const TBannerSettings& settings, const TBannerProgressEvent& progress)
     : count_(count),
       pictures_(pictures),
       settings_(settings),
-      maxBytes_(maxBytes),
-      onStep_(onStep),
+      maxBytes_(settings.MaxBytes),
+      progress_(progress),
       lumas_(static_cast<size_t>(count)) {
   drawn_.frames.resize(static_cast<size_t>(count));
 }
 
-TBannerBudgetResult TBudgetSearch::Run(const TBannerFrameEvent& onFrame) {
+TBannerBudgetResult TBudgetSearch::Run() {
   // The first attempt reads and draws every picture; the others take the drawn frames.
-  const bool fits = Attempt(settings_, false, false, onFrame);
+  const bool fits = Attempt(settings_, false, false);
   drawn_.complete = true;
   if (fits) {
     Keep();
@@ -95,9 +92,9 @@ TBannerBudgetResult TBudgetSearch::Run(const TBannerFrameEvent& onFrame) {
   for (int i = 0; i < count_; ++i) {
     lumas_[static_cast<size_t>(i)] = FrameLuma(*drawn_.frames[static_cast<size_t>(i)]);
   }
-  if (!Attempt(LookSettings(kLooks[kLookCount - 1], kMinBannerColors), false, true, {})) {
+  if (!Attempt(LookSettings(kLooks[kLookCount - 1], kMinBannerColors), false, true)) {
     Keep();
-    result_.Banner.reset();
+    result_.Bytes.clear();
     return std::move(result_);
   }
   Keep();
@@ -112,24 +109,26 @@ TBannerBudgetResult TBudgetSearch::Run(const TBannerFrameEvent& onFrame) {
   return std::move(result_);
 }
 
-bool TBudgetSearch::Attempt(const TBannerSettings& s, bool stopEarly, bool measure,
-                            const TBannerFrameEvent& event) {
+bool TBudgetSearch::Attempt(const TBannerSettings& s, bool stopEarly, bool measure) {
   TMemoryStream out;
   double quality = 0;
   frameStarts_.assign(static_cast<size_t>(count_) + 1, 0);
   frameQualities_.assign(static_cast<size_t>(count_), 0);
-  const TBannerFrameEvent watch = [&](int index, int frames, const TBitmap& reduced) {
-    if (onStep_) onStep_();
+  const int attempt = result_.Attempts;
+  const TBannerFrameEvent watch = [&](int index, int frames, const TIndexedFrame& reduced) {
+    if (progress_) {
+      progress_(TBannerProgress{attempt, index + 1, frames, attempt == 0 ? &reduced : nullptr});
+    }
     if (stopEarly && out.Size() > maxBytes_) throw TOverBudget{};
-    frameStarts_[static_cast<size_t>(index)] = out.Size();
+    // The header counts to frame 0.
+    frameStarts_[static_cast<size_t>(index)] = index == 0 ? 0 : out.Size();
     if (measure) {
       const double q = FrameSimilarity(lumas_[static_cast<size_t>(index)], reduced);
       frameQualities_[static_cast<size_t>(index)] = q;
       quality += q;
     }
-    if (event) event(index, frames, reduced);
   };
-  if (onStep_) onStep_();
+  if (progress_) progress_(TBannerProgress{attempt, 0, count_, nullptr});
   ++result_.Attempts;
   candidate_ = TBannerBudgetResult{};
   candidate_.Colors = s.Colors;
@@ -137,7 +136,7 @@ bool TBudgetSearch::Attempt(const TBannerSettings& s, bool stopEarly, bool measu
   candidate_.Lossy = s.Lossy;
   candidate_.PaletteRefinement = s.PaletteRefinement;
   try {
-    candidate_.Banner = ComposeWithDrawnFrames(count_, pictures_, s, watch, &out, &drawn_);
+    candidate_.Frames = ComposeWithDrawnFrames(count_, pictures_, s, watch, &out, &drawn_).Frames;
   } catch (const TOverBudget&) {
     return false;
   }
@@ -176,8 +175,7 @@ void TBudgetSearch::ChooseLook() {
     while (high - low > 1) {
       const int middle = guessed ? low + (high - low) / 2 : std::min(bestRung_, high - 1);
       guessed = true;
-      if (Attempt(LookSettings(kLooks[look], ladder_[static_cast<size_t>(middle)]), true, true,
-                  {})) {
+      if (Attempt(LookSettings(kLooks[look], ladder_[static_cast<size_t>(middle)]), true, true)) {
         low = middle;
         const int attempts = result_.Attempts;
         fitted = std::move(candidate_);
@@ -200,7 +198,7 @@ void TBudgetSearch::MostColorsBetweenRungs() {
   int high = ladder_[static_cast<size_t>(bestRung_) + 1];
   while (high - low > 1) {
     const int middle = low + (high - low) / 2;
-    if (Attempt(LookSettings(kLooks[bestLook_], middle), true, true, {})) {
+    if (Attempt(LookSettings(kLooks[bestLook_], middle), true, true)) {
       low = middle;
       Keep();
     } else {
@@ -222,7 +220,7 @@ void TBudgetSearch::ColorsFrameByFrame() {
   std::vector<std::vector<double>> similarity(frames, std::vector<double>(rungs));
   for (size_t r = 0; r < rungs; ++r) {
     const int colors = ladder_[static_cast<size_t>(firstRung) + r];
-    const bool fitted = Attempt(LookSettings(kLooks[bestLook_], colors), false, true, {});
+    const bool fitted = Attempt(LookSettings(kLooks[bestLook_], colors), false, true);
     if (fitted && candidate_.Quality > result_.Quality) Keep();
     for (size_t i = 0; i < frames; ++i) {
       bytes[i][r] = frameStarts_[i + 1] - frameStarts_[i];
@@ -260,18 +258,17 @@ void TBudgetSearch::ColorsFrameByFrame() {
                          std::not_equal_to<>()) == mixed.FrameColors.end()) {
     return;  // one count for all: measured above
   }
-  if (Attempt(mixed, true, true, {}) && candidate_.Quality > result_.Quality) Keep();
+  if (Attempt(mixed, true, true) && candidate_.Quality > result_.Quality) Keep();
 }
 
 }  // namespace
 
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
-                                              const TBannerSettings& settings, int64_t maxBytes,
-                                              const TBannerFrameEvent& onFrame,
-                                              const std::function<void()>& onStep) {
+                                              const TBannerSettings& settings,
+                                              const TBannerProgressEvent& progress) {
   CheckBannerSettings(count, settings);
-  if (maxBytes <= 0) throw EInvalidGraphicOperation("Invalid size budget");
-  return TBudgetSearch(count, pictures, settings, maxBytes, onStep).Run(onFrame);
+  if (settings.MaxBytes <= 0) throw EInvalidGraphicOperation("Invalid size budget");
+  return TBudgetSearch(count, pictures, settings, progress).Run();
 }
 
 std::string TBannerBudgetResult::Describe() const {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,10 +17,10 @@ inline constexpr int kBudgetFloorLossy = 40;
 
 // A banner composed to fit a file size: see ComposeBannerWithinBudget.
 struct TBannerBudgetResult {
-  // The banner and its file bytes, made with the settings below; null and empty when even the
+  // The banner's file bytes, made with the settings below, and its frames; empty when even the
   // smallest setting gives a file larger than the budget.
-  std::unique_ptr<TGIFImage> Banner;
   std::vector<uint8_t> Bytes;
+  int Frames = 0;
   // The settings the banner was made with: colours per frame, dither strength (percent), lossy
   // distance and palette refinement rounds, as the TBannerSettings fields of the same names.
   int Colors = 0;
@@ -43,20 +42,18 @@ struct TBannerBudgetResult {
   std::string Describe() const;
 };
 
-// Composes the banner with the settings as given; when its file would be larger than maxBytes,
-// searches for the best-looking banner that fits: for several dither strengths and lossy
-// distances (with refined palettes) the most colours per frame that fit, each measured against the
-// drawn pictures, keeping the one that looks best; then, for that one, colours frame by frame,
-// more where they add most to the likeness per byte. The pictures are read and drawn once (the
-// drawn frames are kept for the later attempts); onFrame is called for the frames of the first
-// attempt only. Settings as ComposeBanner; maxBytes must be positive. When even 2 colours without
-// dither at the largest lossy distance tried do not fit, the result has no banner.
-// onStep is called before every attempt and before each frame of every attempt (the first
-// included); it may throw (EAbort to cancel), and the search then stops at once and the exception
-// passes on.
+// Composes the banner with the settings as given; when its file would be larger than
+// settings.MaxBytes (above 0), searches for the best-looking banner that fits: for several dither
+// strengths and lossy distances (with refined palettes) the most colours per frame that fit, each
+// measured against the drawn pictures, keeping the one that looks best; then, for that one,
+// colours frame by frame, more where they add most to the likeness per byte. The pictures are read
+// and drawn once (the drawn frames and their palettes are kept for the later attempts). Settings
+// as ComposeBanner. When even 2 colours without dither at the largest lossy distance tried do not
+// fit, the result has no bytes. progress is called before every attempt and for every frame of
+// every attempt (the frame itself given for attempt 0 only); it may throw (EAbort to cancel), and
+// the search then stops at once and the exception passes on.
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
-                                              const TBannerSettings& settings, int64_t maxBytes,
-                                              const TBannerFrameEvent& onFrame = {},
-                                              const std::function<void()>& onStep = {});
+                                              const TBannerSettings& settings,
+                                              const TBannerProgressEvent& progress = {});
 
 }  // namespace zazav

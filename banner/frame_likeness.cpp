@@ -2,17 +2,13 @@
 
 #include <array>
 
-#include "colorreduce/dib.h"
-#include "platform/palette.h"
-
 namespace zazav {
 
-std::vector<uint8_t> FrameLuma(TBitmap& bitmap) {
+std::vector<uint8_t> FrameLuma(const TBitmap& bitmap) {
   const int width = bitmap.Width(), height = bitmap.Height();
   std::vector<uint8_t> luma(static_cast<size_t>(width) * static_cast<size_t>(height));
-  TDIBReader reader(bitmap, TPixelFormat::pf24bit);
   for (int y = 0; y < height; ++y) {
-    const uint8_t* p = reader.RowAt(y);
+    const uint8_t* p = bitmap.ScanLine(y);
     uint8_t* out = luma.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
     for (int x = 0; x < width; ++x, p += 3) {
       out[x] = static_cast<uint8_t>((77 * p[2] + 150 * p[1] + 29 * p[0]) >> 8);
@@ -21,21 +17,20 @@ std::vector<uint8_t> FrameLuma(TBitmap& bitmap) {
   return luma;
 }
 
-double FrameSimilarity(const std::vector<uint8_t>& luma, const TBitmap& reduced) {
-  const int width = reduced.Width(), height = reduced.Height();
-  if (width < 8 || height < 8 || luma.size() != static_cast<size_t>(width) * height) return 0;
+double FrameSimilarity(const std::vector<uint8_t>& luma, const TIndexedFrame& frame) {
+  const int width = frame.Width, height = frame.Height;
+  if (width < 8 || height < 8 || luma.size() != static_cast<size_t>(width) * height ||
+      frame.Pixels.size() != luma.size()) {
+    return 0;
+  }
   std::array<uint8_t, 256> levels{};
-  const HPALETTE palette = reduced.Palette();
-  std::array<TPaletteEntry, 256> entries{};
-  const int n = GetPaletteEntries(palette, 0, 256, entries.data());
-  for (int i = 0; i < n; ++i) {
-    const TPaletteEntry& e = entries[static_cast<size_t>(i)];
-    levels[static_cast<size_t>(i)] =
-        static_cast<uint8_t>((77 * e.peRed + 150 * e.peGreen + 29 * e.peBlue) >> 8);
+  for (size_t i = 0; i < frame.Colors.size() && i < levels.size(); ++i) {
+    const TPaletteEntry& e = frame.Colors[i];
+    levels[i] = static_cast<uint8_t>((77 * e.peRed + 150 * e.peGreen + 29 * e.peBlue) >> 8);
   }
   std::vector<uint8_t> shown(luma.size());
   for (int y = 0; y < height; ++y) {
-    const uint8_t* row = reduced.ScanLine(y);
+    const uint8_t* row = frame.Pixels.data() + static_cast<size_t>(y) * width;
     uint8_t* out = shown.data() + static_cast<size_t>(y) * width;
     for (int x = 0; x < width; ++x) out[x] = levels[row[x]];
   }

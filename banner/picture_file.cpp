@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "gif/gif_image.h"
+#include "platform/decoded_picture.h"
 #include "platform/heif_codec.h"
 #include "platform/jpeg.h"
 #include "platform/png_codec.h"
@@ -77,24 +80,41 @@ TPictureFileKind PictureContentKind(std::span<const uint8_t> head) {
   return TPictureFileKind::pkNone;
 }
 
+namespace {
+
+// The first bytes of a stream, which is left where it was.
+std::span<const uint8_t> ReadHead(TStream& stream,
+                                  std::array<uint8_t, kPictureSignatureBytes>& head) {
+  const int64_t start = stream.Position();
+  size_t got = 0;
+  while (got < head.size()) {
+    const size_t n = stream.Read(head.data() + got, head.size() - got);
+    if (n == 0) break;
+    got += n;
+  }
+  stream.SetPosition(start);
+  return std::span(head.data(), got);
+}
+
+// The kind the first bytes announce, or, when they announce none, the kind of the name.
+TPictureFileKind ReadKind(TPictureFileKind byName, std::span<const uint8_t> head) {
+  const TPictureFileKind byContent = PictureContentKind(head);
+  return byContent == TPictureFileKind::pkNone ? byName : byContent;
+}
+
+}  // namespace
+
 TPictureFileKind PictureFileReadKind(const std::string& fileName) {
   const TPictureFileKind byName = PictureFileKind(fileName);
   if (byName == TPictureFileKind::pkNone) return byName;
   std::array<uint8_t, kPictureSignatureBytes> head{};
-  size_t got = 0;
   try {
     TFileStream file(fileName, TFileMode::fmOpenRead);
-    while (got < head.size()) {
-      const size_t n = file.Read(head.data() + got, head.size() - got);
-      if (n == 0) break;
-      got += n;
-    }
+    return ReadKind(byName, ReadHead(file, head));
   } catch (const std::exception&) {
     // The decoder of the name's kind opens it again and says what is wrong.
     return byName;
   }
-  const TPictureFileKind byContent = PictureContentKind(std::span(head.data(), got));
-  return byContent == TPictureFileKind::pkNone ? byName : byContent;
 }
 
 bool PictureKindHasTransparency(TPictureFileKind kind) {
@@ -111,54 +131,102 @@ void GIFFirstFrameToBitmap(TGIFImage& gif, TBitmap& bitmap) {
   bitmap.Assign(&gif);
 }
 
+std::string FailureReason(const std::exception& failure) {
+  return dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ? "out of memory"
+                                                                  : failure.what();
+}
+
 namespace {
 
-std::unique_ptr<TBitmap> LoadPictureOfKind(TPictureFileKind kind, const std::string& fileName,
-                                           TColor background) {
-  auto picture = std::make_unique<TBitmap>();
+// A picture file's graphic whose failures while drawing name the file, as its failures while
+// loading do.
+class TNamedPicture final : public TGraphic {
+ public:
+  TNamedPicture(std::shared_ptr<TGraphic> picture, const std::string& name)
+      : picture_(std::move(picture)), name_(name) {}
+  int Width() const override { return picture_->Width(); }
+  int Height() const override { return picture_->Height(); }
+  void SetWidth(int value) override { picture_->SetWidth(value); }
+  void SetHeight(int value) override { picture_->SetHeight(value); }
+  bool Empty() const override { return picture_->Empty(); }
+  void Draw(TCanvas& canvas, const TRect& rect) override {
+    ReadNamingFile(name_, [&] { picture_->Draw(canvas, rect); });
+  }
+  void LoadFromStream(TStream& stream) override { picture_->LoadFromStream(stream); }
+  void SaveToStream(TStream& stream) override { picture_->SaveToStream(stream); }
+
+ private:
+  std::shared_ptr<TGraphic> picture_;
+  std::string name_;
+};
+
+// GIF pictures are read one at a time.
+std::mutex gifReading;
+
+// The picture of kind in stream (the file fileName, read from its start).
+std::shared_ptr<const TSourcePicture> ReadPictureOfKind(TPictureFileKind kind, TStream& stream,
+                                                        const std::string& fileName,
+                                                        bool decodeJPEG) {
   switch (kind) {
-    case TPictureFileKind::pkBitmap:
-      picture->LoadFromFile(fileName);
-      break;
+    case TPictureFileKind::pkBitmap: {
+      auto picture = std::make_shared<TBitmap>();
+      picture->LoadFromStream(stream);
+      return std::make_shared<const TSourcePicture>(std::move(picture));
+    }
     case TPictureFileKind::pkJPEG: {
-      // Decoded straight into the picture: a 1600 x 1200 photo is 5.8 MB not copied again.
-      picture = LoadJPEGFile(fileName);
-      break;
+      if (decodeJPEG) {
+        // Decoded straight into the picture: a 1600 x 1200 photo is 5.8 MB not copied again.
+        return std::make_shared<const TSourcePicture>(
+            std::shared_ptr<TGraphic>(DecodeJPEG(ReadJPEGData(stream))));
+      }
+      auto picture = std::make_shared<TStreamedJPEG>();
+      picture->LoadFromBytes(ReadJPEGData(stream));
+      return std::make_shared<const TSourcePicture>(
+          std::make_shared<TNamedPicture>(std::move(picture), fileName));
     }
     case TPictureFileKind::pkGIF: {
+      const std::lock_guard<std::mutex> hold(gifReading);
       TGIFImage gif;
-      gif.LoadFromFile(fileName);
+      gif.LoadFromStream(stream);
+      auto picture = std::make_shared<TBitmap>();
       GIFFirstFrameToBitmap(gif, *picture);
-      break;
+      return std::make_shared<const TSourcePicture>(std::move(picture));
     }
     case TPictureFileKind::pkPNG:
-      picture = LoadPNGFile(fileName, background);
-      break;
+      return std::make_shared<const TSourcePicture>(
+          DecodePNGPicture(ReadEncodedPicture(stream, "PNG")));
     case TPictureFileKind::pkWebP:
-      picture = LoadWebPFile(fileName, background);
-      break;
+      return std::make_shared<const TSourcePicture>(
+          DecodeWebPPicture(ReadEncodedPicture(stream, "WebP")));
     case TPictureFileKind::pkHEIF:
-      picture = LoadHEIFFile(fileName, background);
-      break;
+      return std::make_shared<const TSourcePicture>(
+          DecodeHEIFPicture(ReadEncodedPicture(stream, "HEIF")));
     case TPictureFileKind::pkNone:
-      return nullptr;
+      break;
   }
-  return picture;
+  return nullptr;
+}
+
+std::shared_ptr<const TSourcePicture> ReadPicture(const std::string& fileName, bool decodeJPEG) {
+  const TPictureFileKind byName = PictureFileKind(fileName);
+  if (byName == TPictureFileKind::pkNone) return nullptr;
+  TFileStream file(fileName, TFileMode::fmOpenRead);
+  std::array<uint8_t, kPictureSignatureBytes> head{};
+  return ReadPictureOfKind(ReadKind(byName, ReadHead(file, head)), file, fileName, decodeJPEG);
 }
 
 }  // namespace
 
-std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName, TColor background) {
-  return LoadPictureOfKind(PictureFileReadKind(fileName), fileName, background);
+std::shared_ptr<const TSourcePicture> ReadSourcePicture(const std::string& fileName) {
+  return ReadPicture(fileName, false);
 }
 
-std::shared_ptr<TGraphic> LoadPictureForDrawing(const std::string& fileName, TColor background) {
-  const TPictureFileKind kind = PictureFileReadKind(fileName);
-  if (kind != TPictureFileKind::pkJPEG) return LoadPictureOfKind(kind, fileName, background);
-  TFileStream stream(fileName, TFileMode::fmOpenRead);
-  auto picture = std::make_shared<TStreamedJPEG>();
-  picture->LoadFromBytes(ReadJPEGData(stream));
-  return picture;
+std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName, TColor background) {
+  const std::shared_ptr<const TSourcePicture> picture = ReadPicture(fileName, true);
+  if (picture == nullptr) return nullptr;
+  auto bitmap = std::make_unique<TBitmap>();
+  if (!picture->Empty()) bitmap->Assign(picture->Graphic(background).get());
+  return bitmap;
 }
 
 bool LoadImageFile(const std::string& fileName, TBitmap& slot, TColor background) {

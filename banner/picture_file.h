@@ -3,16 +3,49 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "banner/source_picture.h"
 #include "platform/bitmap.h"
 #include "platform/color.h"
+#include "platform/exceptions.h"
 
 namespace zazav {
 
 class TGIFImage;
+
+// A picture file that cannot be read: names the file and says why. The message is
+// "cannot read NAME: REASON" (REASON "out of memory" when its pixels do not fit).
+class EPictureError : public Exception {
+ public:
+  EPictureError(std::string fileName, std::string reason)
+      : Exception("cannot read " + fileName + ": " + reason),
+        fileName_(std::move(fileName)),
+        reason_(std::move(reason)) {}
+  const std::string& FileName() const { return fileName_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string fileName_;
+  std::string reason_;
+};
+
+// What a failure says of itself: "out of memory" for std::bad_alloc, else its message.
+std::string FailureReason(const std::exception& failure);
+
+// Returns read()'s result; a std::exception leaving it (std::bad_alloc included) becomes an
+// EPictureError naming fileName, with the failure's reason. Other exceptions pass unchanged.
+template <class Read>
+decltype(auto) ReadNamingFile(const std::string& fileName, Read&& read) {
+  try {
+    return read();
+  } catch (const std::exception& e) {
+    throw EPictureError(fileName, FailureReason(e));
+  }
+}
 
 // Picture files the composer reads. Which files are taken is told by the extension (any letter
 // case); how a taken file is decoded is told by its first bytes, so that a PNG, WebP or HEIC photo
@@ -49,11 +82,13 @@ const char* PictureFileExtensions();
 bool LoadImageFile(const std::string& fileName, TBitmap& slot, TColor background = clWhite);
 // The same into a new bitmap; nullptr for any other extension.
 std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName, TColor background = clWhite);
-// The picture of a file for drawing it once: a JPEG as its compressed data, decoded while it is
-// drawn (TStreamedJPEG: the same pixels, without holding the full-size picture; a failure of its
-// data may then come from the draw), any other kind as LoadPictureFile gives it.
-std::shared_ptr<TGraphic> LoadPictureForDrawing(const std::string& fileName,
-                                                TColor background = clWhite);
+// The picture of a file, read once (one open, one pass), for the frames drawn from it: a JPEG as
+// its compressed data, decoded while it is drawn (TStreamedJPEG: the same pixels, without holding
+// the full-size picture; a failure of its data then comes from the draw, as an EPictureError
+// naming the file), a PNG, WebP or HEIF/AVIF picture with its transparency kept, any other kind as
+// LoadPictureFile decodes it. nullptr for a name PictureFileKind does not take; a file that
+// cannot be read or decoded fails with the decoder's exception. GIF files are read one at a time.
+std::shared_ptr<const TSourcePicture> ReadSourcePicture(const std::string& fileName);
 
 // The first frame of a GIF image drawn at its logical screen size (an empty bitmap for an image
 // without frames). This is how a GIF file becomes a picture of the banner.

@@ -56,68 +56,71 @@ TComposeOptions ParseCompose(TArgCursor& cursor) {
     } else if (arg == "--") {
       onlyPictures = true;
     } else if (cursor.Option(arg, "--size", nullptr, value)) {
-      if (!ParseBannerSize(value, options.Width, options.Height)) {
+      if (!ParseBannerSize(value, options.Banner.Width, options.Banner.Height)) {
         throw EUsageError("bad --size '" + value + "': expected WxH, each side " +
                           std::to_string(kMinBannerSide) + " to " + std::to_string(kMaxBannerSide) +
-                          " (130x130, 90x90 or custom)");
+                          " (" + std::to_string(kDefaultBannerSide) + "x" +
+                          std::to_string(kDefaultBannerSide) + ", " +
+                          std::to_string(kSmallBannerSide) + "x" +
+                          std::to_string(kSmallBannerSide) + " or custom)");
       }
     } else if (cursor.Option(arg, "--delay", nullptr, value)) {
-      if (!ParseBoundedInt(value, kMinBannerDelay, kMaxBannerDelay, options.DelayTenths)) {
+      if (!ParseBoundedInt(value, kMinBannerDelay, kMaxBannerDelay, options.Banner.DelayTenths)) {
         throw EUsageError("bad --delay '" + value + "': expected tenths of a second, " +
                           std::to_string(kMinBannerDelay) + " to " +
                           std::to_string(kMaxBannerDelay));
       }
       delayGiven = true;
     } else if (cursor.Option(arg, "--delays", nullptr, value)) {
-      if (!ParseDelays(value, options.Delays)) {
+      if (!ParseDelays(value, options.Banner.FrameDelays)) {
         throw EUsageError("bad --delays '" + value + "': expected tenths of a second, " +
                           std::to_string(kMinBannerDelay) + " to " +
                           std::to_string(kMaxBannerDelay) + ", separated by commas (at most " +
                           std::to_string(kMaxBannerImages) + ")");
       }
     } else if (cursor.Option(arg, "--fit", nullptr, value)) {
-      if (!ParseFit(value, options.Fit)) {
+      if (!ParseFit(value, options.Banner.Fit)) {
         throw EUsageError("bad --fit '" + value + "': expected stretch, contain or cover");
       }
     } else if (cursor.Option(arg, "--background", nullptr, value)) {
-      if (!ParseColor(value, options.Background)) {
+      if (!ParseColor(value, options.Banner.Background)) {
         throw EUsageError("bad --background '" + value + "': expected #rrggbb");
       }
     } else if (cursor.Option(arg, "--loop", nullptr, value)) {
-      if (!ParseBoundedInt(value, 0, kMaxBannerLoopCount, options.LoopCount)) {
+      if (!ParseBoundedInt(value, 0, kMaxBannerLoopCount, options.Banner.LoopCount)) {
         throw EUsageError("bad --loop '" + value + "': expected 0 (forever) to " +
                           std::to_string(kMaxBannerLoopCount));
       }
     } else if (cursor.Option(arg, "--max-size", nullptr, value)) {
-      if (!ParseByteSize(value, options.MaxBytes)) {
+      if (!ParseByteSize(value, options.Banner.MaxBytes)) {
         throw EUsageError("bad --max-size '" + value +
                           "': expected a size such as 150KB (B, KB or MB), at most 1000MB");
       }
     } else if (cursor.Option(arg, "--colors", nullptr, value)) {
-      if (!ParseBoundedInt(value, kMinBannerColors, kMaxBannerColors, options.Colors)) {
+      if (!ParseBoundedInt(value, kMinBannerColors, kMaxBannerColors, options.Banner.Colors)) {
         throw EUsageError("bad --colors '" + value + "': expected " +
                           std::to_string(kMinBannerColors) + " to " +
                           std::to_string(kMaxBannerColors));
       }
     } else if (cursor.Option(arg, "--dither", nullptr, value)) {
-      if (!ParseDitherStrength(value, options.Dither)) {
+      if (!ParseDitherStrength(value, options.Banner.Dither)) {
         throw EUsageError("bad --dither '" + value +
                           "': expected a percentage 0 to 100 or a fraction 0.0 to 1.0");
       }
     } else if (cursor.Option(arg, "--lossy", nullptr, value)) {
-      if (!ParseBoundedInt(value, 0, kMaxBannerLossy, options.Lossy)) {
+      if (!ParseBoundedInt(value, 0, kMaxBannerLossy, options.Banner.Lossy)) {
         throw EUsageError("bad --lossy '" + value + "': expected a colour distance 0 to " +
                           std::to_string(kMaxBannerLossy));
       }
     } else if (cursor.Option(arg, "--refine", nullptr, value)) {
-      if (!ParseBoundedInt(value, 0, kMaxBannerRefinement, options.PaletteRefinement)) {
+      if (!ParseBoundedInt(value, 0, kMaxBannerRefinement, options.Banner.PaletteRefinement)) {
         throw EUsageError("bad --refine '" + value + "': expected 0 to " +
                           std::to_string(kMaxBannerRefinement) + " rounds");
       }
     } else if (arg == "--dry-run") {
       options.DryRun = true;
     } else if (cursor.Option(arg, "--threads", nullptr, value)) {
-      if (!ParseBoundedInt(value, 1, kMaxBannerThreads, options.Threads)) {
+      if (!ParseBoundedInt(value, 1, kMaxBannerThreads, options.Banner.Threads)) {
         throw EUsageError("bad --threads '" + value + "': expected 1 to " +
                           std::to_string(kMaxBannerThreads));
       }
@@ -134,7 +137,7 @@ TComposeOptions ParseCompose(TArgCursor& cursor) {
       throw EUsageError("unknown option '" + arg + "' for compose");
     }
   }
-  if (delayGiven && !options.Delays.empty()) {
+  if (delayGiven && !options.Banner.FrameDelays.empty()) {
     throw EUsageError("give --delay or --delays, not both");
   }
   if (!outputGiven && !options.DryRun) {
@@ -252,7 +255,7 @@ bool ParseByteSize(const std::string& text, int64_t& bytes) {
     return false;
   }
   const int64_t value = std::stoll(text.substr(0, digits)) * scale;
-  if (value < 1 || value > kMaxSizeBudget) return false;
+  if (value < 1 || value > kMaxBannerBytes) return false;
   bytes = value;
   return true;
 }
@@ -331,48 +334,61 @@ bool ParseDitherStrength(const std::string& text, int& percent) {
   return true;
 }
 
-const char* UsageText() {
-  return "usage:\n"
-         "  zazav-cli compose [OPTIONS] -o OUT.gif|- IMAGE...\n"
-         "  zazav-cli compose [OPTIONS] --dry-run IMAGE...\n"
-         "  zazav-cli info FILE.gif [--json]\n"
-         "  zazav-cli frames [--composed] FILE.gif OUTDIR\n"
-         "  zazav-cli --help | --version\n"
-         "\n"
-         "compose  makes a looping banner of up to 40 pictures (.bmp, .jpg, .jpeg, .gif, .png,\n"
-         "         .webp, .heic, .heif, .avif); other files are skipped\n"
-         "  --size WxH        banner size, each side 90 to 999 (default 130x130)\n"
-         "  --fit MODE        stretch (default), contain (whole picture, margins filled) or\n"
-         "                    cover (fills the banner, the overflow cut off)\n"
-         "  --background #rrggbb  margins of contain and what transparent pixels lie on\n"
-         "                    (default #ffffff)\n"
-         "  --delay N         every frame shows N tenths of a second (1 to 99, default 3)\n"
-         "  --delays A,B,...  per picture, in tenths; the last value repeats\n"
-         "  --loop N          loop count written to the file: 0 forever (default), N repeats\n"
-         "  --max-size SIZE   keep the file within SIZE (150KB, say; B, KB or MB, 1 KB =\n"
-         "                    1000 bytes): the banner as the options below make it when it\n"
-         "                    fits, else the best-looking one that fits, searching dither,\n"
-         "                    lossy coding and up to --colors colours per frame\n"
-         "  --colors N        colours per frame, 2 to 256 (default 256)\n"
-         "  --dither S        error diffusion strength: 0 to 100 percent or 0.0 to 1.0\n"
-         "                    (default 100: full Floyd-Steinberg; 0: none)\n"
-         "  --lossy N         lossy LZW: pixels may take a colour within N (RGB levels, 0 to\n"
-         "                    255) that codes shorter (default 0: exact)\n"
-         "  --refine N        N rounds of k-means on each frame's palette (0 to 16, default 0)\n"
-         "  --dry-run         print the size in bytes instead of writing a file\n"
-         "  --threads N       worker threads (default: one per hardware thread; never changes\n"
-         "                    the output)\n"
-         "  -o FILE           output file; - writes the GIF to standard output\n"
-         "info     prints the structure of a GIF file (--json: as one JSON object)\n"
-         "frames   writes each frame's own pixels and colour table as OUTDIR/frame-NNN.bmp\n"
-         "         --composed: writes instead what the animation shows once frame NNN is\n"
-         "         painted (earlier frames, disposal, transparency), played once by the\n"
-         "         preview's painter without waiting, as 24-bit OUTDIR/composed-NNN.bmp of the\n"
-         "         logical screen's size; areas no frame has painted yet show the GIF's\n"
-         "         background colour (its background index in the global colour table; white\n"
-         "         without a global table); a frame without pixels ends the animation there\n"
-         "\n"
-         "exit status: 0 success, 1 failure, 2 wrong arguments\n";
+const std::string& UsageText() {
+  static const TBannerSettings d;
+  static const std::string text =
+      std::string() +
+      "usage:\n"
+      "  zazav-cli compose [OPTIONS] -o OUT.gif|- IMAGE...\n"
+      "  zazav-cli compose [OPTIONS] --dry-run IMAGE...\n"
+      "  zazav-cli info FILE.gif [--json]\n"
+      "  zazav-cli frames [--composed] FILE.gif OUTDIR\n"
+      "  zazav-cli --help | --version\n"
+      "\n"
+      "compose  makes a looping banner of up to 40 pictures (.bmp, .jpg, .jpeg, .gif, .png,\n"
+      "         .webp, .heic, .heif, .avif); other files are skipped\n"
+      "  --size WxH        banner size, each side " +
+      std::to_string(kMinBannerSide) + " to " + std::to_string(kMaxBannerSide) + " (default " +
+      std::to_string(d.Width) + "x" + std::to_string(d.Height) +
+      ")\n"
+      "  --fit MODE        stretch (default), contain (whole picture, margins filled) or\n"
+      "                    cover (fills the banner, the overflow cut off)\n"
+      "  --background #rrggbb  margins of contain and what transparent pixels lie on\n"
+      "                    (default #ffffff)\n"
+      "  --delay N         every frame shows N tenths of a second (" +
+      std::to_string(kMinBannerDelay) + " to " + std::to_string(kMaxBannerDelay) + ", default " +
+      std::to_string(d.DelayTenths) +
+      ")\n"
+      "  --delays A,B,...  per picture, in tenths; the last value repeats\n"
+      "  --loop N          loop count written to the file: 0 forever (default), N repeats\n"
+      "  --max-size SIZE   keep the file within SIZE (150KB, say; B, KB or MB, 1 KB =\n"
+      "                    1000 bytes): the banner as the options below make it when it\n"
+      "                    fits, else the best-looking one that fits, searching dither,\n"
+      "                    lossy coding and up to --colors colours per frame\n"
+      "  --colors N        colours per frame, " +
+      std::to_string(kMinBannerColors) + " to " + std::to_string(kMaxBannerColors) + " (default " +
+      std::to_string(d.Colors) +
+      ")\n"
+      "  --dither S        error diffusion strength: 0 to 100 percent or 0.0 to 1.0\n"
+      "                    (default 100: full Floyd-Steinberg; 0: none)\n"
+      "  --lossy N         lossy LZW: pixels may take a colour within N (RGB levels, 0 to\n"
+      "                    255) that codes shorter (default 0: exact)\n"
+      "  --refine N        N rounds of k-means on each frame's palette (0 to 16, default 0)\n"
+      "  --dry-run         print the size in bytes instead of writing a file\n"
+      "  --threads N       worker threads (default: one per hardware thread; never changes\n"
+      "                    the output)\n"
+      "  -o FILE           output file; - writes the GIF to standard output\n"
+      "info     prints the structure of a GIF file (--json: as one JSON object)\n"
+      "frames   writes each frame's own pixels and colour table as OUTDIR/frame-NNN.bmp\n"
+      "         --composed: writes instead what the animation shows once frame NNN is\n"
+      "         painted (earlier frames, disposal, transparency), played once by the\n"
+      "         preview's painter without waiting, as 24-bit OUTDIR/composed-NNN.bmp of the\n"
+      "         logical screen's size; areas no frame has painted yet show the GIF's\n"
+      "         background colour (its background index in the global colour table; white\n"
+      "         without a global table); a frame without pixels ends the animation there\n"
+      "\n"
+      "exit status: 0 success, 1 failure, 2 wrong arguments\n";
+  return text;
 }
 
 }  // namespace zazav

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "banner/banner_composer.h"
+#include "banner/banner_settings.h"
 #include "platform/color.h"
 #include "platform/exceptions.h"
 
@@ -21,19 +21,10 @@ class EUsageError : public Exception {
 enum class TCliCommand { ccHelp, ccVersion, ccCompose, ccInfo, ccFrames };
 
 struct TComposeOptions {
-  int Width = 130;
-  int Height = 130;
-  int DelayTenths = 3;
-  std::vector<int> Delays;  // --delays, per picture; empty when not given
-  int Threads = 0;          // 0: one per hardware thread
-  TBannerFit Fit = TBannerFit::bfStretch;
-  TColor Background = clWhite;
-  int LoopCount = 0;
-  int64_t MaxBytes = 0;           // --max-size; 0 when not given
-  int Colors = kMaxBannerColors;  // --colors
-  int Dither = kMaxBannerDither;  // --dither, percent
-  int Lossy = 0;                  // --lossy
-  int PaletteRefinement = 0;      // --refine
+  // What the banner options set (--size, --delay, --delays as FrameDelays, --fit, --background,
+  // --loop, --max-size as MaxBytes, --colors, --dither, --lossy, --refine, --threads); the defaults
+  // where they are not given.
+  TBannerSettings Banner;
   bool DryRun = false;
   std::string Output;                 // "-": standard output; empty only with DryRun
   std::vector<std::string> Pictures;  // as given, unsupported extensions included
@@ -74,8 +65,7 @@ bool ParseColor(const std::string& text, TColor& color);
 // kMaxBannerImages of them; false otherwise.
 bool ParseDelays(const std::string& text, std::vector<int>& delays);
 // A size in bytes: a whole number with an optional unit B, KB (1000 bytes) or MB (1000000 bytes),
-// in either case, from 1 byte to kMaxSizeBudget; false otherwise.
-inline constexpr int64_t kMaxSizeBudget = int64_t{1000} * 1000 * 1000;
+// in either case, from 1 byte to kMaxBannerBytes; false otherwise.
 bool ParseByteSize(const std::string& text, int64_t& bytes);
 
 // A dither strength: a whole percentage 0 to 100, or a fraction 0 to 1 with a decimal point
@@ -86,6 +76,6 @@ bool ParseDitherStrength(const std::string& text, int& percent);
 const char* VersionText();
 
 // The help text, ending in a newline.
-const char* UsageText();
+const std::string& UsageText();
 
 }  // namespace zazav

@@ -6,8 +6,7 @@
 #include <new>
 #include <ostream>
 
-#include "banner/banner_composer.h"
-#include "banner/budget_search.h"
+#include "banner/make_banner.h"
 #include "banner/picture_file.h"
 #include "banner/picture_source.h"
 #include "cli/arguments.h"
@@ -41,25 +40,11 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     throw EUsageError("too many pictures: " + std::to_string(files.size()) +
                       " (a banner holds at most " + std::to_string(kMaxBannerImages) + ")");
   }
-
-  if (options.Delays.size() > files.size()) {
-    throw EUsageError("--delays gives " + std::to_string(options.Delays.size()) + " delays for " +
-                      std::to_string(files.size()) + " picture(s)");
+  const TBannerSettings& settings = options.Banner;
+  if (settings.FrameDelays.size() > files.size()) {
+    throw EUsageError("--delays gives " + std::to_string(settings.FrameDelays.size()) +
+                      " delays for " + std::to_string(files.size()) + " picture(s)");
   }
-
-  TBannerSettings settings;
-  settings.Width = options.Width;
-  settings.Height = options.Height;
-  settings.DelayTenths = options.DelayTenths;
-  settings.FrameDelays = options.Delays;
-  settings.Threads = options.Threads;
-  settings.Fit = options.Fit;
-  settings.Background = options.Background;
-  settings.LoopCount = options.LoopCount;
-  settings.Colors = options.Colors;
-  settings.Dither = options.Dither;
-  settings.Lossy = options.Lossy;
-  settings.PaletteRefinement = options.PaletteRefinement;
 
   std::mutex errLock;
   bool progressLine = false;  // a "frame i/n" line is on the terminal, without its newline
@@ -67,19 +52,16 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     if (progressLine) err << "\n";
     progressLine = false;
   };
-  const TBannerPictureSource source = PictureFileSource(
-      files,
-      [&](int, const std::string& name) {
-        std::lock_guard<std::mutex> lock(errLock);
-        endProgressLine();
-        err << kProgram << ": warning: " << name
-            << " holds no picture; its frame repeats the previous one\n";
-      },
-      settings.Background);
-  const TBannerFrameEvent progress = [&](int index, int count, const TBitmap&) {
+  const TBannerPictureSource source = PictureFileSource(files, [&](int, const std::string& name) {
     std::lock_guard<std::mutex> lock(errLock);
-    if (!showProgress) return;
-    err << (progressLine ? "\r" : "") << "frame " << index + 1 << "/" << count << std::flush;
+    endProgressLine();
+    err << kProgram << ": warning: " << name
+        << " holds no picture; its frame repeats the previous one\n";
+  });
+  const TBannerProgressEvent progress = [&](const TBannerProgress& p) {
+    if (!showProgress || p.Made == nullptr) return;
+    std::lock_guard<std::mutex> lock(errLock);
+    err << (progressLine ? "\r" : "") << "frame " << p.Frame << "/" << p.Frames << std::flush;
     progressLine = true;
   };
 
@@ -93,57 +75,41 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     // replaces the target only once complete.
     file = std::make_unique<TAtomicFileStream>(options.Output);
   }
-  std::unique_ptr<TGIFImage> gif;
-  std::vector<uint8_t> bytes;  // the file, when it is not written while composing
-  int64_t size = 0;
-  std::string description;  // of the settings the budget search chose
+  TMadeBanner banner;
   try {
-    if (options.MaxBytes > 0) {
-      TBannerBudgetResult fitted =
-          ComposeBannerWithinBudget(count, source, settings, options.MaxBytes, progress);
-      endProgressLine();
-      if (!fitted.Banner) {
-        std::string why = "even " + std::to_string(kMinBannerColors) +
-                          " colours per frame without dither at lossy distance " +
-                          std::to_string(kBudgetFloorLossy) + " give";
-        if (fitted.SmallestSize > 0) {
-          why += ' ';
-          why += std::to_string(fitted.SmallestSize);
-          why += " bytes";
-        } else {
-          why += " a larger file";
-        }
-        throw EBudgetError("the banner does not fit in " + std::to_string(options.MaxBytes) +
-                           " bytes: " + why);
-      }
-      err << kProgram << ": " << fitted.Describe() << " fit in " << options.MaxBytes << " bytes\n";
-      description = fitted.Describe();
-      gif = std::move(fitted.Banner);
-      bytes = std::move(fitted.Bytes);
-      size = static_cast<int64_t>(bytes.size());
-      if (file) file->WriteBuffer(bytes.data(), bytes.size());
-    } else if (file) {
-      gif = ComposeBanner(count, source, settings, progress, file.get());
-      size = file->Position();
-    } else {
-      TMemoryStream memory;
-      gif = ComposeBanner(count, source, settings, progress, &memory);
-      size = memory.Size();
-      bytes = memory.TakeBytes();
-    }
+    banner = MakeBanner(settings, count, source, progress, file.get());
   } catch (...) {
     endProgressLine();
     throw;
   }
   endProgressLine();
+  if (banner.BudgetMissed) {
+    std::string why = "even " + std::to_string(kMinBannerColors) +
+                      " colours per frame without dither at lossy distance " +
+                      std::to_string(kBudgetFloorLossy) + " give";
+    if (banner.Choice.SmallestSize > 0) {
+      why += ' ';
+      why += std::to_string(banner.Choice.SmallestSize);
+      why += " bytes";
+    } else {
+      why += " a larger file";
+    }
+    throw EBudgetError("the banner does not fit in " + std::to_string(settings.MaxBytes) +
+                       " bytes: " + why);
+  }
+  if (settings.MaxBytes > 0) {
+    err << kProgram << ": " << banner.Choice.Describe() << " fit in " << settings.MaxBytes
+        << " bytes\n";
+  }
   if (options.DryRun) {
-    out << size << " bytes";
-    if (options.MaxBytes > 0) out << ", " << description;
+    out << banner.Size << " bytes";
+    if (settings.MaxBytes > 0) out << ", " << banner.Choice.Describe();
     out << "\n";
     return 0;
   }
   if (toStdout) {
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+    out.write(reinterpret_cast<const char*>(banner.Bytes.data()),
+              static_cast<std::streamsize>(banner.Bytes.size()));
     out.flush();
     if (!out) throw EWriteError("cannot write the banner to standard output");
   } else {
@@ -151,9 +117,9 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
   }
   // With the banner on standard output, the summary goes with the other notices.
   std::ostream& summary = toStdout ? err : out;
-  summary << (toStdout ? std::string("standard output") : options.Output) << ": " << options.Width
-          << " x " << options.Height << ", " << gif->Frames().Count()
-          << (gif->Frames().Count() == 1 ? " frame" : " frames") << ", " << size << " bytes\n";
+  summary << (toStdout ? std::string("standard output") : options.Output) << ": " << settings.Width
+          << " x " << settings.Height << ", " << banner.Frames
+          << (banner.Frames == 1 ? " frame" : " frames") << ", " << banner.Size << " bytes\n";
   return 0;
 }
 

@@ -86,8 +86,8 @@ void WriteSamples(const std::string& dir) {
     settings.Width = 200;
     settings.Height = 150;
     settings.DelayTenths = 5;
-    auto gif = ComposeBanner({first.get(), second.get()}, settings);
-    gif->SaveToFile(dir + "/03-orbit.gif");
+    TFileStream file(dir + "/03-orbit.gif", TFileMode::fmCreate);
+    ComposeBanner({first.get(), second.get()}, settings, {}, &file);
   }
   // A portrait JPEG with an upper-case extension: stretched to the banner's shape.
   WriteJPEG(dir + "/04-dunes.JPEG", 150, 200, 44, 85);

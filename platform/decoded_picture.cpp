@@ -20,27 +20,80 @@ std::vector<uint8_t> ReadEncodedPictureFile(const std::string& fileName, const c
   return ReadEncodedPicture(stream, format);
 }
 
-void BlendRGBAOver(const uint8_t* rgba, int rgbaStep, uint8_t* bgr, int bgrStep, int count,
-                   TColor background, bool premultiplied) {
+namespace {
+
+// Lays the colours of a picture over background where alpha says, in place (24-bit rows).
+void LayOver(TBitmap& colors, const std::vector<uint8_t>& alpha, bool premultiplied,
+             TColor background) {
   const unsigned r = GetRValue(background), g = GetGValue(background), b = GetBValue(background);
-  const ptrdiff_t in = 4 * static_cast<ptrdiff_t>(rgbaStep);
-  const ptrdiff_t out = 3 * static_cast<ptrdiff_t>(bgrStep);
-  for (int i = 0; i < count; ++i, rgba += in, bgr += out) {
-    // Read the whole pixel first: the rows may be converted in place.
-    const unsigned pr = rgba[0], pg = rgba[1], pb = rgba[2], a = rgba[3];
-    if (a == 255) {
-      bgr[0] = static_cast<uint8_t>(pb), bgr[1] = static_cast<uint8_t>(pg);
-      bgr[2] = static_cast<uint8_t>(pr);
-    } else if (premultiplied) {
-      auto over = [a](unsigned v, unsigned bg) {
-        return static_cast<uint8_t>(std::min(255u, v + (bg * (255 - a) + 127) / 255));
-      };
-      bgr[0] = over(pb, b), bgr[1] = over(pg, g), bgr[2] = over(pr, r);
-    } else {
-      bgr[0] = BlendChannel(pb, a, b), bgr[1] = BlendChannel(pg, a, g);
-      bgr[2] = BlendChannel(pr, a, r);
+  const int width = colors.Width();
+  for (int y = 0; y < colors.Height(); ++y) {
+    uint8_t* bgr = colors.ScanLine(y);
+    const uint8_t* a = alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x, bgr += 3) {
+      const unsigned opacity = a[x];
+      if (opacity == 255) continue;
+      if (premultiplied) {
+        auto over = [opacity](unsigned v, unsigned bg) {
+          return static_cast<uint8_t>(std::min(255u, v + (bg * (255 - opacity) + 127) / 255));
+        };
+        bgr[0] = over(bgr[0], b), bgr[1] = over(bgr[1], g), bgr[2] = over(bgr[2], r);
+      } else {
+        bgr[0] = BlendChannel(bgr[0], opacity, b), bgr[1] = BlendChannel(bgr[1], opacity, g);
+        bgr[2] = BlendChannel(bgr[2], opacity, r);
+      }
     }
   }
+}
+
+}  // namespace
+
+int64_t TDecodedPicture::ByteSize() const {
+  const int64_t colors =
+      colors_ ? static_cast<int64_t>(colors_->RowBytes()) * colors_->Height() : 0;
+  return colors + static_cast<int64_t>(alpha_.size());
+}
+
+std::unique_ptr<TBitmap> TDecodedPicture::OnBackground(TColor background) const {
+  auto bitmap = std::make_unique<TBitmap>();
+  if (!colors_) return bitmap;
+  bitmap->Assign(colors_.get());
+  if (!alpha_.empty()) LayOver(*bitmap, alpha_, premultiplied_, background);
+  return bitmap;
+}
+
+std::unique_ptr<TBitmap> TDecodedPicture::TakeOnBackground(TColor background) && {
+  if (!colors_) return std::make_unique<TBitmap>();
+  if (!alpha_.empty()) LayOver(*colors_, alpha_, premultiplied_, background);
+  alpha_.clear();
+  return std::move(colors_);
+}
+
+TDecodedPictureBuilder::TDecodedPictureBuilder(int width, int height, bool premultiplied)
+    : rowBytes_(static_cast<size_t>(TBitmap::RowBytesFor(width, TPixelFormat::pf24bit))),
+      width_(width),
+      height_(height) {
+  picture_.premultiplied_ = premultiplied;
+  pixels_.assign(rowBytes_ * static_cast<size_t>(height), 0);
+}
+
+void TDecodedPictureBuilder::PutRGBA(int y, int x, int step, const uint8_t* rgba, int count) {
+  uint8_t* bgr = pixels_.data() + rowBytes_ * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
+  const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(width_);
+  for (int i = 0; i < count; ++i, rgba += 4 * step, bgr += 3 * step) {
+    bgr[0] = rgba[2], bgr[1] = rgba[1], bgr[2] = rgba[0];
+    if (rgba[3] == 255 && picture_.alpha_.empty()) continue;
+    if (picture_.alpha_.empty()) {
+      picture_.alpha_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 255);
+    }
+    picture_.alpha_[rowStart + static_cast<size_t>(x) + static_cast<size_t>(i) * step] = rgba[3];
+  }
+}
+
+TDecodedPicture TDecodedPictureBuilder::Finish() && {
+  picture_.colors_ = std::make_unique<TBitmap>();
+  picture_.colors_->SetPicture(width_, height_, TPixelFormat::pf24bit, nullptr, std::move(pixels_));
+  return std::move(picture_);
 }
 
 }  // namespace zazav

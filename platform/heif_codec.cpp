@@ -43,7 +43,7 @@ void CheckSize(int64_t width, int64_t height) {
 
 }  // namespace
 
-std::unique_ptr<TBitmap> DecodeHEIF(std::span<const uint8_t> bytes, TColor background) {
+TDecodedPicture DecodeHEIFPicture(std::span<const uint8_t> bytes) {
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
     throw EInvalidGraphic("HEIF file too large");
   }
@@ -75,16 +75,15 @@ std::unique_ptr<TBitmap> DecodeHEIF(std::span<const uint8_t> bytes, TColor backg
   if (plane == nullptr || stride < width * 4) throw EInvalidGraphic("HEIF error: no picture");
   const bool premultiplied = heif_image_is_premultiplied_alpha(image.get()) != 0;
 
-  const size_t rowBytes = static_cast<size_t>(TBitmap::RowBytesFor(width, TPixelFormat::pf24bit));
-  TPixelBytes pixels(rowBytes * static_cast<size_t>(height), 0);
+  TDecodedPictureBuilder picture(width, height, premultiplied);
   for (int y = 0; y < height; ++y) {
-    BlendRGBAOver(plane + static_cast<size_t>(stride) * static_cast<size_t>(y), 1,
-                  pixels.data() + rowBytes * static_cast<size_t>(y), 1, width, background,
-                  premultiplied);
+    picture.PutRGBA(y, 0, 1, plane + static_cast<size_t>(stride) * static_cast<size_t>(y), width);
   }
-  auto bitmap = std::make_unique<TBitmap>();
-  bitmap->SetPicture(width, height, TPixelFormat::pf24bit, nullptr, std::move(pixels));
-  return bitmap;
+  return std::move(picture).Finish();
+}
+
+std::unique_ptr<TBitmap> DecodeHEIF(std::span<const uint8_t> bytes, TColor background) {
+  return DecodeHEIFPicture(bytes).TakeOnBackground(background);
 }
 
 std::unique_ptr<TBitmap> LoadHEIFFile(const std::string& fileName, TColor background) {

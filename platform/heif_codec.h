@@ -9,6 +9,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/color.h"
+#include "platform/decoded_picture.h"
 
 namespace zazav {
 
@@ -19,6 +20,8 @@ namespace zazav {
 // refused before decoding. Damaged, truncated or unsupported data fails with EInvalidGraphic
 // ("HEIF error: ...", "HEIF image too large: ...").
 std::unique_ptr<TBitmap> DecodeHEIF(std::span<const uint8_t> bytes, TColor background = clWhite);
+// The same picture with its transparency kept, to be laid over a background later.
+TDecodedPicture DecodeHEIFPicture(std::span<const uint8_t> bytes);
 // DecodeHEIF of a file's bytes; a file that cannot be opened fails with the stream's exception.
 std::unique_ptr<TBitmap> LoadHEIFFile(const std::string& fileName, TColor background = clWhite);
 

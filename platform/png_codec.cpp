@@ -28,7 +28,7 @@ constexpr size_t kChunkLimit = size_t{16} << 20;
 
 }  // namespace
 
-std::unique_ptr<TBitmap> DecodePNG(std::span<const uint8_t> bytes, TColor background) {
+TDecodedPicture DecodePNGPicture(std::span<const uint8_t> bytes) {
   std::unique_ptr<spng_ctx, ContextDeleter> ctx(spng_ctx_new(0));
   if (!ctx) throw EOutOfMemory();
   Check(spng_set_image_limits(ctx.get(), kMaxBitmapSide, kMaxBitmapSide));
@@ -44,8 +44,7 @@ std::unique_ptr<TBitmap> DecodePNG(std::span<const uint8_t> bytes, TColor backgr
   const int width = static_cast<int>(ihdr.width), height = static_cast<int>(ihdr.height);
   if (width == 0 || height == 0) throw EInvalidGraphic("PNG error: empty image");
 
-  const size_t rowBytes = static_cast<size_t>(TBitmap::RowBytesFor(width, TPixelFormat::pf24bit));
-  TPixelBytes pixels(rowBytes * static_cast<size_t>(height), 0);
+  TDecodedPictureBuilder picture(width, height);
   std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
   Check(spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
                           SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
@@ -58,19 +57,20 @@ std::unique_ptr<TBitmap> DecodePNG(std::span<const uint8_t> bytes, TColor backgr
     rc = spng_decode_row(ctx.get(), row.data(), row.size());
     if (rc != 0 && rc != SPNG_EOI) Check(rc);
     if (info.row_num >= ihdr.height) throw EInvalidGraphic("PNG error: row out of range");
-    uint8_t* out = pixels.data() + rowBytes * info.row_num;
     // An interlaced pass fills every step-th pixel of the row from its first column on.
     const int start = interlaced && info.pass >= 0 && info.pass < 7 ? kPassStartX[info.pass] : 0;
     const int step = interlaced && info.pass >= 0 && info.pass < 7 ? kPassStepX[info.pass] : 1;
     if (start < width) {
-      BlendRGBAOver(row.data() + 4 * start, step, out + 3 * start, step,
-                    (width - start + step - 1) / step, background);
+      picture.PutRGBA(static_cast<int>(info.row_num), start, step, row.data() + 4 * start,
+                      (width - start + step - 1) / step);
     }
     if (rc == SPNG_EOI) break;
   }
-  auto bitmap = std::make_unique<TBitmap>();
-  bitmap->SetPicture(width, height, TPixelFormat::pf24bit, nullptr, std::move(pixels));
-  return bitmap;
+  return std::move(picture).Finish();
+}
+
+std::unique_ptr<TBitmap> DecodePNG(std::span<const uint8_t> bytes, TColor background) {
+  return DecodePNGPicture(bytes).TakeOnBackground(background);
 }
 
 std::unique_ptr<TBitmap> LoadPNGFile(const std::string& fileName, TColor background) {

@@ -8,6 +8,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/color.h"
+#include "platform/decoded_picture.h"
 
 namespace zazav {
 
@@ -18,6 +19,8 @@ namespace zazav {
 // decoded a row at a time, so nothing but the bitmap grows with it. Damaged, truncated or
 // unsupported data fails with EInvalidGraphic ("PNG error: ...", "PNG image too large: ...").
 std::unique_ptr<TBitmap> DecodePNG(std::span<const uint8_t> bytes, TColor background = clWhite);
+// The same picture with its transparency kept, to be laid over a background later.
+TDecodedPicture DecodePNGPicture(std::span<const uint8_t> bytes);
 // DecodePNG of a file's bytes; a file that cannot be opened fails with the stream's exception.
 std::unique_ptr<TBitmap> LoadPNGFile(const std::string& fileName, TColor background = clWhite);
 

@@ -39,28 +39,19 @@ struct AnimDecoderDeleter {
   void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
 };
 
-// Converts RGBA rows (width × 4 bytes each, packed) in place into the 24-bit rows of a bitmap.
-// Each output pixel lies at or before its input pixel, so a forward walk never overwrites
-// unread input.
-std::unique_ptr<TBitmap> RGBAToBitmap(TPixelBytes pixels, int width, int height,
-                                      TColor background) {
-  const size_t rowBytes = static_cast<size_t>(TBitmap::RowBytesFor(width, TPixelFormat::pf24bit));
+// The decoded picture of packed RGBA rows (width × 4 bytes each).
+TDecodedPicture RGBAPicture(const uint8_t* rgba, int width, int height) {
+  TDecodedPictureBuilder picture(width, height);
   const size_t inRow = static_cast<size_t>(width) * 4;
   for (int y = 0; y < height; ++y) {
-    uint8_t* row = pixels.data() + inRow * static_cast<size_t>(y);
-    uint8_t* out = pixels.data() + rowBytes * static_cast<size_t>(y);
-    BlendRGBAOver(row, 1, out, 1, width, background);
-    std::fill(out + 3 * static_cast<size_t>(width), out + rowBytes, uint8_t{0});
+    picture.PutRGBA(y, 0, 1, rgba + inRow * static_cast<size_t>(y), width);
   }
-  pixels.resize(rowBytes * static_cast<size_t>(height));
-  auto bitmap = std::make_unique<TBitmap>();
-  bitmap->SetPicture(width, height, TPixelFormat::pf24bit, nullptr, std::move(pixels));
-  return bitmap;
+  return std::move(picture).Finish();
 }
 
 }  // namespace
 
-std::unique_ptr<TBitmap> DecodeWebP(std::span<const uint8_t> bytes, TColor background) {
+TDecodedPicture DecodeWebPPicture(std::span<const uint8_t> bytes) {
   WebPBitstreamFeatures features{};
   const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
   if (status != VP8_STATUS_OK) Fail(StatusText(status));
@@ -93,8 +84,7 @@ std::unique_ptr<TBitmap> DecodeWebP(std::span<const uint8_t> bytes, TColor backg
     if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp)) {
       Fail("the first frame cannot be decoded");
     }
-    const size_t size = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);
-    return RGBAToBitmap(TPixelBytes(frame, frame + size), width, height, background);
+    return RGBAPicture(frame, width, height);
   }
 
   WebPDecoderConfig config;
@@ -118,10 +108,14 @@ std::unique_ptr<TBitmap> DecodeWebP(std::span<const uint8_t> bytes, TColor backg
   const VP8StatusCode decoded = WebPDecode(bytes.data(), bytes.size(), &config);
   WebPFreeDecBuffer(&config.output);
   if (decoded != VP8_STATUS_OK) Fail(StatusText(decoded));
-  if (features.has_alpha) return RGBAToBitmap(std::move(pixels), width, height, background);
+  if (features.has_alpha) return RGBAPicture(pixels.data(), width, height);
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetPicture(width, height, TPixelFormat::pf24bit, nullptr, std::move(pixels));
-  return bitmap;
+  return TDecodedPicture(std::move(bitmap));
+}
+
+std::unique_ptr<TBitmap> DecodeWebP(std::span<const uint8_t> bytes, TColor background) {
+  return DecodeWebPPicture(bytes).TakeOnBackground(background);
 }
 
 std::unique_ptr<TBitmap> LoadWebPFile(const std::string& fileName, TColor background) {

@@ -8,6 +8,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/color.h"
+#include "platform/decoded_picture.h"
 
 namespace zazav {
 
@@ -17,6 +18,8 @@ namespace zazav {
 // refused before the pixels are allocated. Damaged, truncated or unsupported data fails with
 // EInvalidGraphic ("WebP error: ...", "WebP image too large: ...").
 std::unique_ptr<TBitmap> DecodeWebP(std::span<const uint8_t> bytes, TColor background = clWhite);
+// The same picture with its transparency kept, to be laid over a background later.
+TDecodedPicture DecodeWebPPicture(std::span<const uint8_t> bytes);
 // DecodeWebP of a file's bytes; a file that cannot be opened fails with the stream's exception.
 std::unique_ptr<TBitmap> LoadWebPFile(const std::string& fileName, TColor background = clWhite);
 

@@ -5,8 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,12 +16,9 @@
 #include "gif/extensions.h"
 #include "gif/gif_image.h"
 #include "platform/exceptions.h"
-#include "support/corpus.h"
 
 namespace zazav {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::vector<uint8_t> FramePixels(TGIFImage& gif, int index) {
   TGIFSubImage& frame = *gif.Frames().FrameAt(index);
@@ -32,7 +27,7 @@ std::vector<uint8_t> FramePixels(TGIFImage& gif, int index) {
 
 TEST(BannerComposer, OnePictureGivesOneLoopingFrameOfTheBannerSize) {
   const std::vector<std::shared_ptr<TBitmap>> pictures = {Picture(300, 120, 1)};
-  auto gif = ComposeBanner(1, SourceOf(pictures), Settings(999, 90, 7, 1));
+  auto gif = ComposeImage(1, SourceOf(pictures), Settings(999, 90, 7, 1));
   ASSERT_EQ(gif->Frames().Count(), 1);
   EXPECT_EQ(gif->Width(), 999);
   EXPECT_EQ(gif->Height(), 90);
@@ -63,7 +58,7 @@ TEST(BannerComposer, OnePictureGivesOneLoopingFrameOfTheBannerSize) {
 TEST(BannerComposer, FortyPicturesGiveFortyFramesAndOnlyTheFirstLoops) {
   std::vector<std::shared_ptr<TBitmap>> pictures;
   for (int i = 0; i < kMaxBannerImages; ++i) pictures.push_back(Picture(40 + i, 30 + 2 * i, i));
-  auto gif = ComposeBanner(kMaxBannerImages, SourceOf(pictures), Settings(90, 90, 3, 2));
+  auto gif = ComposeImage(kMaxBannerImages, SourceOf(pictures), Settings(90, 90, 3, 2));
   ASSERT_EQ(gif->Frames().Count(), kMaxBannerImages);
   for (int i = 0; i < kMaxBannerImages; ++i) {
     TGIFSubImage& frame = *gif->Frames().FrameAt(i);
@@ -80,7 +75,7 @@ TEST(BannerComposer, FortyPicturesGiveFortyFramesAndOnlyTheFirstLoops) {
   std::atomic<int> calls{0};
   const TBannerPictureSource counting = [&](int i) {
     ++calls;
-    return pictures[static_cast<size_t>(i)];
+    return SourcePicture(pictures[static_cast<size_t>(i)]);
   };
   EXPECT_THROW(ComposeBanner(kMaxBannerImages + 1, counting, Settings(90, 90, 3, 1)),
                EInvalidGraphicOperation);
@@ -98,21 +93,24 @@ TEST(BannerComposer, FortyPicturesGiveFortyFramesAndOnlyTheFirstLoops) {
 TEST(BannerComposer, OutputIsFullyDeterminedAndIndependentOfThreads) {
   std::vector<std::shared_ptr<TBitmap>> pictures;
   for (int i = 0; i < 6; ++i) pictures.push_back(Picture(120, 95, i));
-  auto one = ComposeBanner(6, SourceOf(pictures), Settings(120, 95, 3, 1));
+  auto one = ComposeImage(6, SourceOf(pictures), Settings(120, 95, 3, 1));
   const std::vector<uint8_t> reference = BannerBytes(*one);
   for (int threads : {1, 2, 3, 6, 0}) {
-    auto gif = ComposeBanner(6, SourceOf(pictures), Settings(120, 95, 3, threads));
-    EXPECT_EQ(BannerBytes(*gif), reference) << threads << " threads";
-    // Written while composing (frames encoded by the workers with several threads): the same
-    // bytes as the finished image's save, also with fewer colours and so fewer index bits.
+    EXPECT_EQ(ComposeBanner(6, SourceOf(pictures), Settings(120, 95, 3, threads)).Bytes, reference)
+        << threads << " threads";
+    // Written to an output while composing, and into memory: the same bytes, which the image read
+    // from them saves again unchanged, also with fewer colours and so fewer index bits.
     TMemoryStream streamed;
     ComposeBanner(6, SourceOf(pictures), Settings(120, 95, 3, threads), {}, &streamed);
     EXPECT_EQ(streamed.Bytes(), reference) << threads << " threads, written while composing";
     TBannerSettings few = Settings(120, 95, 3, threads);
     few.Colors = 7;
     TMemoryStream fewStreamed;
-    auto fewImage = ComposeBanner(6, SourceOf(pictures), few, {}, &fewStreamed);
-    EXPECT_EQ(fewStreamed.Bytes(), BannerBytes(*fewImage)) << threads << " threads, 7 colours";
+    ComposeBanner(6, SourceOf(pictures), few, {}, &fewStreamed);
+    const TComposedBanner fewInMemory = ComposeBanner(6, SourceOf(pictures), few);
+    EXPECT_EQ(fewStreamed.Bytes(), fewInMemory.Bytes) << threads << " threads, 7 colours";
+    EXPECT_EQ(BannerBytes(*ReadBanner(fewInMemory.Bytes)), fewInMemory.Bytes)
+        << threads << " threads, 7 colours, read and saved again";
   }
   for (int i = 0; i < 6; ++i) {
     TBitmap copy;
@@ -134,29 +132,19 @@ TEST(BannerComposer, OutputIsFullyDeterminedAndIndependentOfThreads) {
   }
 }
 
-// The save on several threads writes exactly what the image's own save writes, for banners and
-// for GIF files of other shapes (global tables, interlacing, transparency, frames off screen).
-TEST(BannerComposer, SavingOnThreadsWritesTheSameBytesAsTheImage) {
+// What the pipeline writes is what the GIF image, reading it, writes again: the banner's blocks
+// are laid out as the image lays them out, with every colour count's index bits.
+TEST(BannerComposer, TheImageReadingABannerSavesTheSameBytes) {
   std::vector<std::shared_ptr<TBitmap>> pictures;
   for (int i = 0; i < 7; ++i) pictures.push_back(Picture(100, 90, i));
-  std::vector<std::unique_ptr<TGIFImage>> images;
-  images.push_back(ComposeBanner(7, SourceOf(pictures), Settings(100, 90, 3, 2)));
-  const fs::path suite = GifSuiteDir();
-  for (const char* name :
-       {"animated_loop_interlaced.gif", "animated_transparent_loop.gif",
-        "animated_transparent_loop_frames_out_of_bounds.gif", "static_nontransparent.gif"}) {
-    auto gif = std::make_unique<TGIFImage>();
-    gif->LoadFromFile((suite / name).string());
-    images.push_back(std::move(gif));
-  }
-  for (auto& gif : images) {
-    TMemoryStream expected;
-    gif->SaveToStream(expected);
-    for (int threads : {1, 2, 3, 0}) {
-      TMemoryStream actual;
-      SaveBanner(*gif, actual, threads);
-      EXPECT_EQ(actual.Bytes(), expected.Bytes()) << threads << " threads";
-    }
+  for (const int colors : {2, 3, 16, 100, 256}) {
+    TBannerSettings settings = Settings(100, 90, 3, 2);
+    settings.FrameColors = {colors, 256, 5};
+    settings.LoopCount = 300;
+    const TComposedBanner banner = ComposeBanner(7, SourceOf(pictures), settings);
+    EXPECT_EQ(banner.Frames, 7);
+    EXPECT_EQ(banner.Size, static_cast<int64_t>(banner.Bytes.size()));
+    EXPECT_EQ(BannerBytes(*ReadBanner(banner.Bytes)), banner.Bytes) << colors << " colours";
   }
 }
 
@@ -167,9 +155,9 @@ TEST(BannerComposer, UndrawablePicturesRepeatThePreviousFrameWithAnyThreadCount)
   const std::vector<std::shared_ptr<TBitmap>> pictures = {
       empty, Picture(90, 90, 1), empty, empty, Picture(150, 100, 2), nullptr, Picture(60, 90, 3)};
   const int count = static_cast<int>(pictures.size());
-  auto one = ComposeBanner(count, SourceOf(pictures), Settings(90, 90, 3, 1));
+  auto one = ComposeImage(count, SourceOf(pictures), Settings(90, 90, 3, 1));
   for (int threads : {2, 4}) {
-    auto gif = ComposeBanner(count, SourceOf(pictures), Settings(90, 90, 3, threads));
+    auto gif = ComposeImage(count, SourceOf(pictures), Settings(90, 90, 3, threads));
     EXPECT_EQ(BannerBytes(*gif), BannerBytes(*one)) << threads << " threads";
   }
   EXPECT_EQ(FramePixels(*one, 2), FramePixels(*one, 1));
@@ -186,9 +174,9 @@ TEST(BannerComposer, UndrawablePicturesRepeatThePreviousFrameWithAnyThreadCount)
   const std::vector<std::shared_ptr<TBitmap>> carried = {
       Picture(90, 90, 4), Picture(90, 90, 5), Picture(90, 90, 6), empty, nullptr, empty, empty};
   const int carriedCount = static_cast<int>(carried.size());
-  auto inOrder = ComposeBanner(carriedCount, SourceOf(carried), Settings(90, 90, 3, 1));
+  auto inOrder = ComposeImage(carriedCount, SourceOf(carried), Settings(90, 90, 3, 1));
   for (int threads : {2, 3}) {
-    auto gif = ComposeBanner(carriedCount, SourceOf(carried), Settings(90, 90, 3, threads));
+    auto gif = ComposeImage(carriedCount, SourceOf(carried), Settings(90, 90, 3, threads));
     EXPECT_EQ(BannerBytes(*gif), BannerBytes(*inOrder)) << threads << " threads";
   }
   for (int i = 3; i < carriedCount; ++i) {
@@ -202,17 +190,18 @@ TEST(BannerComposer, FirstFailureInFrameOrderPassesOnAndFramesAreShownInOrder) {
   for (const int bad : {1, 2, 3}) {
     for (int threads : {1, 2, 3}) {
       std::vector<int> shown;
-      const TBannerPictureSource failing = [bad](int i) -> std::shared_ptr<TBitmap> {
+      const TBannerPictureSource failing = [bad](int i) {
         if (i == bad || i == 4) throw EInvalidGraphic("bad picture " + std::to_string(i));
-        return Picture(90, 90, i);
+        return SourcePicture(Picture(90, 90, i));
       };
       TMemoryStream output;
       try {
         ComposeBanner(
             6, failing, Settings(90, 90, 3, threads),
-            [&](int index, int count, const TBitmap& reduced) {
+            [&](int index, int count, const TIndexedFrame& frame) {
               EXPECT_EQ(count, 6);
-              EXPECT_EQ(reduced.PixelFormat(), TPixelFormat::pf8bit);
+              EXPECT_EQ(frame.Pixels.size(), size_t{90 * 90});
+              EXPECT_EQ(frame.Colors.size(), size_t{256});
               shown.push_back(index);
             },
             &output);
@@ -239,7 +228,7 @@ TEST(BannerComposer, FirstFailureInFrameOrderPassesOnAndFramesAreShownInOrder) {
   const std::vector<std::shared_ptr<TBitmap>> pictures(5, Picture(90, 90, 7));
   int shown = 0;
   EXPECT_THROW(ComposeBanner(5, SourceOf(pictures), Settings(90, 90, 3, 2),
-                             [&](int index, int, const TBitmap&) {
+                             [&](int index, int, const TIndexedFrame&) {
                                ++shown;
                                if (index == 1) throw EAbort();
                              }),
@@ -257,16 +246,16 @@ TEST(BannerComposer, FirstFrameComesOutBeforeLaterPicturesAreRead) {
     bool firstShown = false;
     bool heldBackInVain = false;
     const std::vector<std::shared_ptr<TBitmap>> pictures(12, Picture(90, 90, 3));
-    const TBannerPictureSource source = [&](int index) -> std::shared_ptr<TGraphic> {
+    const TBannerPictureSource source = [&](int index) {
       if (index > 0) {
         std::unique_lock hold(lock);
         if (!changed.wait_for(hold, std::chrono::seconds(5), [&] { return firstShown; })) {
           heldBackInVain = true;
         }
       }
-      return pictures[static_cast<size_t>(index)];
+      return SourcePicture(pictures[static_cast<size_t>(index)]);
     };
-    const TBannerFrameEvent onFrame = [&](int index, int, const TBitmap&) {
+    const TBannerFrameEvent onFrame = [&](int index, int, const TIndexedFrame&) {
       if (index != 0) return;
       const std::lock_guard hold(lock);
       firstShown = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -108,7 +109,7 @@ TEST_P(BannerFit, PixelsWorkedOutByHand) {
   settings.Background = kMargin;
   // Twice: the second frame is drawn on the work bitmap the first left behind.
   const std::vector<std::shared_ptr<TBitmap>> pictures = {Stripes(c.wide), Stripes(c.wide)};
-  auto gif = ComposeBanner(2, SourceOf(pictures), settings);
+  auto gif = ComposeImage(2, SourceOf(pictures), settings);
   for (int frame = 0; frame < 2; ++frame) {
     for (const Probe& p : c.probes) {
       EXPECT_EQ(FrameColor(*gif, frame, p.x, p.y), p.color)
@@ -151,7 +152,7 @@ TEST(BannerTiming, DelaysPerFrameWithTheLastRepeatingAndTheLoopCount) {
   TBannerSettings settings = Settings(90, 90, 3, 2);
   settings.FrameDelays = {5, 10};
   settings.LoopCount = 3;
-  auto gif = ComposeBanner(4, SourceOf(pictures), settings);
+  auto gif = ComposeImage(4, SourceOf(pictures), settings);
   const int expected[] = {50, 100, 100, 100};
   for (int i = 0; i < 4; ++i) {
     TGIFSubImage& frame = *gif->Frames().FrameAt(i);
@@ -179,25 +180,33 @@ TEST(BannerColors, FewerColoursShrinkTheTablesAndTheFile) {
   const std::vector<std::shared_ptr<TBitmap>> pictures = {Picture(130, 130, 1),
                                                           Picture(130, 130, 2)};
   TBannerSettings settings = Settings(130, 130, 3, 1);
-  auto full = ComposeBanner(2, SourceOf(pictures), settings);
+  const TComposedBanner full = ComposeBanner(2, SourceOf(pictures), settings);
   settings.Colors = 5;
-  auto five = ComposeBanner(2, SourceOf(pictures), settings);
-  for (int i = 0; i < 2; ++i) {
-    TGIFSubImage& frame = *five->Frames().FrameAt(i);
-    EXPECT_EQ(frame.LocalColorMap().Count(), 5);
-    EXPECT_EQ(frame.IndexBits(), 3);
-    for (int p = 0; p < frame.PixelDataSize(); ++p) ASSERT_LT(frame.PixelData()[p], 5);
+  std::vector<TIndexedFrame> made;
+  const TComposedBanner five =
+      ComposeBanner(2, SourceOf(pictures), settings,
+                    [&](int, int, const TIndexedFrame& frame) { made.push_back(frame); });
+  ASSERT_EQ(made.size(), size_t{2});
+  for (const TIndexedFrame& frame : made) {
+    EXPECT_EQ(frame.Colors.size(), size_t{5});
+    for (const uint8_t p : frame.Pixels) ASSERT_LT(p, 5);
   }
-  EXPECT_LT(BannerBytes(*five).size(), BannerBytes(*full).size() / 2);
-  // What it writes reads back as the same frames.
-  const std::vector<uint8_t> bytes = BannerBytes(*five);
-  TGIFImage back;
-  TMemoryStream stream(bytes);
-  back.LoadFromStream(stream);
-  ASSERT_EQ(back.Frames().Count(), 2);
+  EXPECT_LT(five.Bytes.size(), full.Bytes.size() / 2);
+  // What it writes reads back as the same frames, with tables of 8 entries (3 index bits).
+  auto back = ReadBanner(five.Bytes);
+  ASSERT_EQ(back->Frames().Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(back->Frames().FrameAt(i)->IndexBits(), 3);
+    const TGIFColor first = back->Frames().FrameAt(i)->LocalColorMap().Entry(0);
+    EXPECT_EQ(RGBColor(first.Red, first.Green, first.Blue),
+              RGBColor(made[static_cast<size_t>(i)].Colors[0].peRed,
+                       made[static_cast<size_t>(i)].Colors[0].peGreen,
+                       made[static_cast<size_t>(i)].Colors[0].peBlue));
+  }
   for (int y = 0; y < 130; y += 9) {
     for (int x = 0; x < 130; x += 7) {
-      ASSERT_EQ(FrameColor(back, 1, x, y), FrameColor(*five, 1, x, y)) << x << "," << y;
+      ASSERT_EQ(back->Frames().FrameAt(1)->PixelAt(x, y), made[1].Pixels[y * 130 + x])
+          << x << "," << y;
     }
   }
   for (int bad : {1, 257}) {
@@ -209,47 +218,50 @@ TEST(BannerColors, FewerColoursShrinkTheTablesAndTheFile) {
 TEST(BannerBudget, FindsABannerThatFitsAndIsWhatItsSettingsCompose) {
   std::vector<std::shared_ptr<TBitmap>> pictures;
   for (int i = 0; i < 5; ++i) pictures.push_back(Picture(200, 150, i + 1));
-  int calls = 0;
+  // Counted from the composer's worker threads.
+  std::atomic<int> calls{0};
   const TBannerPictureSource counting = [&](int i) {
     ++calls;
-    return pictures[static_cast<size_t>(i)];
+    return SourcePicture(pictures[static_cast<size_t>(i)]);
   };
   TBannerSettings settings = Settings(130, 130, 3, 2);
   settings.Fit = TBannerFit::bfCover;
-  const size_t full = BannerBytes(*ComposeBanner(5, SourceOf(pictures), settings)).size();
+  const size_t full = ComposeBanner(5, SourceOf(pictures), settings).Bytes.size();
 
   // Budgets from roomy to tight are met, each by exactly the banner its chosen settings compose.
   for (const size_t percent : {60, 25, 8}) {
     const auto budget = static_cast<int64_t>(full * percent / 100);
     calls = 0;
-    const TBannerBudgetResult r = ComposeBannerWithinBudget(5, counting, settings, budget);
-    ASSERT_NE(r.Banner, nullptr) << percent;
+    settings.MaxBytes = budget;
+    const TBannerBudgetResult r = ComposeBannerWithinBudget(5, counting, settings);
+    ASSERT_FALSE(r.Bytes.empty()) << percent;
+    EXPECT_EQ(r.Frames, 5);
     EXPECT_LE(static_cast<int64_t>(r.Bytes.size()), budget);
-    EXPECT_EQ(calls, 5);  // the pictures were read once for all attempts
+    EXPECT_EQ(calls.load(), 5);  // the pictures were read once for all attempts
     EXPECT_GT(r.Quality, 0.0);
-    EXPECT_EQ(r.Bytes, BannerBytes(*r.Banner));
+    EXPECT_EQ(r.Bytes, BannerBytes(*ReadBanner(r.Bytes)));
     TBannerSettings chosen = settings;
     chosen.Colors = r.Colors;
     chosen.FrameColors = r.FrameColors;
     chosen.Dither = r.Dither;
     chosen.Lossy = r.Lossy;
     chosen.PaletteRefinement = r.PaletteRefinement;
-    EXPECT_EQ(r.Bytes, BannerBytes(*ComposeBanner(5, SourceOf(pictures), chosen))) << percent;
+    EXPECT_EQ(r.Bytes, ComposeBanner(5, SourceOf(pictures), chosen).Bytes) << percent;
     EXPECT_NE(r.Describe().find(std::to_string(r.Colors) + " colours per frame"), std::string::npos)
         << r.Describe();
   }
 
   // A budget the banner meets as it is: one attempt, the settings as given, the same bytes.
-  const TBannerBudgetResult roomy =
-      ComposeBannerWithinBudget(5, SourceOf(pictures), settings, static_cast<int64_t>(full));
+  settings.MaxBytes = static_cast<int64_t>(full);
+  const TBannerBudgetResult roomy = ComposeBannerWithinBudget(5, SourceOf(pictures), settings);
   EXPECT_EQ(roomy.Colors, 256);
   EXPECT_EQ(roomy.Attempts, 1);
   EXPECT_EQ(roomy.Describe(), "256 colours per frame");
-  EXPECT_EQ(roomy.Bytes, BannerBytes(*ComposeBanner(5, SourceOf(pictures), settings)));
+  EXPECT_EQ(roomy.Bytes, ComposeBanner(5, SourceOf(pictures), settings).Bytes);
 
   // One that even the smallest setting cannot meet: no banner, and the size that setting gives.
-  const TBannerBudgetResult none = ComposeBannerWithinBudget(5, SourceOf(pictures), settings, 500);
-  EXPECT_EQ(none.Banner, nullptr);
+  settings.MaxBytes = 500;
+  const TBannerBudgetResult none = ComposeBannerWithinBudget(5, SourceOf(pictures), settings);
   EXPECT_TRUE(none.Bytes.empty());
   EXPECT_GT(none.SmallestSize, 500);
 }
@@ -259,30 +271,32 @@ TEST(BannerBudget, FindsABannerThatFitsAndIsWhatItsSettingsCompose) {
 TEST(BannerBudget, StopsAtOnceWhenTheStepCallbackThrows) {
   std::vector<std::shared_ptr<TBitmap>> pictures;
   for (int i = 0; i < 5; ++i) pictures.push_back(Picture(200, 150, i + 1));
-  const TBannerSettings settings = Settings(130, 130, 3, 2);
-  const auto budget =
-      static_cast<int64_t>(BannerBytes(*ComposeBanner(5, SourceOf(pictures), settings)).size() / 4);
+  TBannerSettings settings = Settings(130, 130, 3, 2);
+  settings.MaxBytes =
+      static_cast<int64_t>(ComposeBanner(5, SourceOf(pictures), settings).Bytes.size() / 4);
   int steps = 0;
-  const TBannerBudgetResult whole =
-      ComposeBannerWithinBudget(5, SourceOf(pictures), settings, budget, {}, [&] { ++steps; });
-  ASSERT_NE(whole.Banner, nullptr);
+  const TBannerBudgetResult whole = ComposeBannerWithinBudget(
+      5, SourceOf(pictures), settings, [&](const TBannerProgress&) { ++steps; });
+  ASSERT_FALSE(whole.Bytes.empty());
   const int allSteps = steps;
   ASSERT_GT(whole.Attempts, 3);
-  // Each attempt takes one step before it and one per frame: 6 for the first.
+  // Each attempt reports once before it and once per frame (the frames themselves for the first
+  // attempt only): 6 for the first.
   for (const int stopAt : {1, 3, 7, 9, 6 * 3 + 1}) {
     ASSERT_LT(stopAt, allSteps);
     steps = 0;
     int frames = 0;
-    EXPECT_THROW(
-        ComposeBannerWithinBudget(
-            5, SourceOf(pictures), settings, budget, [&](int, int, const TBitmap&) { ++frames; },
-            [&] {
-              if (++steps == stopAt) throw EAbort("Composing cancelled");
-            }),
-        EAbort)
+    EXPECT_THROW(ComposeBannerWithinBudget(5, SourceOf(pictures), settings,
+                                           [&](const TBannerProgress& progress) {
+                                             if (++steps == stopAt) {
+                                               throw EAbort("Composing cancelled");
+                                             }
+                                             if (progress.Made != nullptr) ++frames;
+                                           }),
+                 EAbort)
         << stopAt;
     EXPECT_EQ(steps, stopAt);
-    EXPECT_EQ(frames, std::clamp(stopAt - 2, 0, 5)) << stopAt;  // onFrame follows the step
+    EXPECT_EQ(frames, std::clamp(stopAt - 2, 0, 5)) << stopAt;
   }
 }
 
@@ -291,30 +305,31 @@ TEST(BannerLooks, WeakerDitherAndLossyCodingShrinkTheFileWhichReadsBack) {
       Picture(160, 120, 3), Picture(160, 120, 4), Picture(160, 120, 5)};
   TBannerSettings settings = Settings(130, 130, 3, 2);
   settings.Colors = 32;
-  const size_t dithered = BannerBytes(*ComposeBanner(3, SourceOf(pictures), settings)).size();
+  const size_t dithered = ComposeBanner(3, SourceOf(pictures), settings).Bytes.size();
   settings.Dither = 0;
-  const size_t flat = BannerBytes(*ComposeBanner(3, SourceOf(pictures), settings)).size();
+  const size_t flat = ComposeBanner(3, SourceOf(pictures), settings).Bytes.size();
   EXPECT_LT(flat, dithered);
   settings.PaletteRefinement = 4;
-  const size_t refined = BannerBytes(*ComposeBanner(3, SourceOf(pictures), settings)).size();
+  const size_t refined = ComposeBanner(3, SourceOf(pictures), settings).Bytes.size();
   settings.Lossy = 120;  // these pictures' colours lie far apart
-  auto lossy = ComposeBanner(3, SourceOf(pictures), settings);
-  const std::vector<uint8_t> bytes = BannerBytes(*lossy);
+  std::vector<TIndexedFrame> lossy;
+  const std::vector<uint8_t> bytes =
+      ComposeBanner(3, SourceOf(pictures), settings, [&](int, int, const TIndexedFrame& frame) {
+        lossy.push_back(frame);
+      }).Bytes;
   EXPECT_LT(bytes.size(), refined);
   // The file holds the frames as composed.
-  TGIFImage back;
-  TMemoryStream stream(bytes);
-  back.LoadFromStream(stream);
-  ASSERT_EQ(back.Frames().Count(), 3);
+  auto back = ReadBanner(bytes);
+  ASSERT_EQ(back->Frames().Count(), 3);
   for (int i = 0; i < 3; ++i) {
-    const TGIFSubImage& a = *back.Frames().FrameAt(i);
-    const TGIFSubImage& b = *lossy->Frames().FrameAt(i);
-    ASSERT_EQ(a.PixelDataSize(), b.PixelDataSize());
-    EXPECT_EQ(std::memcmp(a.PixelData(), b.PixelData(), static_cast<size_t>(a.PixelDataSize())), 0);
+    const TGIFSubImage& a = *back->Frames().FrameAt(i);
+    const TIndexedFrame& b = lossy[static_cast<size_t>(i)];
+    ASSERT_EQ(static_cast<size_t>(a.PixelDataSize()), b.Pixels.size());
+    EXPECT_EQ(std::memcmp(a.PixelData(), b.Pixels.data(), b.Pixels.size()), 0);
   }
   // Threads never change the bytes.
   settings.Threads = 1;
-  EXPECT_EQ(BannerBytes(*ComposeBanner(3, SourceOf(pictures), settings)), bytes);
+  EXPECT_EQ(ComposeBanner(3, SourceOf(pictures), settings).Bytes, bytes);
 
   const auto bad = [&](auto change) {
     TBannerSettings s = Settings(130, 130, 3, 1);

@@ -116,7 +116,9 @@ TEST_F(PictureFiles, AFileIsReadAsItsContentSays) {
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 7; ++x) ASSERT_EQ(a->PixelColor(x, y), b->PixelColor(x, y)) << misnamed;
     }
-    EXPECT_NE(dynamic_cast<TBitmap*>(LoadPictureForDrawing(Path(misnamed)).get()), nullptr);
+    const std::shared_ptr<const TSourcePicture> source = ReadSourcePicture(Path(misnamed));
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->HasTransparency()) << misnamed;
   }
 
   // Damaged files of each kind fail with their own decoder's message whatever their name.
@@ -205,7 +207,7 @@ TEST_F(PictureFiles, AFileThatFailsToLoadLeavesTheSlotAsItWas) {
 
 TEST_F(PictureFiles, AGIFContributesItsFirstFrameAtItsLogicalScreenSize) {
   const std::vector<std::shared_ptr<TBitmap>> pictures = {Picture(90, 90, 1), Picture(90, 90, 2)};
-  auto gif = ComposeBanner(2, SourceOf(pictures), Settings(100, 95, 3, 1));
+  auto gif = ComposeImage(2, SourceOf(pictures), Settings(100, 95, 3, 1));
   gif->SaveToFile(Path("two.GIF"));
   TBitmap slot;
   ASSERT_TRUE(LoadImageFile(Path("two.GIF"), slot));

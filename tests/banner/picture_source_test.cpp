@@ -72,9 +72,9 @@ TEST_F(PictureSource, JPEGFilesDecodedWhileDrawnGiveTheSameBanner) {
   for (TBannerFit fit : {TBannerFit::bfStretch, TBannerFit::bfCover}) {
     TBannerSettings settings = Settings(130, 90, 3, 1);
     settings.Fit = fit;
-    const auto fromFiles = ComposeBanner(3, PictureFileSource(files), settings);
-    const auto fromBitmaps = ComposeBanner(3, SourceOf(decoded), settings);
-    EXPECT_EQ(BannerBytes(*fromFiles), BannerBytes(*fromBitmaps));
+    const TComposedBanner fromFiles = ComposeBanner(3, PictureFileSource(files), settings);
+    const TComposedBanner fromBitmaps = ComposeBanner(3, SourceOf(decoded), settings);
+    EXPECT_EQ(fromFiles.Bytes, fromBitmaps.Bytes);
   }
 
   // Cut right after the scan header: the header reads, the first rows do not.
@@ -106,7 +106,7 @@ TEST_F(PictureSource, AFileWithoutAPictureIsReportedOnceAndRepeatsThePreviousFra
     const TBannerPictureSource source = PictureFileSource(
         {Path("a.bmp"), Path("empty.gif"), Path("empty.gif")},
         [&](int index, const std::string& name) { reported.emplace_back(index, name); });
-    auto gif = ComposeBanner(3, source, Settings(100, 90, 3, threads));
+    auto gif = ComposeImage(3, source, Settings(100, 90, 3, threads));
     ASSERT_EQ(gif->Frames().Count(), 3);
     std::sort(reported.begin(), reported.end());
     EXPECT_EQ(reported, (std::vector<std::pair<int, std::string>>{{1, Path("empty.gif")},

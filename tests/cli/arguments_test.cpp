@@ -11,25 +11,25 @@ namespace {
 TEST(CliArguments, ComposeDefaultsAndOptionsInAnyPlace) {
   TCliArguments a = ParseCliArguments({"compose", "-o", "out.gif", "a.jpg", "b.BMP"});
   ASSERT_EQ(a.Command, TCliCommand::ccCompose);
-  EXPECT_EQ(a.Compose.Width, 130);
-  EXPECT_EQ(a.Compose.Height, 130);
-  EXPECT_EQ(a.Compose.DelayTenths, 3);
-  EXPECT_EQ(a.Compose.Threads, 0);
+  EXPECT_EQ(a.Compose.Banner.Width, 130);
+  EXPECT_EQ(a.Compose.Banner.Height, 130);
+  EXPECT_EQ(a.Compose.Banner.DelayTenths, 3);
+  EXPECT_EQ(a.Compose.Banner.Threads, 0);
   EXPECT_EQ(a.Compose.Output, "out.gif");
   EXPECT_EQ(a.Compose.Pictures, (std::vector<std::string>{"a.jpg", "b.BMP"}));
 
   a = ParseCliArguments({"compose", "a.gif", "--size", "90x90", "--delay=99", "--threads", "2",
                          "--output=x.gif", "--", "-dash.jpg"});
-  EXPECT_EQ(a.Compose.Width, 90);
-  EXPECT_EQ(a.Compose.Height, 90);
-  EXPECT_EQ(a.Compose.DelayTenths, 99);
-  EXPECT_EQ(a.Compose.Threads, 2);
+  EXPECT_EQ(a.Compose.Banner.Width, 90);
+  EXPECT_EQ(a.Compose.Banner.Height, 90);
+  EXPECT_EQ(a.Compose.Banner.DelayTenths, 99);
+  EXPECT_EQ(a.Compose.Banner.Threads, 2);
   EXPECT_EQ(a.Compose.Output, "x.gif");
   EXPECT_EQ(a.Compose.Pictures, (std::vector<std::string>{"a.gif", "-dash.jpg"}));
 
   a = ParseCliArguments({"compose", "--size=999X90", "-oout.gif", "p.jpeg"});
-  EXPECT_EQ(a.Compose.Width, 999);
-  EXPECT_EQ(a.Compose.Height, 90);
+  EXPECT_EQ(a.Compose.Banner.Width, 999);
+  EXPECT_EQ(a.Compose.Banner.Height, 90);
   EXPECT_EQ(a.Compose.Output, "out.gif");
 }
 
@@ -116,11 +116,11 @@ TEST(CliArguments, ComposeOptionsBeyondSizeAndDelay) {
                                              "--delays", "3,7,99", "--loop", "3", "--max-size",
                                              "150kb", "--dry-run", "p.png", "q.heic"});
   const TComposeOptions& c = a.Compose;
-  EXPECT_EQ(c.Fit, TBannerFit::bfContain);
-  EXPECT_EQ(c.Background, RGBColor(0xA0, 0xB1, 0xC2));
-  EXPECT_EQ(c.Delays, (std::vector<int>{3, 7, 99}));
-  EXPECT_EQ(c.LoopCount, 3);
-  EXPECT_EQ(c.MaxBytes, 150000);
+  EXPECT_EQ(c.Banner.Fit, TBannerFit::bfContain);
+  EXPECT_EQ(c.Banner.Background, RGBColor(0xA0, 0xB1, 0xC2));
+  EXPECT_EQ(c.Banner.FrameDelays, (std::vector<int>{3, 7, 99}));
+  EXPECT_EQ(c.Banner.LoopCount, 3);
+  EXPECT_EQ(c.Banner.MaxBytes, 150000);
   EXPECT_TRUE(c.DryRun);
   EXPECT_TRUE(c.Output.empty());
   EXPECT_EQ(ParseCliArguments({"compose", "-o", "-", "p.png"}).Compose.Output, "-");
@@ -130,10 +130,10 @@ TEST(CliArguments, ComposeOptionsBeyondSizeAndDelay) {
       ParseCliArguments({"compose", "--colors", "48", "--dither", "0.25", "--lossy", "12",
                          "--refine", "3", "-o", "o.gif", "p.png"})
           .Compose;
-  EXPECT_EQ(looks.Colors, 48);
-  EXPECT_EQ(looks.Dither, 25);
-  EXPECT_EQ(looks.Lossy, 12);
-  EXPECT_EQ(looks.PaletteRefinement, 3);
+  EXPECT_EQ(looks.Banner.Colors, 48);
+  EXPECT_EQ(looks.Banner.Dither, 25);
+  EXPECT_EQ(looks.Banner.Lossy, 12);
+  EXPECT_EQ(looks.Banner.PaletteRefinement, 3);
   struct Strength {
     const char* text;
     int percent;

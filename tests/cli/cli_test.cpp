@@ -63,8 +63,8 @@ TEST_F(Cli, ComposeWritesExactlyWhatTheComponentSaves) {
   settings.DelayTenths = 12;
   std::vector<std::unique_ptr<TBitmap>> pictures;
   for (const std::string& name : {a, b}) pictures.push_back(LoadPictureFile(name));
-  auto gif = ComposeBanner({pictures[0].get(), pictures[1].get()}, settings);
-  EXPECT_EQ(FileBytes(Path("banner.gif")), BannerBytes(*gif));
+  EXPECT_EQ(FileBytes(Path("banner.gif")),
+            ComposeBanner({pictures[0].get(), pictures[1].get()}, settings).Bytes);
 }
 
 TEST_F(Cli, UnreadablePictureFailsNamingItAndLeavesNoOutput) {

@@ -1,0 +1,44 @@
+#include "banner/make_banner.h"
+
+#include <utility>
+
+namespace zazav {
+
+TMadeBanner MakeBanner(const TBannerSettings& settings, int count,
+                       const TBannerPictureSource& pictures, const TBannerProgressEvent& progress,
+                       TStream* output) {
+  CheckBannerSettings(count, settings);
+  TMadeBanner made;
+  if (settings.MaxBytes <= 0) {
+    if (progress) progress(TBannerProgress{0, 0, count, nullptr});
+    const TBannerFrameEvent onFrame = [&](int index, int frames, const TIndexedFrame& frame) {
+      if (progress) progress(TBannerProgress{0, index + 1, frames, &frame});
+    };
+    TComposedBanner banner = ComposeBanner(count, pictures, settings, onFrame, output);
+    made.Frames = banner.Frames;
+    made.Size = banner.Size;
+    made.Bytes = std::move(banner.Bytes);
+    made.Choice.Colors = settings.Colors;
+    made.Choice.FrameColors = settings.FrameColors;
+    made.Choice.Dither = settings.Dither;
+    made.Choice.Lossy = settings.Lossy;
+    made.Choice.PaletteRefinement = settings.PaletteRefinement;
+    made.Choice.SmallestSize = banner.Size;
+    made.Choice.Attempts = 1;
+    return made;
+  }
+  TBannerBudgetResult fitted = ComposeBannerWithinBudget(count, pictures, settings, progress);
+  made.Frames = fitted.Frames;
+  made.BudgetMissed = fitted.Bytes.empty();
+  made.Size = static_cast<int64_t>(fitted.Bytes.size());
+  if (output != nullptr) {
+    output->WriteBuffer(fitted.Bytes.data(), fitted.Bytes.size());
+  } else {
+    made.Bytes = std::move(fitted.Bytes);
+  }
+  fitted.Bytes.clear();
+  made.Choice = std::move(fitted);
+  return made;
+}
+
+}  // namespace zazav

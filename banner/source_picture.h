@@ -1,0 +1,48 @@
+// What a banner frame is drawn from: a picture decoded once, its transparency kept, so that the
+// background it is laid over (or the way it is fitted) can change without reading its file again.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "platform/bitmap.h"
+#include "platform/color.h"
+#include "platform/decoded_picture.h"
+#include "platform/graphic.h"
+
+namespace zazav {
+
+// Immutable once made (its one cache is locked), so frames made on several threads may draw it at
+// once.
+class TSourcePicture {
+ public:
+  // A picture drawn as it is: a bitmap, or a graphic that decodes while it is drawn (a JPEG's
+  // compressed data). Opaque.
+  explicit TSourcePicture(std::shared_ptr<TGraphic> opaque);
+  // A decoded picture, transparent or not.
+  explicit TSourcePicture(TDecodedPicture picture);
+  // A bitmap held by the caller, neither copied nor owned: it must outlive this, unchanged.
+  static std::shared_ptr<const TSourcePicture> Borrowing(const TBitmap& bitmap);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // A picture that cannot be drawn: its frame repeats the one before.
+  bool Empty() const { return width_ <= 0 || height_ <= 0; }
+  bool HasTransparency() const { return transparent_ != nullptr; }
+  // The graphic that draws the picture with its transparent pixels laid over background. Failures
+  // of a graphic that decodes while it is drawn come from its Draw.
+  std::shared_ptr<TGraphic> Graphic(TColor background) const;
+
+ private:
+  std::shared_ptr<TGraphic> opaque_;
+  std::shared_ptr<const TDecodedPicture> transparent_;
+  int width_ = 0;
+  int height_ = 0;
+  // The transparent picture over the background asked for last: frames ask again and again for
+  // the same one.
+  mutable std::mutex cacheLock_;
+  mutable TColor cachedBackground_ = clNone;
+  mutable std::shared_ptr<TBitmap> cached_;
+};
+
+}  // namespace zazav
