@@ -16,16 +16,9 @@ namespace {
 // Thrown through the composer to stop an attempt once past the budget.
 struct TOverBudget {};
 
-// A way of making the frames that the search weighs: dither strength, lossy distance, palette
-// refinement rounds.
-struct TLook {
-  int dither, lossy, refinement;
-};
-// The last is the most compact; the search starts with it, at 2 colours, to know whether anything
-// fits at all.
-constexpr TLook kLooks[] = {
-    {0, 0, 8}, {0, 10, 8}, {25, 0, 8}, {100, 0, 0}, {0, kBudgetFloorLossy, 8}};
-constexpr int kLookCount = static_cast<int>(std::size(kLooks));
+using TLook = TBudgetLook;
+constexpr const TBudgetLook* kLooks = kBudgetLooks;
+constexpr int kLookCount = static_cast<int>(std::size(kBudgetLooks));
 
 // One search: the attempts it composes, the best result so far and the drawn frames they share.
 class TBudgetSearch {
@@ -98,8 +91,7 @@ TBannerBudgetResult TBudgetSearch::Run() {
     return std::move(result_);
   }
   Keep();
-  // Colour counts tried first, a few per doubling.
-  for (int c : {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256}) {
+  for (int c : kBudgetColorLadder) {
     if (c <= settings_.Colors) ladder_.push_back(c);
   }
   if (ladder_.back() != settings_.Colors) ladder_.push_back(settings_.Colors);
@@ -159,9 +151,9 @@ TBannerSettings TBudgetSearch::LookSettings(const TLook& look, int colors) const
   TBannerSettings s = settings_;
   s.Colors = colors;
   s.FrameColors.clear();
-  s.Dither = look.dither;
-  s.Lossy = look.lossy;
-  s.PaletteRefinement = look.refinement;
+  s.Dither = look.Dither;
+  s.Lossy = look.Lossy;
+  s.PaletteRefinement = look.Refinement;
   return s;
 }
 

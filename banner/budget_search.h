@@ -15,6 +15,19 @@ namespace zazav {
 // dither): when that does not fit, nothing does.
 inline constexpr int kBudgetFloorLossy = 40;
 
+// A way of making the frames that a size-budget search weighs: dither strength (percent), lossy
+// distance and rounds of palette refinement.
+struct TBudgetLook {
+  int Dither, Lossy, Refinement;
+};
+// The looks a search tries, each at the most colours of kBudgetColorLadder (up to the settings'
+// Colors) that fit. The last is the most compact: the search starts with it, at 2 colours, to know
+// whether anything fits at all.
+inline constexpr TBudgetLook kBudgetLooks[] = {
+    {0, 0, 8}, {0, 10, 8}, {25, 0, 8}, {kMaxBannerDither, 0, 0}, {0, kBudgetFloorLossy, 8}};
+// The colour counts tried first, a few per doubling; the settings' Colors is tried too.
+inline constexpr int kBudgetColorLadder[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256};
+
 // A banner composed to fit a file size: see ComposeBannerWithinBudget.
 struct TBannerBudgetResult {
   // The banner's file bytes, made with the settings below, and its frames; empty when even the

@@ -40,7 +40,10 @@ const std::vector<std::shared_ptr<TBitmap>>& Pictures() {
 }
 
 TBannerPictureSource Source() {
-  return [](int i) { return Pictures()[static_cast<size_t>(i)]; };
+  return [](int i) {
+    return std::make_shared<const TSourcePicture>(
+        std::shared_ptr<TGraphic>(Pictures()[static_cast<size_t>(i)]));
+  };
 }
 
 TBannerSettings OneThread() {
@@ -58,9 +61,10 @@ double Seconds(const std::function<void()>& work) {
 }
 
 void BM_BudgetSearch40At130(benchmark::State& state) {
-  const TBannerSettings settings = OneThread();
-  const size_t full = BannerBytes(*ComposeBanner(kPictures, Source(), settings)).size();
+  TBannerSettings settings = OneThread();
+  const size_t full = ComposeBanner(kPictures, Source(), settings).Bytes.size();
   const auto budget = static_cast<int64_t>(full * 55 / 100);
+  settings.MaxBytes = budget;
   double plain = 1e9, search = 1e9;
   TBannerBudgetResult result;
   for (auto _ : state) {
@@ -68,7 +72,7 @@ void BM_BudgetSearch40At130(benchmark::State& state) {
     plain = std::min(plain, Seconds([&] { ComposeBanner(kPictures, Source(), settings); }));
     state.ResumeTiming();
     search = std::min(search, Seconds([&] {
-                        result = ComposeBannerWithinBudget(kPictures, Source(), settings, budget);
+                        result = ComposeBannerWithinBudget(kPictures, Source(), settings);
                       }));
     benchmark::DoNotOptimize(result.Bytes.data());
   }

@@ -1,7 +1,7 @@
-// The cost of one banner frame, stage by stage: a photo-like 1600 x 1200 picture stretched over a
-// 999 x 999 work bitmap, its optimized palette, the Floyd–Steinberg reduction (alone, and two
-// frames side by side as the composer makes them), appending the frame and writing it; and whole
-// 8-frame banners on one and two threads. bench_compose.sh measures the command line end to end
+// The cost of one banner frame, stage by stage: a photo-like 1600 x 1200 picture drawn on a
+// 999 x 999 frame, its optimized palette, the Floyd–Steinberg reduction (alone, and frames side by
+// side as the composer makes them), coding and writing the frame; and whole 8-frame banners on one
+// and two threads. bench_compose.sh measures the command line end to end
 // against ImageMagick; this shows where a frame's time goes.
 #include <benchmark/benchmark.h>
 
@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "banner/banner_composer.h"
+#include "banner/banner_writer.h"
+#include "banner/drawn_frame.h"
+#include "banner/frame_palette.h"
+#include "banner/indexed_frame.h"
 #include "colorreduce/quantizer.h"
 #include "colorreduce/reduce.h"
 #include "examples/scene.h"
-#include "gif/gif_image.h"
 #include "platform/canvas.h"
 
 namespace zazav {
@@ -41,12 +44,17 @@ std::unique_ptr<TBitmap> StretchedWork() {
   return work;
 }
 
+TBannerSettings BannerSettings() {
+  TBannerSettings settings;
+  settings.Width = settings.Height = kBanner;
+  return settings;
+}
+
+// Drawing a frame: a new 999 x 999 bitmap, the photo stretched over it.
 void BM_Stretch(benchmark::State& state) {
-  TBitmap work(kBanner, kBanner, TPixelFormat::pf24bit);
-  for (auto _ : state) {
-    work.Canvas().StretchDraw(work.Canvas().ClipRect(), *SharedPhoto());
-    benchmark::DoNotOptimize(work.ScanLine(0));
-  }
+  const TSourcePicture picture{std::shared_ptr<TGraphic>(SharedPhoto())};
+  const TBannerSettings settings = BannerSettings();
+  for (auto _ : state) benchmark::DoNotOptimize(DrawFrame(picture, settings));
 }
 BENCHMARK(BM_Stretch)->Unit(benchmark::kMillisecond);
 
@@ -108,33 +116,38 @@ void BM_ReduceGroup(benchmark::State& state) {
 }
 BENCHMARK(BM_ReduceGroup)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
-void BM_AppendAndWrite(benchmark::State& state) {
-  auto work = StretchedWork();
-  TBitmap* list[] = {work.get()};
-  const HPALETTE palette = BuildOptimizedPalette(list, 256, 8, false);
-  auto reduced = ReduceBitmapColors(*work, TPaletteReduction::prCustomPalette,
-                                    TDitherKind::dkFloydSteinberg, 0, palette);
+// The last stages of a frame: its indices taken from the reduction, coded and written.
+void BM_EncodeAndWrite(benchmark::State& state) {
+  const TDrawnFrame frame = StretchedWork();
+  const HPALETTE palette = FramePalette(frame, 256);
+  const int colors = 256;
+  const TIndexedFrame indexed =
+      ReduceFrames(std::span(&frame, 1), std::span(&palette, 1), std::span(&colors, 1), {})[0];
+  const TBannerSettings settings = BannerSettings();
   for (auto _ : state) {
-    TGIFImage gif;
-    AddBannerFrame(gif, *reduced, 3);
     TMemoryStream out;
-    gif.SaveToStream(out);
+    TBannerWriter writer(out, settings, 1);
+    writer.WriteFrame(0, indexed, TBannerWriter::EncodeFrame(indexed));
+    writer.Finish();
     benchmark::DoNotOptimize(out.Size());
   }
 }
-BENCHMARK(BM_AppendAndWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeAndWrite)->Unit(benchmark::kMillisecond);
 
 // Eight different photos into a banner, on state.range(0) threads, written while composing.
 void BM_Banner(benchmark::State& state) {
   std::vector<std::shared_ptr<TBitmap>> photos;
   for (uint32_t i = 0; i < 8; ++i) photos.push_back(Photo(1000 + i));
-  TBannerSettings settings;
-  settings.Width = settings.Height = kBanner;
+  std::vector<std::shared_ptr<const TSourcePicture>> pictures;
+  for (const std::shared_ptr<TBitmap>& photo : photos) {
+    pictures.push_back(std::make_shared<const TSourcePicture>(std::shared_ptr<TGraphic>(photo)));
+  }
+  TBannerSettings settings = BannerSettings();
   settings.Threads = static_cast<int>(state.range(0));
   for (auto _ : state) {
     TMemoryStream out;
     ComposeBanner(
-        8, [&](int i) { return photos[static_cast<size_t>(i)]; }, settings, {}, &out);
+        8, [&](int i) { return pictures[static_cast<size_t>(i)]; }, settings, {}, &out);
     benchmark::DoNotOptimize(out.Size());
   }
   state.SetItemsProcessed(state.iterations() * 8);
