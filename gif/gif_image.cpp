@@ -4,8 +4,9 @@
 #include <exception>
 #include <typeindex>
 
-#include "colorreduce/dib.h"
+#include "gif/codec/gif_error.h"
 #include "gif/gif_painter.h"
+#include "gif/gif_writer.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/muldiv.h"
@@ -350,10 +351,9 @@ void TGIFImage::AssignOther(const TPersistent* source) {
 void TGIFImage::SaveToStream(TStream& stream) {
   Progress(this, TProgressStage::psStarting, 0, false, TRect{}, "Saving...");
   TProgressEnd progressEnd(*this, this, true, "Saving...");
-  header_->WriteTo(stream);
-  frames_->WriteTo(stream);
-  TGIFTrailer trailer(this);
-  trailer.WriteTo(stream);
+  TGIFWriter writer(stream, header_->ScreenForWrite());
+  frames_->WriteTo(writer);
+  writer.Finish();
 }
 
 void TGIFImage::LoadFromStream(TStream& stream) {

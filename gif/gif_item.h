@@ -14,6 +14,7 @@ namespace zazav {
 class TGIFImage;
 class TGIFSubImage;
 class TGIFExtension;
+class TGIFWriter;
 
 // Severity of every warning of the GIF model.
 inline constexpr int kGIFWarningSeverity = 1;
@@ -107,8 +108,14 @@ class TGIFImageList : public TGIFList {
   std::string ClassName() const override { return "TGIFImageList"; }
 
   TGIFSubImage* FrameAt(int index) const;
+  // Each frame, with the owner's "Saving..." progress after each.
   void WriteTo(TStream& stream) override;
+  void WriteTo(TGIFWriter& writer);
   void ReadFrom(TStream& stream) override;
+
+ private:
+  template <class Target>
+  void WriteFrames(Target& target);
 };
 
 // The extensions in front of one frame's image, in file order.
