@@ -284,18 +284,9 @@ TBitmap* TGIFImage::ScreenBitmap() {
 
 // ---- assignment ----
 
-void TGIFImage::AssignTo(TPersistent* dest) const {
-  auto* self = const_cast<TGIFImage*>(this);
-  if (!AssignedToBitmap(dest, [self] { return self->ScreenBitmap(); })) TGraphic::AssignTo(dest);
-}
-
 void TGIFImage::Assign(const TPersistent* source) {
-  if (AssignedFromSelfOrNothing(this, source, [this] { ResetImage(); })) return;
-  if (const auto* image = dynamic_cast<const TGIFImage*>(source)) {
-    AssignImage(*image);
-    return;
-  }
-  AssignOther(source);
+  DispatchAssign(*this, source, &TGIFImage::ResetImage, &TGIFImage::AssignImage,
+                 &TGIFImage::AssignOther);
 }
 
 void TGIFImage::AssignImage(const TGIFImage& source) {

@@ -282,17 +282,12 @@ void TGIFSubImage::SetPaletteHandle(HPALETTE palette) {
 
 // ---- copying ----
 
-void TGIFSubImage::AssignTo(TPersistent* dest) const {
-  auto* self = const_cast<TGIFSubImage*>(this);
-  if (!AssignedToBitmap(dest, [self] { return self->FrameBitmap(); })) TGIFItem::AssignTo(dest);
+void TGIFSubImage::Assign(const TPersistent* source) {
+  DispatchAssign(*this, source, &TGIFSubImage::ClearFrame, &TGIFSubImage::CopyFrom,
+                 &TGIFSubImage::AssignOther);
 }
 
-void TGIFSubImage::Assign(const TPersistent* source) {
-  if (AssignedFromSelfOrNothing(this, source, [this] { ClearFrame(); })) return;
-  if (const auto* frame = dynamic_cast<const TGIFSubImage*>(source)) {
-    CopyFrom(*frame);
-    return;
-  }
+void TGIFSubImage::AssignOther(const TPersistent* source) {
   if (const auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
     ImportBitmap(*bitmap);
     return;

@@ -134,7 +134,9 @@ class TGIFSubImage : public TGIFItem {
 
   // --- copying and import ---
   // A bitmap destination receives a copy of FrameBitmap.
-  void AssignTo(TPersistent* dest) const override;
+  void AssignTo(TPersistent* dest) const override {
+    DispatchAssignTo(*this, dest, &TGIFSubImage::FrameBitmap);
+  }
   // From another frame (copy), a bitmap (import), any other graphic (through a bitmap), a
   // picture's graphic, or nullptr (clear).
   void Assign(const TPersistent* source) override;
@@ -162,6 +164,8 @@ class TGIFSubImage : public TGIFItem {
   int WriteBits() const;
   TGIFEncoding WriteEncoding() const;
   void CopyFrom(const TGIFSubImage& source);
+  // Assign from anything but a frame or nullptr: import or conversion.
+  void AssignOther(const TPersistent* source);
   void ImportBitmap(const TBitmap& source);
   void ImportGraphic(const TGraphic& source);
   // 1- or 4-bit pixels (bits), with the bitmap's palette as the local colour table.
