@@ -48,7 +48,7 @@ struct TGIFScreen {
   int Height = 0;           // 0..65535
   int Version = 2;          // 1 writes "GIF87a", 2 "GIF89a"
   int ColorResolution = 0;  // the packed field's colour-resolution bits as written (0..7)
-  std::vector<TGIFColor> GlobalColors;  // empty: no global colour table
+  std::vector<TGIFColor> GlobalColors{};  // empty: no global colour table
   bool GlobalSorted = false;
   // The packed field's size bits as written (0..7): with a global table, the table is written
   // padded with black to 2^(SizeBits+1) entries; without one the field still carries them.
@@ -61,7 +61,7 @@ struct TGIFScreen {
 struct TGIFFrameLayout {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   bool Interlaced = false;
-  std::vector<TGIFColor> LocalColors;  // empty: none (the frame uses the global table)
+  std::vector<TGIFColor> LocalColors{};  // empty: none (the frame uses the global table)
   bool LocalSorted = false;
   int SizeBits = 0;          // as TGIFScreen::SizeBits, for the local table
   uint8_t ReservedBits = 0;  // the descriptor's reserved bits, kept when written back
