@@ -35,7 +35,7 @@ int BitCount(TPixelFormat format) {
 
 }  // namespace
 
-void RaiseGIFError(const std::string& message) {
+void RaiseReductionError(const std::string& message) {
   throw GIFException(message);
 }
 
@@ -78,10 +78,11 @@ TDIBWriter::TDIBWriter(TBitmap& bitmap, TPixelFormat format, int width, int heig
       dibHeight_(height),
       uncaughtAtConstruction_(std::uncaught_exceptions()) {
   if (format != TPixelFormat::pf8bit && format != TPixelFormat::pf24bit) {
-    RaiseGIFError("Unsupported PixelFormat");
+    RaiseReductionError("Unsupported PixelFormat");
   }
   // A negative width has no meaning in a DIB; a negative height asks for top-down storage.
-  if (width <= 0 || height == 0 || height == INT32_MIN) RaiseGIFError("Invalid image dimensions");
+  if (width <= 0 || height == 0 || height == INT32_MIN)
+    RaiseReductionError("Invalid image dimensions");
 }
 
 TDIBWriter::~TDIBWriter() {
@@ -167,7 +168,7 @@ void TDIBWriter::BuildDIB() {
 
 uint8_t* TDIBWriter::RowAt(int row) {
   EnsureDIB();
-  if (pixelBlock_.empty()) RaiseGIFError("Image has no DIB");
+  if (pixelBlock_.empty()) RaiseReductionError("Image has no DIB");
   const int height = dibHeight_ < 0 ? -dibHeight_ : dibHeight_;
   if (row < 0 || row >= height) throw EInvalidGraphicOperation("Scan line index out of range");
   // Nothing is batched by the drawing layer here, so there is nothing to flush.

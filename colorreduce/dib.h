@@ -13,8 +13,8 @@
 
 namespace zazav {
 
-// Raises GIFException carrying message. Every GIFException is raised this way.
-[[noreturn]] void RaiseGIFError(const std::string& message);
+// Raises GIFException carrying message: the one way colour reduction raises it.
+[[noreturn]] void RaiseReductionError(const std::string& message);
 
 // Raises EOutOfResources: with the text of the system error code when it is non-zero and has a
 // message, otherwise with "Out of system resources".

@@ -194,59 +194,69 @@ class TSlowColorLookup final : public TColorLookup {
   std::vector<uint32_t> list_;
 };
 
-// The 6×6×6 colour cube of ColorCubePalette, by arithmetic: per channel level = (v + 3) ÷ 51.
-class TNetscapeColorLookup final : public TColorLookup {
+// The nearest entry of a fixed palette and its colour.
+struct TFixedNearest {
+  uint8_t Index, Red, Green, Blue;
+};
+
+// A lookup of a fixed palette whose nearest entry is arithmetic: Rule::Of(red, green, blue) gives
+// it, Rule::kKind and Rule::kColors name the lookup. Pixel loops call the static Nearest without a
+// virtual call.
+template <class Rule>
+class TFixedPaletteLookup final : public TColorLookup {
  public:
-  explicit TNetscapeColorLookup(const HPALETTE& /*palette*/ = nullptr)
-      : TColorLookup(TLookupKind::lkNetscape, 216) {}
+  explicit TFixedPaletteLookup(const HPALETTE& /*palette*/ = nullptr)
+      : TColorLookup(Rule::kKind, Rule::kColors) {}
   uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
                        uint8_t& outBlue) override {
     return Nearest(red, green, blue, outRed, outGreen, outBlue);
   }
-  static uint8_t Nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                         uint8_t& outGreen, uint8_t& outBlue) {
-    const int r = (red + 3) / 51, g = (green + 3) / 51, b = (blue + 3) / 51;
-    outRed = static_cast<uint8_t>(51 * r);
-    outGreen = static_cast<uint8_t>(51 * g);
-    outBlue = static_cast<uint8_t>(51 * b);
-    return static_cast<uint8_t>(36 * r + 6 * g + b);
+  [[gnu::always_inline]] static uint8_t Nearest(uint8_t red, uint8_t green, uint8_t blue,
+                                                uint8_t& outRed, uint8_t& outGreen,
+                                                uint8_t& outBlue) {
+    const TFixedNearest nearest = Rule::Of(red, green, blue);
+    outRed = nearest.Red;
+    outGreen = nearest.Green;
+    outBlue = nearest.Blue;
+    return nearest.Index;
   }
 };
 
-// The grey ramp of GreyRampPalette: grey = (29 blue + 150 green + 77 red) >> 8.
-class TGrayScaleLookup final : public TColorLookup {
- public:
-  explicit TGrayScaleLookup(const HPALETTE& /*palette*/ = nullptr)
-      : TColorLookup(TLookupKind::lkGrayScale, 256) {}
-  uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
-                       uint8_t& outBlue) override {
-    return Nearest(red, green, blue, outRed, outGreen, outBlue);
-  }
-  static uint8_t Nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                         uint8_t& outGreen, uint8_t& outBlue) {
-    const auto grey = static_cast<uint8_t>((29 * blue + 150 * green + 77 * red) >> 8);
-    outRed = outGreen = outBlue = grey;
-    return grey;
+// The 6×6×6 colour cube of ColorCubePalette: per channel level = (v + 3) ÷ 51.
+struct TNetscapeCubeRule {
+  static constexpr TLookupKind kKind = TLookupKind::lkNetscape;
+  static constexpr int kColors = 216;
+  static TFixedNearest Of(int red, int green, int blue) {
+    const int r = (red + 3) / 51, g = (green + 3) / 51, b = (blue + 3) / 51;
+    return {static_cast<uint8_t>(36 * r + 6 * g + b), static_cast<uint8_t>(51 * r),
+            static_cast<uint8_t>(51 * g), static_cast<uint8_t>(51 * b)};
   }
 };
+using TNetscapeColorLookup = TFixedPaletteLookup<TNetscapeCubeRule>;
+
+// The grey ramp of GreyRampPalette: grey = (29 blue + 150 green + 77 red) >> 8.
+struct TGrayRampRule {
+  static constexpr TLookupKind kKind = TLookupKind::lkGrayScale;
+  static constexpr int kColors = 256;
+  static TFixedNearest Of(int red, int green, int blue) {
+    const auto grey = static_cast<uint8_t>((29 * blue + 150 * green + 77 * red) >> 8);
+    return {grey, grey, grey, grey};
+  }
+};
+using TGrayScaleLookup = TFixedPaletteLookup<TGrayRampRule>;
 
 // Black (index 0) or white (index 1) of BlackWhitePalette: white when
 // 29 blue + 150 green + 77 red > 32512.
-class TMonochromeLookup final : public TColorLookup {
- public:
-  explicit TMonochromeLookup(const HPALETTE& /*palette*/ = nullptr)
-      : TColorLookup(TLookupKind::lkMonochrome, 2) {}
-  uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed, uint8_t& outGreen,
-                       uint8_t& outBlue) override {
-    return Nearest(red, green, blue, outRed, outGreen, outBlue);
-  }
-  static uint8_t Nearest(uint8_t red, uint8_t green, uint8_t blue, uint8_t& outRed,
-                         uint8_t& outGreen, uint8_t& outBlue) {
+struct TBlackWhiteRule {
+  static constexpr TLookupKind kKind = TLookupKind::lkMonochrome;
+  static constexpr int kColors = 2;
+  static TFixedNearest Of(int red, int green, int blue) {
     const bool white = 29 * blue + 150 * green + 77 * red > 32512;
-    outRed = outGreen = outBlue = white ? 255 : 0;
-    return white ? 1 : 0;
+    const uint8_t level = white ? 255 : 0;
+    return {static_cast<uint8_t>(white ? 1 : 0), level, level, level};
   }
 };
+using TMonochromeLookup = TFixedPaletteLookup<TBlackWhiteRule>;
 
 #if ZAZAV_SIMD_SSE2
 template <class First, class Next>

@@ -17,11 +17,11 @@ constexpr uint8_t LevelMask(int level) {
 }
 
 void CheckColorCount(int colors) {
-  if (colors < 1 || colors > 256) RaiseGIFError("Invalid color count");
+  if (colors < 1 || colors > 256) RaiseReductionError("Invalid color count");
 }
 
 void CheckColorBits(int colorBits) {
-  if (colorBits < 0 || colorBits > 8) RaiseGIFError("Invalid color bits");
+  if (colorBits < 0 || colorBits > 8) RaiseReductionError("Invalid color bits");
 }
 
 // Builds the palette from a quantizer that `feed` fills.
@@ -198,7 +198,7 @@ void TColorQuantizer::FreeNode(int32_t index) {
 bool TColorQuantizer::AddBitmap(TDIBReader& reader) {
   TBitmap& bitmap = reader.Target();
   if (reader.Format() != TPixelFormat::pf24bit || bitmap.PixelFormat() != TPixelFormat::pf24bit) {
-    RaiseGIFError("Unsupported PixelFormat");
+    RaiseReductionError("Unsupported PixelFormat");
   }
   // A pixel whose shortcut entry is a leaf changes nothing in the tree: it only adds to that
   // leaf's sums, and waits in the leaf's 32-bit pending sums. A fold adds its leaves' pending sums
@@ -353,7 +353,7 @@ HPALETTE BuildBitmapPalette(TBitmap& bitmap, int colors, int colorBits, bool wit
 HPALETTE BuildOptimizedPalette(std::span<TBitmap* const> list, int colors, int colorBits,
                                bool withSystemColors) {
   if (list.empty() || std::find(list.begin(), list.end(), nullptr) != list.end()) {
-    RaiseGIFError("Invalid bitmap list");
+    RaiseReductionError("Invalid bitmap list");
   }
   return BuildPalette(colors, colorBits, withSystemColors, [&](TColorQuantizer& quantizer) {
     for (TBitmap* bitmap : list) {

@@ -127,7 +127,7 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& bitmap, TPaletteReduction m
       palette = ColorCubePalette();
       break;
     case prQuantize:
-      if (reductionBits < 0 || reductionBits > 8) RaiseGIFError("Invalid color bits");
+      if (reductionBits < 0 || reductionBits > 8) RaiseReductionError("Invalid color bits");
       palette = BuildQuantizedPalette(reader, 1 << reductionBits, 8, false);
       break;
     case prQuantizeWindows:

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "colorreduce/dib.h"
+#include "gif/codec/gif_error.h"
 #include "gif/codec/gif_stream.h"
 #include "gif/extensions.h"
 #include "gif/gif_header.h"
@@ -142,15 +143,8 @@ int TGIFColorMap::IndexBits() const {
 
 void TGIFColorMap::WriteTable(TStream& stream) const {
   if (count_ == 0) return;
-  const int total = 1 << IndexBits();
-  uint8_t bytes[3 * kMaxColors] = {};
-  for (int i = 0; i < count_; ++i) {
-    const TGIFColor& c = entries_[static_cast<size_t>(i)];
-    bytes[3 * i] = c.Red;
-    bytes[3 * i + 1] = c.Green;
-    bytes[3 * i + 2] = c.Blue;
-  }
-  stream.WriteBuffer(bytes, static_cast<size_t>(3 * total));
+  WriteGIFColorTable(stream, std::span(entries_.data(), static_cast<size_t>(count_)),
+                     IndexBits() - 1);
 }
 
 void TGIFColorMap::ReadTable(TStream& stream, int count) {

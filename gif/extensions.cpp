@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "colorreduce/dib.h"
+#include "gif/codec/gif_error.h"
 #include "gif/codec/gif_stream.h"
 #include "gif/gif_image.h"
 #include "gif/gif_subimage.h"
@@ -44,10 +44,14 @@ uint8_t ReadRequiredByte(TStream& stream) {
 TGIFExtension::TGIFExtension(TGIFSubImage* frame)
     : TGIFItem(frame != nullptr ? frame->OwnerImage() : nullptr), frame_(frame) {}
 
+std::vector<uint8_t> TGIFExtension::Body() {
+  TMemoryStream body;
+  WriteBody(body);
+  return body.TakeBytes();
+}
+
 void TGIFExtension::WriteTo(TStream& stream) {
-  const uint8_t head[2] = {kExtensionIntroducer, ExtensionLabel()};
-  stream.WriteBuffer(head, 2);
-  WriteBody(stream);
+  WriteGIFExtension(stream, ExtensionLabel(), Body());
 }
 
 void TGIFExtension::ReadFrom(TStream& stream) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gif/gif_item.h"
+#include "gif/gif_writer.h"
 
 namespace zazav {
 
@@ -26,13 +27,6 @@ struct TGIFExtensionClassInfo {
   TGIFExtensionClass (*RefineKind)(TGIFExtensionClass self, TStream& stream);
 };
 
-inline constexpr uint8_t kExtensionIntroducer = 0x21;
-inline constexpr uint8_t kImageSeparator = 0x2C;
-inline constexpr uint8_t kPlainTextLabel = 0x01;
-inline constexpr uint8_t kGraphicControlLabel = 0xF9;
-inline constexpr uint8_t kCommentLabel = 0xFE;
-inline constexpr uint8_t kApplicationLabel = 0xFF;
-
 // An extension block in front of a frame's image.
 class TGIFExtension : public TGIFItem {
  public:
@@ -44,7 +38,10 @@ class TGIFExtension : public TGIFItem {
   virtual uint8_t ExtensionLabel() const = 0;
   virtual TGIFExtensionClass Kind() const = 0;
 
-  // 0x21, the label, then the kind's body.
+  // The bytes after the label as written: the kind's fields, sub-blocks and block terminator,
+  // with whatever odd block sizes or reserved bits were read.
+  std::vector<uint8_t> Body();
+  // 0x21, the label, then Body.
   void WriteTo(TStream& stream) override;
   // The two head bytes (checked against this kind), then the kind's body.
   void ReadFrom(TStream& stream) override;
@@ -60,11 +57,6 @@ class TGIFExtension : public TGIFItem {
  private:
   TGIFSubImage* frame_;
 };
-
-// Graphic Control Extension packed byte.
-inline constexpr uint8_t kTransparentColorFlag = 0x01;
-inline constexpr uint8_t kUserInputFlag = 0x02;
-inline constexpr uint8_t kDisposalMask = 0x1C;
 
 class TGIFGraphicControlExtension : public TGIFExtension {
  public:

@@ -3,16 +3,13 @@
 #include <cctype>
 #include <cstring>
 
-#include "colorreduce/dib.h"
+#include "gif/codec/gif_error.h"
 #include "gif/codec/gif_stream.h"
 #include "gif/gif_image.h"
 
 namespace zazav {
 
 namespace {
-
-// Version bytes by version number: 1 = 87a, 2 = 89a.
-const char* const kVersionBytes[] = {"", "87a", "89a"};
 
 bool StartsWithGIF(const uint8_t* bytes) {
   return std::toupper(bytes[0]) == 'G' && std::toupper(bytes[1]) == 'I' &&
@@ -80,22 +77,26 @@ void TGIFHeader::Assign(const TPersistent* source) {
   TGIFItem::Assign(source);
 }
 
-void TGIFHeader::WriteTo(TStream& stream) {
-  const int version = OwnerImage() != nullptr ? OwnerImage()->RequiredVersion() : RequiredVersion();
-  if (version < 1 || version > 2) RaiseGIFError("Unsupported GIF version");
-  uint8_t bytes[13];
-  std::memcpy(bytes, "GIF", 3);
-  std::memcpy(bytes + 3, kVersionBytes[version], 3);
+TGIFScreen TGIFHeader::ScreenForWrite() {
+  TGIFScreen screen;
+  screen.Version = OwnerImage() != nullptr ? OwnerImage()->RequiredVersion() : RequiredVersion();
+  if (screen.Version < 1 || screen.Version > 2) RaiseGIFError("Unsupported GIF version");
   PrepareForWrite();
-  bytes[6] = static_cast<uint8_t>(logicalScreenWidth_);
-  bytes[7] = static_cast<uint8_t>(logicalScreenWidth_ >> 8);
-  bytes[8] = static_cast<uint8_t>(logicalScreenHeight_);
-  bytes[9] = static_cast<uint8_t>(logicalScreenHeight_ >> 8);
-  bytes[10] = packedFields_;
-  bytes[11] = backgroundColorIndex_;
-  bytes[12] = pixelAspectRatio_;
-  stream.WriteBuffer(bytes, sizeof bytes);
-  if (packedFields_ & kGlobalColorTableFlag) colorMap_->WriteTable(stream);
+  screen.Width = logicalScreenWidth_;
+  screen.Height = logicalScreenHeight_;
+  screen.ColorResolution = (packedFields_ & kColorResolutionMask) >> 4;
+  screen.SizeBits = packedFields_ & kGlobalColorTableSizeMask;
+  if (packedFields_ & kGlobalColorTableFlag) {
+    screen.GlobalColors.assign(colorMap_->Data(), colorMap_->Data() + colorMap_->Count());
+    screen.GlobalSorted = (packedFields_ & kGlobalSortFlag) != 0;
+  }
+  screen.BackgroundIndex = backgroundColorIndex_;
+  screen.AspectRatio = pixelAspectRatio_;
+  return screen;
+}
+
+void TGIFHeader::WriteTo(TStream& stream) {
+  WriteGIFScreen(stream, ScreenForWrite());
 }
 
 void TGIFHeader::ReadFrom(TStream& stream) {
@@ -124,7 +125,7 @@ void TGIFHeader::ReadFrom(TStream& stream) {
 // ---- TGIFTrailer ----
 
 void TGIFTrailer::WriteTo(TStream& stream) {
-  WriteByte(stream, kGIFTrailer);
+  WriteGIFTrailer(stream);
 }
 
 void TGIFTrailer::ReadFrom(TStream& stream) {

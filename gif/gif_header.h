@@ -7,16 +7,9 @@
 
 #include "gif/color_map.h"
 #include "gif/gif_item.h"
+#include "gif/gif_writer.h"
 
 namespace zazav {
-
-// Logical Screen Descriptor packed byte.
-inline constexpr uint8_t kGlobalColorTableFlag = 0x80;
-inline constexpr uint8_t kColorResolutionMask = 0x70;
-inline constexpr uint8_t kGlobalSortFlag = 0x08;
-inline constexpr uint8_t kGlobalColorTableSizeMask = 0x07;
-
-inline constexpr uint8_t kGIFTrailer = 0x3B;
 
 class TGIFHeader : public TGIFItem {
  public:
@@ -49,6 +42,9 @@ class TGIFHeader : public TGIFItem {
   int RequiredVersion() const override;
   // Rebuilds the packed byte from the global table and the image's colour depth.
   void PrepareForWrite();
+  // The screen as written: the version the image needs (failing with "Unsupported GIF version"
+  // outside 1..2, as for an image without frames), then PrepareForWrite's packed byte.
+  TGIFScreen ScreenForWrite();
 
   // From a TGIFHeader: global table and descriptor bytes; from a colour map: cleared header whose
   // global table takes the colours.

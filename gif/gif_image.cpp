@@ -4,8 +4,9 @@
 #include <exception>
 #include <typeindex>
 
-#include "colorreduce/dib.h"
+#include "gif/codec/gif_error.h"
 #include "gif/gif_painter.h"
+#include "gif/gif_writer.h"
 #include "platform/canvas.h"
 #include "platform/exceptions.h"
 #include "platform/muldiv.h"
@@ -283,18 +284,9 @@ TBitmap* TGIFImage::ScreenBitmap() {
 
 // ---- assignment ----
 
-void TGIFImage::AssignTo(TPersistent* dest) const {
-  auto* self = const_cast<TGIFImage*>(this);
-  if (!AssignedToBitmap(dest, [self] { return self->ScreenBitmap(); })) TGraphic::AssignTo(dest);
-}
-
 void TGIFImage::Assign(const TPersistent* source) {
-  if (AssignedFromSelfOrNothing(this, source, [this] { ResetImage(); })) return;
-  if (const auto* image = dynamic_cast<const TGIFImage*>(source)) {
-    AssignImage(*image);
-    return;
-  }
-  AssignOther(source);
+  DispatchAssign(*this, source, &TGIFImage::ResetImage, &TGIFImage::AssignImage,
+                 &TGIFImage::AssignOther);
 }
 
 void TGIFImage::AssignImage(const TGIFImage& source) {
@@ -350,10 +342,9 @@ void TGIFImage::AssignOther(const TPersistent* source) {
 void TGIFImage::SaveToStream(TStream& stream) {
   Progress(this, TProgressStage::psStarting, 0, false, TRect{}, "Saving...");
   TProgressEnd progressEnd(*this, this, true, "Saving...");
-  header_->WriteTo(stream);
-  frames_->WriteTo(stream);
-  TGIFTrailer trailer(this);
-  trailer.WriteTo(stream);
+  TGIFWriter writer(stream, header_->ScreenForWrite());
+  frames_->WriteTo(writer);
+  writer.Finish();
 }
 
 void TGIFImage::LoadFromStream(TStream& stream) {

@@ -102,7 +102,10 @@ class TGIFImage : public TGraphic {
   HPALETTE GetPalette() override;
   void SetPalette(HPALETTE palette) override;
   void Assign(const TPersistent* source) override;
-  void AssignTo(TPersistent* dest) const override;
+  // A bitmap destination receives a copy of ScreenBitmap.
+  void AssignTo(TPersistent* dest) const override {
+    DispatchAssignTo(*this, dest, &TGIFImage::ScreenBitmap);
+  }
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
 

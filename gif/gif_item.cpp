@@ -1,6 +1,6 @@
 #include "gif/gif_item.h"
 
-#include "colorreduce/dib.h"
+#include "gif/codec/gif_error.h"
 #include "gif/codec/gif_stream.h"
 #include "gif/extensions.h"
 #include "gif/gif_image.h"
@@ -88,15 +88,24 @@ TGIFSubImage* TGIFImageList::FrameAt(int index) const {
   return static_cast<TGIFSubImage*>(ItemAt(index));
 }
 
-void TGIFImageList::WriteTo(TStream& stream) {
+template <class Target>
+void TGIFImageList::WriteFrames(Target& target) {
   const int count = Count();
   for (int i = 0; i < count; ++i) {
-    FrameAt(i)->WriteTo(stream);
+    FrameAt(i)->WriteTo(target);
     if (OwnerImage() != nullptr) {
       OwnerImage()->Progress(this, TProgressStage::psRunning, MulDiv(i + 1, 100, count), false,
                              TRect{}, "Saving...");
     }
   }
+}
+
+void TGIFImageList::WriteTo(TStream& stream) {
+  WriteFrames(stream);
+}
+
+void TGIFImageList::WriteTo(TGIFWriter& writer) {
+  WriteFrames(writer);
 }
 
 void TGIFImageList::ReadFrom(TStream& stream) {

@@ -14,30 +14,36 @@ namespace zazav {
 class TGIFImage;
 class TGIFSubImage;
 class TGIFExtension;
+class TGIFWriter;
 
 // Severity of every warning of the GIF model.
 inline constexpr int kGIFWarningSeverity = 1;
 
-// The cases every Assign of the model settles first: the object itself (nothing to do) and
-// nullptr (clear is called). Returns true when source was one of them.
-template <class Clear>
-bool AssignedFromSelfOrNothing(const TPersistent* self, const TPersistent* source, Clear clear) {
-  if (source == self) return true;
+// The dispatch every Assign of the model walks: the object itself (nothing to do), nullptr
+// (self.clear()), an object of self's own class (self.copy(it)), anything else (self.other()).
+template <class Self>
+void DispatchAssign(Self& self, const TPersistent* source, void (Self::*clear)(),
+                    void (Self::*copy)(const Self&), void (Self::*other)(const TPersistent*)) {
+  if (source == &self) return;
   if (source == nullptr) {
-    clear();
-    return true;
+    (self.*clear)();
+  } else if (const auto* same = dynamic_cast<const Self*>(source)) {
+    (self.*copy)(*same);
+  } else {
+    (self.*other)(source);
   }
-  return false;
 }
 
-// The case every AssignTo of the model settles first: a bitmap destination receives picture()'s
-// bitmap. Returns true when dest was a bitmap.
-template <class Picture>
-bool AssignedToBitmap(TPersistent* dest, Picture picture) {
-  auto* bitmap = dynamic_cast<TBitmap*>(dest);
-  if (bitmap == nullptr) return false;
-  bitmap->Assign(picture());
-  return true;
+// The dispatch every AssignTo of the model walks: a bitmap destination receives the bitmap
+// (self.*picture)() makes, anything else goes to TPersistent::AssignTo (neither TGraphic nor
+// TGIFItem has one of its own).
+template <class Self>
+void DispatchAssignTo(const Self& self, TPersistent* dest, TBitmap* (Self::*picture)()) {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
+    bitmap->Assign((const_cast<Self&>(self).*picture)());
+  } else {
+    self.TPersistent::AssignTo(dest);
+  }
 }
 
 // One element of a GIF stream: header, frame, extension, trailer.
@@ -107,8 +113,14 @@ class TGIFImageList : public TGIFList {
   std::string ClassName() const override { return "TGIFImageList"; }
 
   TGIFSubImage* FrameAt(int index) const;
+  // Each frame, with the owner's "Saving..." progress after each.
   void WriteTo(TStream& stream) override;
+  void WriteTo(TGIFWriter& writer);
   void ReadFrom(TStream& stream) override;
+
+ private:
+  template <class Target>
+  void WriteFrames(Target& target);
 };
 
 // The extensions in front of one frame's image, in file order.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "colorreduce/dib.h"
 #include "colorreduce/reduce.h"
+#include "gif/codec/gif_error.h"
 #include "gif/codec/gif_stream.h"
 #include "gif/codec/image_data.h"
 #include "gif/extensions.h"
@@ -15,19 +15,6 @@
 namespace zazav {
 
 // ---- TGIFImageDescriptor ----
-
-void TGIFImageDescriptor::Store(uint8_t* bytes) const {
-  bytes[0] = ImageSeparator;
-  bytes[1] = static_cast<uint8_t>(ImageLeftPosition);
-  bytes[2] = static_cast<uint8_t>(ImageLeftPosition >> 8);
-  bytes[3] = static_cast<uint8_t>(ImageTopPosition);
-  bytes[4] = static_cast<uint8_t>(ImageTopPosition >> 8);
-  bytes[5] = static_cast<uint8_t>(ImageWidth);
-  bytes[6] = static_cast<uint8_t>(ImageWidth >> 8);
-  bytes[7] = static_cast<uint8_t>(ImageHeight);
-  bytes[8] = static_cast<uint8_t>(ImageHeight >> 8);
-  bytes[9] = PackedFields;
-}
 
 TGIFImageDescriptor TGIFImageDescriptor::Load(const uint8_t* bytes) {
   TGIFImageDescriptor d;
@@ -212,7 +199,7 @@ int TGIFSubImage::RequiredVersion() const {
 void TGIFSubImage::PrepareForWrite() {
   // A descriptor read behind a damaged block may carry another first byte; written, it is always
   // an Image Descriptor.
-  descriptor_.ImageSeparator = kImageSeparatorByte;
+  descriptor_.ImageSeparator = kImageSeparator;
   uint8_t& packed = descriptor_.PackedFields;
   if (localColorMap_->Count() > 0) {
     packed = kLocalColorTableFlag;
@@ -221,6 +208,25 @@ void TGIFSubImage::PrepareForWrite() {
   } else {
     packed &= kInterlaceFlag | kDescriptorReservedMask;
   }
+}
+
+TGIFFrameLayout TGIFSubImage::LayoutForWrite() {
+  PrepareForWrite();
+  const uint8_t packed = descriptor_.PackedFields;
+  TGIFFrameLayout layout;
+  layout.Left = descriptor_.ImageLeftPosition;
+  layout.Top = descriptor_.ImageTopPosition;
+  layout.Width = descriptor_.ImageWidth;
+  layout.Height = descriptor_.ImageHeight;
+  layout.Interlaced = (packed & kInterlaceFlag) != 0;
+  if (packed & kLocalColorTableFlag) {
+    layout.LocalColors.assign(localColorMap_->Data(),
+                              localColorMap_->Data() + localColorMap_->Count());
+    layout.LocalSorted = (packed & kLocalSortFlag) != 0;
+  }
+  layout.SizeBits = packed & kLocalColorTableSizeMask;
+  layout.ReservedBits = packed & kDescriptorReservedMask;
+  return layout;
 }
 
 // ---- caches ----
@@ -276,17 +282,12 @@ void TGIFSubImage::SetPaletteHandle(HPALETTE palette) {
 
 // ---- copying ----
 
-void TGIFSubImage::AssignTo(TPersistent* dest) const {
-  auto* self = const_cast<TGIFSubImage*>(this);
-  if (!AssignedToBitmap(dest, [self] { return self->FrameBitmap(); })) TGIFItem::AssignTo(dest);
+void TGIFSubImage::Assign(const TPersistent* source) {
+  DispatchAssign(*this, source, &TGIFSubImage::ClearFrame, &TGIFSubImage::CopyFrom,
+                 &TGIFSubImage::AssignOther);
 }
 
-void TGIFSubImage::Assign(const TPersistent* source) {
-  if (AssignedFromSelfOrNothing(this, source, [this] { ClearFrame(); })) return;
-  if (const auto* frame = dynamic_cast<const TGIFSubImage*>(source)) {
-    CopyFrom(*frame);
-    return;
-  }
+void TGIFSubImage::AssignOther(const TPersistent* source) {
   if (const auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
     ImportBitmap(*bitmap);
     return;
@@ -348,23 +349,34 @@ void TGIFSubImage::ImportGraphic(const TGraphic& source) {
 
 // ---- stream ----
 
-bool TGIFSubImage::WriteHead(TStream& stream) {
-  extensions_->WriteTo(stream);
-  if (IsEmpty()) return false;
-  PrepareForWrite();
-  uint8_t bytes[TGIFImageDescriptor::kSize];
-  descriptor_.Store(bytes);
-  stream.WriteBuffer(bytes, sizeof bytes);
-  localColorMap_->WriteTable(stream);
-  return true;
+int TGIFSubImage::WriteBits() const {
+  if (localColorMap_->Count() > 0) return localColorMap_->IndexBits();
+  return OwnerImage() != nullptr ? OwnerImage()->IndexBits() : 0;
+}
+
+TGIFEncoding TGIFSubImage::WriteEncoding() const {
+  return OwnerImage() != nullptr ? OwnerImage()->Encoding() : TGIFEncoding::enLZW;
 }
 
 void TGIFSubImage::WriteTo(TStream& stream) {
-  if (WriteHead(stream)) WriteImageData(stream);
+  extensions_->WriteTo(stream);
+  if (IsEmpty()) return;
+  WriteGIFImage(stream, LayoutForWrite(), pixels_.get(), WriteBits(), WriteEncoding());
+}
+
+void TGIFSubImage::WriteTo(TGIFWriter& writer) {
+  for (int i = 0; i < extensions_->Count(); ++i) {
+    TGIFExtension* extension = extensions_->ExtensionAt(i);
+    writer.WriteExtension(extension->ExtensionLabel(), extension->Body());
+  }
+  if (IsEmpty()) return;
+  writer.WriteImage(LayoutForWrite(), pixels_.get(), WriteBits(), WriteEncoding());
 }
 
 void TGIFSubImage::WriteWithImageData(TStream& stream, std::span<const uint8_t> encodedImageData) {
-  if (WriteHead(stream)) stream.WriteBuffer(encodedImageData.data(), encodedImageData.size());
+  extensions_->WriteTo(stream);
+  if (IsEmpty()) return;
+  WriteGIFImage(stream, LayoutForWrite(), encodedImageData);
 }
 
 void TGIFSubImage::ReadFrom(TStream& stream) {
@@ -397,19 +409,15 @@ void TGIFSubImage::ReadFrom(TStream& stream) {
 }
 
 void TGIFSubImage::WriteImageData(TStream& stream) {
-  int bits = 0;
-  int paletteSize = 0;
+  TGIFFrameLayout layout;
+  layout.Width = ImageWidth();
+  layout.Height = ImageHeight();
+  layout.Interlaced = IsInterlaced();
   if (localColorMap_->Count() > 0) {
-    bits = localColorMap_->IndexBits();
-    paletteSize = localColorMap_->Count();
-  } else {
-    bits = OwnerImage() != nullptr ? OwnerImage()->IndexBits() : 0;
-    paletteSize = 1 << bits;
+    layout.LocalColors.assign(localColorMap_->Data(),
+                              localColorMap_->Data() + localColorMap_->Count());
   }
-  const TGIFEncoding encoding =
-      OwnerImage() != nullptr ? OwnerImage()->Encoding() : TGIFEncoding::enLZW;
-  WriteImageDataBlock(stream, encoding, bits, ImageWidth(), ImageHeight(), IsInterlaced(),
-                      pixels_.get(), paletteSize);
+  WriteGIFImageData(stream, layout, pixels_.get(), WriteBits(), WriteEncoding());
 }
 
 void TGIFSubImage::ReadImageData(TStream& stream) {

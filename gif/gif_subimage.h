@@ -8,6 +8,7 @@
 
 #include "gif/color_map.h"
 #include "gif/gif_item.h"
+#include "gif/gif_writer.h"
 #include "platform/bitmap.h"
 #include "platform/geometry.h"
 
@@ -16,15 +17,6 @@ namespace zazav {
 class TGIFGraphicControlExtension;
 class TGIFExtension;
 
-inline constexpr uint8_t kImageSeparatorByte = 0x2C;
-
-// Image Descriptor packed byte.
-inline constexpr uint8_t kLocalColorTableFlag = 0x80;
-inline constexpr uint8_t kInterlaceFlag = 0x40;
-inline constexpr uint8_t kLocalSortFlag = 0x20;
-inline constexpr uint8_t kDescriptorReservedMask = 0x18;
-inline constexpr uint8_t kLocalColorTableSizeMask = 0x07;
-
 // Largest frame accepted: more pixels fail with "Image dimensions too large" before anything is
 // allocated.
 inline constexpr int64_t kMaxFramePixels = 100'000'000;
@@ -32,14 +24,13 @@ inline constexpr int64_t kMaxFramePixels = 100'000'000;
 // The GIF89a Image Descriptor, 10 bytes on the stream.
 struct TGIFImageDescriptor {
   static constexpr int kSize = 10;
-  uint8_t ImageSeparator = kImageSeparatorByte;
+  uint8_t ImageSeparator = kImageSeparator;
   uint16_t ImageLeftPosition = 0;
   uint16_t ImageTopPosition = 0;
   uint16_t ImageWidth = 0;
   uint16_t ImageHeight = 0;
   uint8_t PackedFields = 0;
 
-  void Store(uint8_t* bytes) const;
   static TGIFImageDescriptor Load(const uint8_t* bytes);
 };
 
@@ -100,6 +91,8 @@ class TGIFSubImage : public TGIFItem {
   int RequiredVersion() const override;
   // Rebuilds the descriptor's packed byte for writing.
   void PrepareForWrite();
+  // PrepareForWrite, then the descriptor and local table as the writer takes them.
+  TGIFFrameLayout LayoutForWrite();
 
   // Frees extensions, colours and pixels; the size becomes 0 × 0 (left and top stay).
   void ClearFrame();
@@ -141,7 +134,9 @@ class TGIFSubImage : public TGIFItem {
 
   // --- copying and import ---
   // A bitmap destination receives a copy of FrameBitmap.
-  void AssignTo(TPersistent* dest) const override;
+  void AssignTo(TPersistent* dest) const override {
+    DispatchAssignTo(*this, dest, &TGIFSubImage::FrameBitmap);
+  }
   // From another frame (copy), a bitmap (import), any other graphic (through a bitmap), a
   // picture's graphic, or nullptr (clear).
   void Assign(const TPersistent* source) override;
@@ -153,6 +148,8 @@ class TGIFSubImage : public TGIFItem {
   // --- stream ---
   // Extensions, then (unless empty) descriptor, local table and image data.
   void WriteTo(TStream& stream) override;
+  // The same through a writer of the whole stream.
+  void WriteTo(TGIFWriter& writer);
   // WriteTo with the Image Data block already encoded: encodedImageData must be the bytes
   // WriteImageData writes for this frame, made elsewhere (on another thread, say).
   void WriteWithImageData(TStream& stream, std::span<const uint8_t> encodedImageData);
@@ -163,9 +160,12 @@ class TGIFSubImage : public TGIFItem {
  private:
   friend class TGIFGraphicControlExtension;
 
-  // Extensions, then (unless the frame is empty: false) descriptor and local table.
-  bool WriteHead(TStream& stream);
+  // The index bits and coder the frame's pixels are written with.
+  int WriteBits() const;
+  TGIFEncoding WriteEncoding() const;
   void CopyFrom(const TGIFSubImage& source);
+  // Assign from anything but a frame or nullptr: import or conversion.
+  void AssignOther(const TPersistent* source);
   void ImportBitmap(const TBitmap& source);
   void ImportGraphic(const TGraphic& source);
   // 1- or 4-bit pixels (bits), with the bitmap's palette as the local colour table.

@@ -19,7 +19,8 @@ class EInvalidGraphic : public Exception {
   using Exception::Exception;
 };
 
-// Failures of the GIF model and of colour reduction (always raised through RaiseGIFError).
+// Failures of the GIF layers (raised through RaiseGIFError) and of colour reduction (through
+// RaiseReductionError).
 class GIFException : public EInvalidGraphic {
  public:
   using EInvalidGraphic::EInvalidGraphic;

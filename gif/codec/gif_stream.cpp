@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "colorreduce/dib.h"
+#include "gif/codec/gif_error.h"
 
 namespace zazav {
 

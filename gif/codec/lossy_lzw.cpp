@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "colorreduce/dib.h"
+#include "gif/codec/gif_error.h"
 #include "gif/codec/lzw_hash_table.h"
 
 namespace zazav {

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "colorreduce/dib.h"
+#include "gif/codec/gif_error.h"
 #include "gif/codec/interlace_rows.h"
 #include "platform/exceptions.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "colorreduce/dib.h"
+#include "gif/codec/gif_error.h"
 #include "gif/codec/lzw_hash_table.h"
 
 namespace zazav {

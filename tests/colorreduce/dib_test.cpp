@@ -26,9 +26,9 @@ TEST(SharedRoutinesTest, BitsForColorCountAndPaddedRowBytes) {
   EXPECT_EQ(PaddedRowBytes(33, 1, 32), 8);
 }
 
-TEST(SharedRoutinesTest, RaiseGIFErrorAndPaletteQuads) {
+TEST(SharedRoutinesTest, RaiseReductionErrorAndPaletteQuads) {
   try {
-    RaiseGIFError("Invalid bitmap list");
+    RaiseReductionError("Invalid bitmap list");
     FAIL();
   } catch (const GIFException& e) {
     EXPECT_STREQ(e.what(), "Invalid bitmap list");
