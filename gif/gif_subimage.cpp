@@ -373,12 +373,6 @@ void TGIFSubImage::WriteTo(TGIFWriter& writer) {
   writer.WriteImage(LayoutForWrite(), pixels_.get(), WriteBits(), WriteEncoding());
 }
 
-void TGIFSubImage::WriteWithImageData(TStream& stream, std::span<const uint8_t> encodedImageData) {
-  extensions_->WriteTo(stream);
-  if (IsEmpty()) return;
-  WriteGIFImage(stream, LayoutForWrite(), encodedImageData);
-}
-
 void TGIFSubImage::ReadFrom(TStream& stream) {
   ClearFrame();
   extensions_->ReadFrom(stream);

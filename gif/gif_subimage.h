@@ -150,9 +150,6 @@ class TGIFSubImage : public TGIFItem {
   void WriteTo(TStream& stream) override;
   // The same through a writer of the whole stream.
   void WriteTo(TGIFWriter& writer);
-  // WriteTo with the Image Data block already encoded: encodedImageData must be the bytes
-  // WriteImageData writes for this frame, made elsewhere (on another thread, say).
-  void WriteWithImageData(TStream& stream, std::span<const uint8_t> encodedImageData);
   void ReadFrom(TStream& stream) override;
   void WriteImageData(TStream& stream);
   void ReadImageData(TStream& stream);
