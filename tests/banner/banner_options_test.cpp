@@ -137,11 +137,11 @@ TEST(BannerFit, RectanglesRoundToTheNearestPixelAndCentre) {
       {5000, 1, 999, 999, TBannerFit::bfContain, Rect(0, 499, 999, 500)},  // at least 1
       {130, 130, 130, 130, TBannerFit::bfCover, Rect(0, 0, 130, 130)},
       // A fraction of one half or more rounds up.
-      {200, 100, 131, 131, TBannerFit::bfContain, Rect(0, 32, 131, 98)},    // 65.5 high
-      {160, 100, 131, 131, TBannerFit::bfContain, Rect(0, 24, 131, 106)},   // 81.875 high
-      {300, 200, 91, 91, TBannerFit::bfCover, Rect(-23, 0, 114, 91)},       // 136.5 wide
-      {100, 160, 131, 131, TBannerFit::bfCover, Rect(0, -40, 131, 170)},    // 209.6 high
-      {99, 100, 90, 90, TBannerFit::bfCover, Rect(0, -1, 90, 90)},          // 90.9 high
+      {200, 100, 131, 131, TBannerFit::bfContain, Rect(0, 32, 131, 98)},   // 65.5 high
+      {160, 100, 131, 131, TBannerFit::bfContain, Rect(0, 24, 131, 106)},  // 81.875 high
+      {300, 200, 91, 91, TBannerFit::bfCover, Rect(-23, 0, 114, 91)},      // 136.5 wide
+      {100, 160, 131, 131, TBannerFit::bfCover, Rect(0, -40, 131, 170)},   // 209.6 high
+      {99, 100, 90, 90, TBannerFit::bfCover, Rect(0, -1, 90, 90)},         // 90.9 high
   };
   for (const Case& c : cases) {
     const TRect r = BannerPictureRect(c.pw, c.ph, c.bw, c.bh, c.fit);

@@ -1,0 +1,135 @@
+// How alike a frame looks to its picture, and the size-budget search that chooses by it.
+#include "banner/budget_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "banner/banner_test_pictures.h"
+#include "banner/drawn_frame.h"
+#include "banner/frame_likeness.h"
+
+namespace zazav {
+namespace {
+
+constexpr double c1 = 6.5025, c2 = 58.5225;  // SSIM's constants for 8-bit levels
+
+// A frame whose palette entry i is grey level i, so that its luma is its indices.
+TIndexedFrame GreyFrame(int width, int height, const std::vector<uint8_t>& levels) {
+  TIndexedFrame frame;
+  frame.Width = width;
+  frame.Height = height;
+  frame.Pixels = levels;
+  for (int i = 0; i < 256; ++i) {
+    const auto v = static_cast<uint8_t>(i);
+    frame.Colors.push_back(TPaletteEntry{v, v, v, 0});
+  }
+  return frame;
+}
+
+std::vector<uint8_t> Levels(int width, int height, uint8_t (*level)(int x, int y)) {
+  std::vector<uint8_t> levels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) levels.push_back(level(x, y));
+  }
+  return levels;
+}
+
+TEST(FrameLikeness, WorkedByHand) {
+  // A frame against the luma it was made of: alike in every window.
+  const std::vector<uint8_t> busy =
+      Levels(16, 12, [](int x, int y) { return static_cast<uint8_t>((x * 37 + y * 91) % 256); });
+  EXPECT_DOUBLE_EQ(FrameSimilarity(busy, GreyFrame(16, 12, busy)), 1.0);
+
+  // One 8 x 8 window. Flat 100 shown for flat 100 within 10 levels (110): only the means differ.
+  const std::vector<uint8_t> flat100 = Levels(8, 8, [](int, int) { return uint8_t{100}; });
+  const std::vector<uint8_t> flat110 = Levels(8, 8, [](int, int) { return uint8_t{110}; });
+  EXPECT_DOUBLE_EQ(FrameSimilarity(flat100, GreyFrame(8, 8, flat110)),
+                   (2 * 100 * 110 + c1) / (100 * 100 + 110 * 110 + c1));
+  // Halves of 0 and 200 (mean 100, variance 10000) shown flat at 100: the structure is lost.
+  const std::vector<uint8_t> halves =
+      Levels(8, 8, [](int x, int) { return static_cast<uint8_t>(x < 4 ? 0 : 200); });
+  EXPECT_DOUBLE_EQ(FrameSimilarity(halves, GreyFrame(8, 8, flat100)), c2 / (10000 + c2));
+
+  // Windows every 4 pixels: a 12 x 8 frame has two, at columns 0 and 4. Flat 100 shown as 100 in
+  // columns 0 to 3 and 110 beyond: the first window sees a mean of 105 and a variance of 25, the
+  // second flat 110.
+  const std::vector<uint8_t> wide100 = Levels(12, 8, [](int, int) { return uint8_t{100}; });
+  const std::vector<uint8_t> step =
+      Levels(12, 8, [](int x, int) { return static_cast<uint8_t>(x < 4 ? 100 : 110); });
+  const double first = (2 * 100 * 105 + c1) * c2 / ((100 * 100 + 105 * 105 + c1) * (25 + c2));
+  const double second = (2 * 100 * 110 + c1) / (100 * 100 + 110 * 110 + c1);
+  EXPECT_NEAR(FrameSimilarity(wide100, GreyFrame(12, 8, step)), (first + second) / 2, 1e-12);
+
+  // Nothing to measure: a frame under 8 pixels a side, a luma of another size.
+  EXPECT_EQ(FrameSimilarity(Levels(7, 8, [](int, int) { return uint8_t{1}; }),
+                            GreyFrame(7, 8, Levels(7, 8, [](int, int) { return uint8_t{1}; }))),
+            0.0);
+  EXPECT_EQ(FrameSimilarity(flat100, GreyFrame(12, 8, step)), 0.0);
+}
+
+// The mean likeness of a banner's frames to the drawn pictures, measured as the search measures.
+double MeanLikeness(const std::vector<std::shared_ptr<TBitmap>>& pictures,
+                    const TBannerSettings& settings, size_t* bytes) {
+  std::vector<std::vector<uint8_t>> lumas;
+  for (const std::shared_ptr<TBitmap>& picture : pictures) {
+    lumas.push_back(FrameLuma(*DrawFrame(*SourcePicture(picture), settings)));
+  }
+  double total = 0;
+  const TComposedBanner banner =
+      ComposeBanner(static_cast<int>(pictures.size()), SourceOf(pictures), settings,
+                    [&](int index, int, const TIndexedFrame& frame) {
+                      total += FrameSimilarity(lumas[static_cast<size_t>(index)], frame);
+                    });
+  *bytes = banner.Bytes.size();
+  return total / static_cast<double>(pictures.size());
+}
+
+// Of every look and colour count the search tries that fits, none looks better than what it
+// chose, and what it chose looks as it says.
+TEST(BannerBudget, ChoosesTheBestLookingOfTheCandidatesThatFit) {
+  std::vector<std::shared_ptr<TBitmap>> pictures;
+  for (int i = 0; i < 4; ++i) pictures.push_back(Picture(160, 120, i + 2));
+  TBannerSettings settings = Settings(120, 100, 3, 2);
+  settings.Colors = 96;
+  size_t full = 0;
+  MeanLikeness(pictures, settings, &full);
+  for (const size_t percent : {45, 20}) {
+    settings.MaxBytes = static_cast<int64_t>(full * percent / 100);
+    const TBannerBudgetResult chosen = ComposeBannerWithinBudget(4, SourceOf(pictures), settings);
+    ASSERT_FALSE(chosen.Bytes.empty()) << percent;
+
+    double best = 0;
+    for (const TBudgetLook& look : kBudgetLooks) {
+      for (const int colors : kBudgetColorLadder) {
+        if (colors > settings.Colors) break;
+        TBannerSettings candidate = settings;
+        candidate.Colors = colors;
+        candidate.Dither = look.Dither;
+        candidate.Lossy = look.Lossy;
+        candidate.PaletteRefinement = look.Refinement;
+        size_t bytes = 0;
+        const double likeness = MeanLikeness(pictures, candidate, &bytes);
+        if (static_cast<int64_t>(bytes) <= settings.MaxBytes) best = std::max(best, likeness);
+      }
+    }
+    EXPECT_GT(best, 0.0) << percent;
+    EXPECT_GE(chosen.Quality, best - 1e-12) << percent << "%: " << chosen.Describe();
+
+    TBannerSettings made = settings;
+    made.Colors = chosen.Colors;
+    made.FrameColors = chosen.FrameColors;
+    made.Dither = chosen.Dither;
+    made.Lossy = chosen.Lossy;
+    made.PaletteRefinement = chosen.PaletteRefinement;
+    size_t bytes = 0;
+    EXPECT_NEAR(MeanLikeness(pictures, made, &bytes), chosen.Quality, 1e-12) << percent;
+    EXPECT_EQ(bytes, chosen.Bytes.size()) << percent;
+  }
+}
+
+}  // namespace
+}  // namespace zazav
