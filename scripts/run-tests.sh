@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fresh machine → build → every test. With --sanitize the tests are built and run under
 # AddressSanitizer and UndefinedBehaviorSanitizer in a separate tree; with --tsan the tests of
-# threaded code (threads, synchronisation, the animation painter) under ThreadSanitizer; with
+# threaded code (threads, synchronisation, the animation painter, the banner composer and its
+# budget search, the command line) under ThreadSanitizer; with
 # --scalar every test with the vector kernels off (their plain C++ twins, as without SSE2).
 # The plain run shares build/ and its build type with scripts/run-demo.sh. The sanitizer build is
 # made with clang, the others with the system's default compiler (GCC on Debian).
