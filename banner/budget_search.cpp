@@ -123,10 +123,7 @@ bool TBudgetSearch::Attempt(const TBannerSettings& s, bool stopEarly, bool measu
   if (progress_) progress_(TBannerProgress{attempt, 0, count_, nullptr});
   ++result_.Attempts;
   candidate_ = TBannerBudgetResult{};
-  candidate_.Colors = s.Colors;
-  candidate_.Dither = s.Dither;
-  candidate_.Lossy = s.Lossy;
-  candidate_.PaletteRefinement = s.PaletteRefinement;
+  candidate_.Settings = s;
   try {
     candidate_.Frames = ComposeWithDrawnFrames(count_, pictures_, s, watch, &out, &drawn_).Frames;
   } catch (const TOverBudget&) {
@@ -134,7 +131,6 @@ bool TBudgetSearch::Attempt(const TBannerSettings& s, bool stopEarly, bool measu
   }
   candidate_.SmallestSize = out.Size();
   candidate_.Quality = measure ? quality / count_ : 0;
-  candidate_.FrameColors = s.FrameColors;
   frameStarts_.back() = out.Size() - 1;  // the trailer is the last byte
   if (out.Size() > maxBytes_) return false;
   candidate_.Bytes = out.TakeBytes();
@@ -264,16 +260,18 @@ TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSou
 }
 
 std::string TBannerBudgetResult::Describe() const {
-  std::string text = std::to_string(Colors) + " colours per frame";
-  if (!FrameColors.empty()) {
-    const auto [fewest, most] = std::minmax_element(FrameColors.begin(), FrameColors.end());
+  std::string text = std::to_string(Settings.Colors) + " colours per frame";
+  if (!Settings.FrameColors.empty()) {
+    const auto [fewest, most] =
+        std::minmax_element(Settings.FrameColors.begin(), Settings.FrameColors.end());
     text = std::to_string(*fewest) + " to " + std::to_string(*most) + " colours per frame";
   }
-  if (Dither != kMaxBannerDither) {
-    text += Dither == 0 ? ", no dither" : ", dither " + std::to_string(Dither) + "%";
+  if (Settings.Dither != kMaxBannerDither) {
+    text +=
+        Settings.Dither == 0 ? ", no dither" : ", dither " + std::to_string(Settings.Dither) + "%";
   }
-  if (Lossy > 0) text += ", lossy " + std::to_string(Lossy);
-  if (PaletteRefinement > 0) text += ", palette refined";
+  if (Settings.Lossy > 0) text += ", lossy " + std::to_string(Settings.Lossy);
+  if (Settings.PaletteRefinement > 0) text += ", palette refined";
   return text;
 }
 

@@ -26,21 +26,20 @@ struct TBudgetLook {
 inline constexpr TBudgetLook kBudgetLooks[] = {
     {0, 0, 8}, {0, 10, 8}, {25, 0, 8}, {kMaxBannerDither, 0, 0}, {0, kBudgetFloorLossy, 8}};
 // The colour counts tried first, a few per doubling; the settings' Colors is tried too.
-inline constexpr int kBudgetColorLadder[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256};
+inline constexpr int kBudgetColorLadder[] = {2,  3,  4,  6,  8,   12,  16, 24,
+                                             32, 48, 64, 96, 128, 192, 256};
 
-// A banner composed to fit a file size: see ComposeBannerWithinBudget.
+// A banner composed to fit a file size: see ComposeBannerWithinBudget. MakeBanner gives one for
+// every banner, the settings as given when there is no budget.
 struct TBannerBudgetResult {
   // The banner's file bytes, made with the settings below, and its frames; empty when even the
   // smallest setting gives a file larger than the budget.
   std::vector<uint8_t> Bytes;
   int Frames = 0;
-  // The settings the banner was made with: colours per frame, dither strength (percent), lossy
-  // distance and palette refinement rounds, as the TBannerSettings fields of the same names.
-  int Colors = 0;
-  std::vector<int> FrameColors;  // colours frame by frame when they differ (Colors the most)
-  int Dither = kMaxBannerDither;
-  int Lossy = 0;
-  int PaletteRefinement = 0;
+  // The settings the banner was made with: those given, with the colours per frame (Colors the
+  // most, FrameColors frame by frame when they differ), dither strength, lossy distance and
+  // palette refinement the search chose.
+  TBannerSettings Settings;
   // The mean structural similarity of the frames to the drawn pictures (luma, 8 x 8 windows),
   // 0 to 1, as the search measured it; 0 when it was not measured (the settings as given fitted).
   double Quality = 0;

@@ -18,11 +18,7 @@ TMadeBanner MakeBanner(const TBannerSettings& settings, int count,
     made.Frames = banner.Frames;
     made.Size = banner.Size;
     made.Bytes = std::move(banner.Bytes);
-    made.Choice.Colors = settings.Colors;
-    made.Choice.FrameColors = settings.FrameColors;
-    made.Choice.Dither = settings.Dither;
-    made.Choice.Lossy = settings.Lossy;
-    made.Choice.PaletteRefinement = settings.PaletteRefinement;
+    made.Choice.Settings = settings;
     made.Choice.SmallestSize = banner.Size;
     made.Choice.Attempts = 1;
     return made;

@@ -79,7 +79,7 @@ void BM_BudgetSearch40At130(benchmark::State& state) {
   state.counters["full_bytes"] = static_cast<double>(full);
   state.counters["budget_bytes"] = static_cast<double>(budget);
   state.counters["result_bytes"] = static_cast<double>(result.Bytes.size());
-  state.counters["colors"] = result.Colors;
+  state.counters["colors"] = result.Settings.Colors;
   state.counters["attempts"] = result.Attempts;
   state.counters["best_search_s"] = search;
   state.counters["one_compose_s"] = plain;

@@ -246,21 +246,16 @@ TEST(BannerBudget, FindsABannerThatFitsAndIsWhatItsSettingsCompose) {
     EXPECT_EQ(calls.load(), 5);  // the pictures were read once for all attempts
     EXPECT_GT(r.Quality, 0.0);
     EXPECT_EQ(r.Bytes, BannerBytes(*ReadBanner(r.Bytes)));
-    TBannerSettings chosen = settings;
-    chosen.Colors = r.Colors;
-    chosen.FrameColors = r.FrameColors;
-    chosen.Dither = r.Dither;
-    chosen.Lossy = r.Lossy;
-    chosen.PaletteRefinement = r.PaletteRefinement;
-    EXPECT_EQ(r.Bytes, ComposeBanner(5, SourceOf(pictures), chosen).Bytes) << percent;
-    EXPECT_NE(r.Describe().find(std::to_string(r.Colors) + " colours per frame"), std::string::npos)
+    EXPECT_EQ(r.Bytes, ComposeBanner(5, SourceOf(pictures), r.Settings).Bytes) << percent;
+    EXPECT_NE(r.Describe().find(std::to_string(r.Settings.Colors) + " colours per frame"),
+              std::string::npos)
         << r.Describe();
   }
 
   // A budget the banner meets as it is: one attempt, the settings as given, the same bytes.
   settings.MaxBytes = static_cast<int64_t>(full);
   const TBannerBudgetResult roomy = ComposeBannerWithinBudget(5, SourceOf(pictures), settings);
-  EXPECT_EQ(roomy.Colors, 256);
+  EXPECT_EQ(roomy.Settings.Colors, 256);
   EXPECT_EQ(roomy.Attempts, 1);
   EXPECT_EQ(roomy.Describe(), "256 colours per frame");
   EXPECT_EQ(roomy.Bytes, ComposeBanner(5, SourceOf(pictures), settings).Bytes);

@@ -119,14 +119,8 @@ TEST(BannerBudget, ChoosesTheBestLookingOfTheCandidatesThatFit) {
     EXPECT_GT(best, 0.0) << percent;
     EXPECT_GE(chosen.Quality, best - 1e-12) << percent << "%: " << chosen.Describe();
 
-    TBannerSettings made = settings;
-    made.Colors = chosen.Colors;
-    made.FrameColors = chosen.FrameColors;
-    made.Dither = chosen.Dither;
-    made.Lossy = chosen.Lossy;
-    made.PaletteRefinement = chosen.PaletteRefinement;
     size_t bytes = 0;
-    EXPECT_NEAR(MeanLikeness(pictures, made, &bytes), chosen.Quality, 1e-12) << percent;
+    EXPECT_NEAR(MeanLikeness(pictures, chosen.Settings, &bytes), chosen.Quality, 1e-12) << percent;
     EXPECT_EQ(bytes, chosen.Bytes.size()) << percent;
   }
 }
