@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <new>
+#include <thread>
 
 #include "platform/exceptions.h"
 #include "platform/ordered_worker_pool.h"
@@ -39,12 +40,29 @@ TPictureLoader::TPictureLoader(const QStringList& fileNames, TPictureSource sour
                                QObject* parent)
     : QObject(parent), fileNames_(fileNames), source_(std::move(source)) {
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  thread_ = std::thread([this, threads] { Run(threads); });
+  // Emitted on the loading thread, delivered on this one; nothing is delivered after a cancel,
+  // nor once the loader is destroyed.
+  connect(
+      this, &TPictureLoader::ResultReady, this,
+      [this](int index, const TLoadResult& result) {
+        resultsMade_.load(std::memory_order_acquire);  // the result was made before
+        if (!cancelled_) Q_EMIT Loaded(index, result);
+      },
+      Qt::QueuedConnection);
+  connect(
+      this, &TPictureLoader::WorkEnded, this,
+      [this] {
+        if (!cancelled_) Q_EMIT Finished();
+      },
+      Qt::QueuedConnection);
+  thread_.reset(QThread::create([this, threads] { Run(threads); }));
+  thread_->setObjectName(QStringLiteral("PictureLoader"));
+  thread_->start();
 }
 
 TPictureLoader::~TPictureLoader() {
   Cancel();
-  if (thread_.joinable()) thread_.join();
+  thread_->wait();
 }
 
 void TPictureLoader::Run(int threads) {
@@ -58,22 +76,13 @@ void TPictureLoader::Run(int threads) {
         },
         [this](int index, TLoadResult result) {
           if (cancelled_) throw EAbort("Loading cancelled");
-          QMetaObject::invokeMethod(
-              this,
-              [this, index, result = std::move(result)] {
-                if (!cancelled_) Q_EMIT Loaded(index, result);
-              },
-              Qt::QueuedConnection);
+          resultsMade_.store(index + 1, std::memory_order_release);
+          Q_EMIT ResultReady(index, result);
         });
   } catch (...) {
     return;  // cancelled: nothing more is reported
   }
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (!cancelled_) Q_EMIT Finished();
-      },
-      Qt::QueuedConnection);
+  Q_EMIT WorkEnded();
 }
 
 }  // namespace zazav

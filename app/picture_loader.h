@@ -1,15 +1,15 @@
 // Loads picture files into slots on worker threads, so that the window stays responsive while
 // large photos decode. Results come back on the thread that owns the loader, one at a time and in
-// the order of the files, through queued calls.
+// the order of the files, as queued signals.
 #pragma once
 
 #include <QObject>
 #include <QStringList>
+#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/image_slots.h"
 
@@ -53,13 +53,21 @@ class TPictureLoader : public QObject {
   // After the last result (not after a cancel).
   void Finished();
 
+  // The loading thread's hand-over, queued to the loader's own thread; receivers take Loaded and
+  // Finished.
+  void ResultReady(int index, const zazav::TLoadResult& result);
+  void WorkEnded();
+
  private:
   void Run(int threads);
 
   QStringList fileNames_;
   TPictureSource source_;
   std::atomic<bool> cancelled_{false};
-  std::thread thread_;
+  // Stored by the loading thread after each result is made (release), read before it is handed
+  // on (acquire).
+  std::atomic<int> resultsMade_{0};
+  std::unique_ptr<QThread> thread_;
 };
 
 }  // namespace zazav

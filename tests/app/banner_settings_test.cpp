@@ -56,7 +56,7 @@ void WriteTransparentPNG(const QString& path, int width, int height) {
   QVERIFY(image.save(path, "PNG"));
 }
 
-QStringList Names(const TForm1& form) {
+QStringList Names(const TMainWindow& form) {
   QStringList names;
   for (const auto& slot : form.ImageSlots()) {
     names << QFileInfo(QString::fromStdString(slot->FileName())).fileName();
@@ -174,12 +174,12 @@ class BannerSettingsTest : public QObject {
     files << misnamed;
 
     TSettingsStore store(conf);
-    TForm1 main;
-    TForm2 composer;
+    TMainWindow main;
+    TComposerWindow composer;
     main.SetComposer(&composer);
     main.SetSettingsStore(&store);
-    QCOMPARE(main.findChild<QComboBox*>("ComboBox1")->currentIndex(), 2);
-    QVERIFY(main.findChild<QSpinBox*>("SpinEdit2")->isEnabled());
+    QCOMPARE(main.findChild<QComboBox*>("SizeChoice")->currentIndex(), 2);
+    QVERIFY(main.findChild<QSpinBox*>("WidthField")->isEnabled());
     QCOMPARE(main.SettingsSummary()->text(),
              QStringLiteral("맞추기 · #203040 · 2회 반복 · 크기 제한 없음"));
     main.AddFiles(files);
@@ -187,12 +187,12 @@ class BannerSettingsTest : public QObject {
     QCOMPARE(main.ImageCount(), files.size());
     main.SetPictureDelay(1, 20);
 
-    main.Button2Click();
+    main.FinishClicked();
     QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 30000);
     QVERIFY(!composer.BannerBytes().empty());
     const QString saved = dir.filePath("gui.gif");
     TDialogScript::Current().SaveAnswer = saved;
-    composer.Button1Click();
+    composer.SaveClicked();
 
     const QString cliOut = dir.filePath("cli.gif");
     std::vector<std::string> args{
@@ -210,8 +210,8 @@ class BannerSettingsTest : public QObject {
   void budgetIsKeptOrSaidToBeOutOfReach() {
     QTemporaryDir dir;
     const QStringList files = SamplePictures().mid(0, 3);
-    TForm1 main;
-    TForm2 composer;
+    TMainWindow main;
+    TComposerWindow composer;
     main.SetComposer(&composer);
     main.AddFiles(files);
     QTRY_VERIFY(!main.Loading());
@@ -221,7 +221,7 @@ class BannerSettingsTest : public QObject {
     main.SetBannerOptions({TBannerFit::bfStretch, clWhite, 0, 9000});
     QCOMPARE(main.SettingsSummary()->text(),
              QStringLiteral("늘이기 · #ffffff · 무한 반복 · 9 KB 이하"));
-    main.Button2Click();
+    main.FinishClicked();
     QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 60000);
     const std::vector<uint8_t> gui = composer.BannerBytes();
     QVERIFY(!gui.empty() && gui.size() <= 9000);
@@ -253,10 +253,10 @@ class BannerSettingsTest : public QObject {
 
     // Out of reach: said in a message, nothing to save.
     main.SetBannerOptions({TBannerFit::bfStretch, clWhite, 0, 500});
-    main.Button2Click();
+    main.FinishClicked();
     QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 60000);
     QVERIFY(composer.BannerBytes().empty());
-    QVERIFY(!composer.findChild<QPushButton*>("Button1")->isEnabled());
+    QVERIFY(!composer.findChild<QPushButton*>("SaveButton")->isEnabled());
     QCOMPARE(TDialogScript::Current().Messages.size(), 1);
     QVERIFY2(TDialogScript::Current().Messages[0].startsWith(
                  QStringLiteral("배너를 500 B 이하로 만들 수 없습니다")),
@@ -273,7 +273,7 @@ class BannerSettingsTest : public QObject {
     const QByteArray original = "[banner]\nloop=7\n";
     WriteText(conf, original);
     TSettingsStore store(conf);
-    TForm1 main;
+    TMainWindow main;
     main.SetSettingsStore(&store);
     main.show();
     QVERIFY(QTest::qWaitForWindowActive(&main));
@@ -330,11 +330,11 @@ class BannerSettingsTest : public QObject {
     WriteText(conf, "[dialogs]\nlastFolder=/srv/photos\n");
     TSettingsStore store(conf);
     {
-      TForm1 main;
+      TMainWindow main;
       main.SetSettingsStore(&store);
       QCOMPARE(LastPictureFolder(), QStringLiteral("/srv/photos"));
       TDialogScript::Current().OpenAnswers << WriteTestBitmaps(dir, 1);
-      main.Button1Click();
+      main.AddPicturesClicked();
       QTRY_COMPARE(main.ImageCount(), 1);
     }
     QCOMPARE(TSettingsStore(conf).Values().LastFolder, QDir(dir.path()).absolutePath());
@@ -344,7 +344,7 @@ class BannerSettingsTest : public QObject {
 
   void picturesMoveByDragAndByMenu() {
     QTemporaryDir dir;
-    TForm1 main;
+    TMainWindow main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.AddFiles(WriteTestBitmaps(dir, 4));
@@ -388,7 +388,7 @@ class BannerSettingsTest : public QObject {
 
   void aPictureKeepsItsOwnDelay() {
     QTemporaryDir dir;
-    TForm1 main;
+    TMainWindow main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.AddFiles(WriteTestBitmaps(dir, 3));
@@ -457,8 +457,8 @@ class BannerSettingsTest : public QObject {
     QVERIFY(InstallTranslations(QLocale(QLocale::English, QLocale::UnitedKingdom)));
     {
       QTemporaryDir dir;
-      TForm1 main;
-      TForm2 composer;
+      TMainWindow main;
+      TComposerWindow composer;
       main.SetComposer(&composer);
       // Files that do not load are named in the report after the batch, each with its reason.
       QFile bad(dir.filePath("bad.bmp"));
@@ -469,7 +469,8 @@ class BannerSettingsTest : public QObject {
       QTRY_VERIFY(!main.Loading());
       QTRY_COMPARE(script.Messages.size(), 1);
       QCOMPARE(main.windowTitle(), QStringLiteral("Product zazav v 1.0"));
-      QCOMPARE(main.findChild<QPushButton*>("Button1")->text(), QStringLiteral("Add pictures"));
+      QCOMPARE(main.findChild<QPushButton*>("AddPicturesButton")->text(),
+               QStringLiteral("Add pictures"));
       QCOMPARE(main.SettingsSummary()->text(),
                QStringLiteral("Stretch · #ffffff · Loop forever · no size limit"));
       main.ShowThumbnailMenu(0, QPoint(0, 0));
@@ -479,7 +480,7 @@ class BannerSettingsTest : public QObject {
       }
       QCOMPARE(settings->windowTitle(), QStringLiteral("Banner settings"));
       settings->reject();
-      main.Button2Click();
+      main.FinishClicked();
       QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 30000);
       for (const QString& text : shownTexts(composer)) QVERIFY2(!hangul(text), qPrintable(text));
       QVERIFY(composer.windowTitle().startsWith(QStringLiteral("Done (")));
@@ -489,18 +490,18 @@ class BannerSettingsTest : public QObject {
       composer.close();
 
       // Refused typing: the size hint, a field's range in its tooltip and in the message.
-      TForm1 typed;
+      TMainWindow typed;
       typed.SetComposer(&composer);
       typed.AddFiles(WriteTestBitmaps(dir, 1));
       QTRY_VERIFY(!typed.Loading());
-      auto* combo = typed.findChild<QComboBox*>("ComboBox1");
+      auto* combo = typed.findChild<QComboBox*>("SizeChoice");
       QTest::keyClicks(combo->lineEdit(), "50 x 50");
-      typed.Button2Click();
+      typed.FinishClicked();
       combo->setCurrentIndex(2);
       Q_EMIT combo->activated(2);
-      auto* width = typed.findChild<QSpinBox*>("SpinEdit2");
+      auto* width = typed.findChild<QSpinBox*>("WidthField");
       width->findChild<QLineEdit*>()->setText("50");
-      typed.Button2Click();
+      typed.FinishClicked();
       QCOMPARE(script.Messages.size(), 3);
       QVERIFY(!width->toolTip().isEmpty());
       for (const QString& text : shownTexts(typed)) QVERIFY2(!hangul(text), qPrintable(text));
@@ -509,8 +510,9 @@ class BannerSettingsTest : public QObject {
       QVERIFY2(script.Messages[2].contains("from 90 to 999"), qPrintable(script.Messages[2]));
     }
     RemoveTranslations();
-    TForm1 korean;
-    QCOMPARE(korean.findChild<QPushButton*>("Button1")->text(), QStringLiteral("이미지 추가"));
+    TMainWindow korean;
+    QCOMPARE(korean.findChild<QPushButton*>("AddPicturesButton")->text(),
+             QStringLiteral("이미지 추가"));
   }
 };
 
