@@ -42,6 +42,8 @@ class TComposerWindow : public QWidget {
   void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
                       int64_t maxBytes = 0);
   bool Composing() const { return job_ != nullptr; }
+  // Whether a stopped composition has yet to end (its threads are still at work).
+  bool WindingDown() const { return jobs_.size() > (job_ != nullptr ? 1U : 0U); }
   // Frames shown in the preview while the current composition runs.
   int FramesShown() const { return framesShown_; }
   // Frames the latest composition has made so far, also after it was stopped: it stops at the

@@ -95,7 +95,7 @@ class ComposerWindowTest : public QObject {
       QCOMPARE(save->geometry(), QRect((w - 81) / 2, 8, 81, 33));
       QCOMPARE(save->text(), QStringLiteral("저 장"));
       QVERIFY(!save->isEnabled());  // while composing
-      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
       QVERIFY(save->isEnabled());
       QVERIFY(form.windowTitle().startsWith(QStringLiteral("완료 (")));
     }
@@ -113,7 +113,7 @@ class ComposerWindowTest : public QObject {
     QTest::mouseClick(main.findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
     QVERIFY(composer.isVisible());
     QCOMPARE(composer.size(), QSize(114, 163));
-    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
   }
 
   void savedBannerEqualsTheCommandLine() {
@@ -122,12 +122,12 @@ class ComposerWindowTest : public QObject {
     QVERIFY(files.size() >= 3);
     TComposerWindow form;
     form.ShowAndCompose(SlotsOf(files), Banner(120, 95, 7));
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
     QVERIFY(form.FramesShown() >= 1);  // frames were shown while they were being made
     QVERIFY(form.Preview()->Animation() != nullptr);
     QCOMPARE(form.Preview()->Animation()->Frames().Count(), files.size());
     // The painter plays it: frames go on being painted onto the preview.
-    QTRY_VERIFY_WITH_TIMEOUT(form.Preview()->FramesPainted() > files.size(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.Preview()->FramesPainted() > files.size(), kPatience);
 
     const QString saved = dir.filePath("banner.gif");
     TDialogScript::Current().SaveAnswer = saved;
@@ -154,7 +154,7 @@ class ComposerWindowTest : public QObject {
     QTemporaryDir dir;
     TComposerWindow form;
     form.ShowAndCompose(SlotsOf(WriteTestBitmaps(dir, 2)), Banner(90, 90, 3));
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
     const QStringList before = QDir(dir.path()).entryList(QDir::Files);
     TDialogScript::Current().SaveAnswer.clear();
     QTest::mouseClick(form.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
@@ -167,7 +167,7 @@ class ComposerWindowTest : public QObject {
     QTemporaryDir dir;
     TComposerWindow form;
     form.ShowAndCompose(SlotsOf(WriteTestBitmaps(dir, 1)), Banner(90, 90, 3));
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
     TDialogScript::Current().SaveAnswer = dir.filePath("no/such/folder/banner.gif");
     QTest::mouseClick(form.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
     QVERIFY(form.isVisible());
@@ -203,7 +203,8 @@ class ComposerWindowTest : public QObject {
     // The composition was stopped, not left to finish in the background: its threads are gone
     // and it never made its last frames (each of 999 x 999 takes far longer than the close).
     QVERIFY2(form.FramesMade() < 40, qPrintable(QString::number(form.FramesMade())));
-    QTest::qWait(20);
+    // Once the stopped composition has told its end, the caption still says nothing of it.
+    QTRY_VERIFY_WITH_TIMEOUT(!form.WindingDown(), kPatience);
     QCOMPARE(form.windowTitle(), QStringLiteral("완료"));
     QVERIFY(TDialogScript::Current().Messages.isEmpty());  // a cancel is not an error
   }
@@ -239,7 +240,7 @@ class ComposerWindowTest : public QObject {
       const auto* scroller = form.findChild<QScrollArea*>("PreviewScroller");
       QCOMPARE(scroller->horizontalScrollBar()->isVisible(), c.width + 24 > area.width());
       QCOMPARE(scroller->verticalScrollBar()->isVisible(), c.height + 73 > area.height());
-      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 60000);
+      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
       QCOMPARE(form.Preview()->Surface().Width(), c.width);  // never scaled
     }
   }
@@ -252,7 +253,7 @@ class ComposerWindowTest : public QObject {
     QStringList captions;
     connect(&form, &QWidget::windowTitleChanged, [&](const QString& t) { captions << t; });
     form.ShowAndCompose(slots, Banner(200, 200, 3));
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
     QVERIFY2(captions.size() >= 2, qPrintable(captions.join('|')));
     QCOMPARE(captions.first(), QStringLiteral("만드는 중 0/6"));
     QCOMPARE(captions.last(),
@@ -276,11 +277,16 @@ class ComposerWindowTest : public QObject {
     for (const auto& [key, modifiers] :
          {std::pair{Qt::Key_S, Qt::ControlModifier}, std::pair{Qt::Key_Return, Qt::NoModifier}}) {
       script.SaveCalls = 0;
+      // Active before the composition starts: from then on nothing runs the event loop until the
+      // key is sent, so the composition's end cannot come first, however quick it is.
+      form.show();
+      form.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&form, kPatience));
       form.ShowAndCompose(slots, Banner(90, 90, 3));
-      QVERIFY(QTest::qWaitForWindowActive(&form));
+      QVERIFY(form.Composing());
       QTest::keyClick(&form, key, modifiers);
       QCOMPARE(script.SaveCalls, 0);  // not while composing
-      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
       QTest::keyClick(&form, key, modifiers);
       QCOMPARE(script.SaveCalls, 1);
       QVERIFY(!form.isVisible());
@@ -300,7 +306,7 @@ class ComposerWindowTest : public QObject {
     main.show();
     QVERIFY(main.LoadImageFile(WriteTestBitmaps(dir, 1)[0]));
     QTest::mouseClick(main.findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
     composer.close();  // closing the composer keeps the banner
     QVERIFY(composer.UnsavedBanner());
     script.AskAnswer = false;

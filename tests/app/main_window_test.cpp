@@ -136,12 +136,12 @@ class MainWindowTest : public QObject {
     script.OpenAnswers = files;
     for (int i = 0; i < 40; ++i) {
       QTest::mouseClick(form.findChild<QPushButton*>("AddPicturesButton"), Qt::LeftButton);
-      QTRY_COMPARE(form.ImageCount(), i + 1);
+      QTRY_COMPARE_WITH_TIMEOUT(form.ImageCount(), i + 1, kPatience);
       QCOMPARE(form.DrawGrid()->Col(), i);  // the newest is the current column
       // The dialog starts in the folder of the last file chosen.
       QCOMPARE(script.OpenFolder, i == 0 ? QString() : QFileInfo(files[0]).absolutePath());
     }
-    QTRY_VERIFY(!form.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Loading(), kPatience);
     QCOMPARE(form.DrawGrid()->ColCount(), 40);
     QCOMPARE(script.OpenCalls, 40);
     QVERIFY(script.Messages.isEmpty());
@@ -157,10 +157,10 @@ class MainWindowTest : public QObject {
     const QStringList files = WriteTestBitmaps(dir, 45);
     TMainWindow form;
     Drop(form, files);
-    QTRY_VERIFY(!form.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Loading(), kPatience);
     QCOMPARE(Names(form), files.mid(0, 40));
     const QStringList& messages = TDialogScript::Current().Messages;
-    QTRY_COMPARE(messages.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, kPatience);
     for (int i = 40; i < 45; ++i) {
       QVERIFY2(messages[0].contains(QFileInfo(files[i]).fileName() + ": 이미지는 최대 40개"),
                qPrintable(messages[0]));
@@ -219,11 +219,11 @@ class MainWindowTest : public QObject {
     dropped << good[1] << good[2];
     TMainWindow form;
     Drop(form, dropped);
-    QTRY_VERIFY(!form.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Loading(), kPatience);
     // Every good file is in, in order, and nothing else took a slot.
     QCOMPARE(Names(form), good);
     const QStringList& messages = TDialogScript::Current().Messages;
-    QTRY_COMPARE(messages.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, kPatience);
     QVERIFY(messages[0].startsWith(QStringLiteral("다음 파일은 추가하지 않았습니다:")));
     for (const Bad& b : bad) {
       const QString line = QFileInfo(b.file).fileName() + ": " + QString::fromUtf8(b.reason);
@@ -233,7 +233,7 @@ class MainWindowTest : public QObject {
     TDialogScript::Current().Messages.clear();
     TDialogScript::Current().OpenAnswers = {bad[0].file};
     QTest::mouseClick(form.findChild<QPushButton*>("AddPicturesButton"), Qt::LeftButton);
-    QTRY_COMPARE(TDialogScript::Current().Messages.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(TDialogScript::Current().Messages.size(), 1, kPatience);
     QCOMPARE(form.ImageCount(), 3);
   }
 
@@ -257,17 +257,17 @@ class MainWindowTest : public QObject {
     form.AddFiles(files);
     bool posted = false;
     QTimer::singleShot(0, &form, [&] { posted = true; });
-    QTRY_VERIFY(posted);
+    QTRY_VERIFY_WITH_TIMEOUT(posted, kPatience);
     QVERIFY(form.Loading());
     QCOMPARE(form.ImageCount(), 0);
     QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0 - 불러오는 중 0/3"));
     QTest::mouseClick(form.findChild<QPushButton*>("AddPicturesButton"), Qt::LeftButton);
     QCOMPARE(TDialogScript::Current().OpenCalls, 1);
     allowed = 1;
-    QTRY_COMPARE(form.ImageCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(form.ImageCount(), 1, kPatience);
     QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0 - 불러오는 중 1/3"));
     allowed = 3;
-    QTRY_VERIFY(!form.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Loading(), kPatience);
     QCOMPARE(Names(form), files);
     QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0"));
     QVERIFY(TDialogScript::Current().Messages.isEmpty());
@@ -285,7 +285,7 @@ class MainWindowTest : public QObject {
       return TImageSlot::Load(name);
     });
     form.AddFiles(files);
-    QTRY_VERIFY(form.ImageCount() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(form.ImageCount() >= 1, kPatience);
     QVERIFY(form.close());
     QVERIFY(!form.Loading());
     const int made = calls;
@@ -425,7 +425,7 @@ class MainWindowTest : public QObject {
         QVERIFY(script.Messages[0].contains("90 x 90") && script.Messages[0].contains("999 x 999"));
         QVERIFY(!combo->toolTip().isEmpty());
       }
-      QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
     }
     // A custom width out of range stays as typed after the field is left, and finish refuses it.
     combo->setCurrentIndex(2);
@@ -456,7 +456,7 @@ class MainWindowTest : public QObject {
     const QStringList files = WriteTestBitmaps(dir, 3);
     TMainWindow form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, kPatience));
     TThumbnailGrid* grid = form.DrawGrid();
     for (const QString& f : files) QVERIFY(form.LoadImageFile(f));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1).center());
