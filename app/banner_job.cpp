@@ -36,6 +36,7 @@ TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings, in
 TBannerJob::~TBannerJob() {
   Cancel();
   thread_->wait();
+  threadDone_.load(std::memory_order_acquire);  // all the thread did happened before
 }
 
 void TBannerJob::Run(const TBannerSettings& settings, int64_t maxBytes) {
@@ -74,6 +75,7 @@ void TBannerJob::Run(const TBannerSettings& settings, int64_t maxBytes) {
   }
   ended_.store(true, std::memory_order_release);
   Q_EMIT WorkEnded();
+  threadDone_.store(true, std::memory_order_release);
 }
 
 }  // namespace zazav

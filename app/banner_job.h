@@ -74,6 +74,8 @@ class TBannerJob : public QObject {
   // kept (release), read before they are handed on (acquire).
   std::atomic<int> framesMade_{0};
   std::atomic<bool> ended_{false};
+  // The composing thread's last act, read once the thread has ended.
+  std::atomic<bool> threadDone_{false};
   bool done_ = false;
   std::exception_ptr error_;
   std::vector<uint8_t> bytes_;

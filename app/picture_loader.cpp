@@ -38,14 +38,18 @@ TLoadResult LoadPictureResult(const QString& fileName, const TPictureSource& sou
 
 TPictureLoader::TPictureLoader(const QStringList& fileNames, TPictureSource source, int threads,
                                QObject* parent)
-    : QObject(parent), fileNames_(fileNames), source_(std::move(source)) {
+    : QObject(parent),
+      fileNames_(fileNames),
+      source_(std::move(source)),
+      results_(static_cast<size_t>(fileNames_.size())) {
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // Emitted on the loading thread, delivered on this one; nothing is delivered after a cancel,
   // nor once the loader is destroyed.
   connect(
       this, &TPictureLoader::ResultReady, this,
-      [this](int index, const TLoadResult& result) {
-        resultsMade_.load(std::memory_order_acquire);  // the result was made before
+      [this](int index) {
+        resultsMade_.load(std::memory_order_acquire);  // the result was kept before
+        const TLoadResult result = std::move(results_[static_cast<size_t>(index)]);
         if (!cancelled_) Q_EMIT Loaded(index, result);
       },
       Qt::QueuedConnection);
@@ -63,6 +67,7 @@ TPictureLoader::TPictureLoader(const QStringList& fileNames, TPictureSource sour
 TPictureLoader::~TPictureLoader() {
   Cancel();
   thread_->wait();
+  threadDone_.load(std::memory_order_acquire);  // all the thread did happened before
 }
 
 void TPictureLoader::Run(int threads) {
@@ -72,17 +77,19 @@ void TPictureLoader::Run(int threads) {
         count, std::min(threads, count),
         [this](int&, int index) {
           if (cancelled_) throw EAbort("Loading cancelled");
-          return LoadPictureResult(fileNames_[index], source_);
+          return LoadPictureResult(fileNames_.at(index), source_);
         },
         [this](int index, TLoadResult result) {
           if (cancelled_) throw EAbort("Loading cancelled");
+          results_[static_cast<size_t>(index)] = std::move(result);
           resultsMade_.store(index + 1, std::memory_order_release);
-          Q_EMIT ResultReady(index, result);
+          Q_EMIT ResultReady(index);
         });
+    Q_EMIT WorkEnded();
   } catch (...) {
-    return;  // cancelled: nothing more is reported
+    // Cancelled: nothing more is reported.
   }
-  Q_EMIT WorkEnded();
+  threadDone_.store(true, std::memory_order_release);
 }
 
 }  // namespace zazav

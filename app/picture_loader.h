@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/image_slots.h"
 
@@ -55,18 +56,22 @@ class TPictureLoader : public QObject {
 
   // The loading thread's hand-over, queued to the loader's own thread; receivers take Loaded and
   // Finished.
-  void ResultReady(int index, const zazav::TLoadResult& result);
+  void ResultReady(int index);
   void WorkEnded();
 
  private:
   void Run(int threads);
 
-  QStringList fileNames_;
+  // Read by several workers at once: const, so that no access detaches it.
+  const QStringList fileNames_;
   TPictureSource source_;
   std::atomic<bool> cancelled_{false};
-  // Stored by the loading thread after each result is made (release), read before it is handed
-  // on (acquire).
+  // Each file's result, kept by the loading thread until this thread hands it on; resultsMade_ is
+  // stored after each is kept (release) and read before it is taken (acquire), threadDone_ is
+  // the loading thread's last act, read once the thread has ended.
+  std::vector<TLoadResult> results_;
   std::atomic<int> resultsMade_{0};
+  std::atomic<bool> threadDone_{false};
   std::unique_ptr<QThread> thread_;
 };
 
