@@ -1,6 +1,6 @@
 #include "app/banner_job.h"
 
-#include "app/application.h"
+#include "app/bitmap_image.h"
 #include "banner/picture_source.h"
 #include "gif/gif_image.h"
 #include "platform/exceptions.h"
@@ -9,22 +9,34 @@
 namespace zazav {
 
 TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings, int64_t maxBytes,
-                       TFrameEvent onFrame, TDoneEvent onDone)
-    : slots_(std::move(slots)), onFrame_(std::move(onFrame)), onDone_(std::move(onDone)) {
-  thread_ = std::thread([this, settings, maxBytes] { Run(settings, maxBytes); });
+                       QObject* parent)
+    : QObject(parent), slots_(std::move(slots)) {
+  // Emitted on the composing thread, delivered on this one: FrameMade and Finished always come
+  // from the job's own thread, and not at all once it is destroyed.
+  connect(
+      this, &TBannerJob::FrameReady, this,
+      [this](int index, int count, const QImage& frame) {
+        framesMade_.load(std::memory_order_acquire);  // the frame's copy was made before
+        Q_EMIT FrameMade(index, count, frame);
+      },
+      Qt::QueuedConnection);
+  connect(
+      this, &TBannerJob::WorkEnded, this,
+      [this] {
+        ended_.load(std::memory_order_acquire);  // the results were kept before
+        done_ = true;
+        Q_EMIT Finished();
+      },
+      Qt::QueuedConnection);
+  thread_.reset(QThread::create([this, settings, maxBytes] { Run(settings, maxBytes); }));
+  thread_->setObjectName(QStringLiteral("BannerJob"));
+  thread_->start();
 }
 
 TBannerJob::~TBannerJob() {
   Cancel();
-  Join();
-}
-
-void TBannerJob::Join() {
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-}
-
-std::unique_ptr<TGIFImage> TBannerJob::TakeImage() {
-  return std::move(image_);
+  thread_->wait();
+  threadDone_.load(std::memory_order_acquire);  // all the thread did happened before
 }
 
 void TBannerJob::Run(const TBannerSettings& settings, int64_t maxBytes) {
@@ -36,7 +48,9 @@ void TBannerJob::Run(const TBannerSettings& settings, int64_t maxBytes) {
     };
     const TBannerFrameEvent frame = [this](int index, int count, const TBitmap& reduced) {
       if (cancelled_) throw EAbort("Composing cancelled");
-      if (onFrame_) onFrame_(index, count, reduced);
+      QImage copy = BitmapImage(reduced).copy();
+      framesMade_.store(index + 1, std::memory_order_release);
+      Q_EMIT FrameReady(index, count, copy);
     };
     const int count = static_cast<int>(slots_.size());
     if (maxBytes > 0) {
@@ -45,23 +59,23 @@ void TBannerJob::Run(const TBannerSettings& settings, int64_t maxBytes) {
             if (cancelled_) throw EAbort("Composing cancelled");
           });
       if (cancelled_) throw EAbort("Composing cancelled");
-      image_ = std::move(fitted.Banner);
+      budgetMissed_ = fitted.Banner == nullptr;
       bytes_ = std::move(fitted.Bytes);
-      budgetMissed_ = image_ == nullptr;
+      fitted.Banner.reset();
       choice_ = std::move(fitted);
     } else {
       TMemoryStream output;
-      image_ = ComposeBanner(count, source, settings, frame, &output);
+      ComposeBanner(count, source, settings, frame, &output);
       bytes_ = output.TakeBytes();
       choice_.Colors = settings.Colors;
     }
   } catch (...) {
     error_ = std::current_exception();
-    image_.reset();
     bytes_.clear();
   }
-  done_ = true;
-  if (onDone_) onDone_();
+  ended_.store(true, std::memory_order_release);
+  Q_EMIT WorkEnded();
+  threadDone_.store(true, std::memory_order_release);
 }
 
 }  // namespace zazav

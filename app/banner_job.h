@@ -1,15 +1,15 @@
-// One composition of the collected pictures, run off the user-interface thread: the composer
-// and its worker threads make the frames, and the finished banner's GIF image and file bytes are
-// kept for the window that asked for them.
+// One composition of the collected pictures, run on a Qt thread of its own: the composer and its
+// worker threads make the frames, which come back to the thread that owns the job as queued
+// signals, and the finished banner's file bytes are kept for the window that asked for them.
 #pragma once
 
+#include <QImage>
+#include <QObject>
+#include <QThread>
 #include <atomic>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "app/image_slots.h"
@@ -18,39 +18,34 @@
 
 namespace zazav {
 
-class TGIFImage;
+class TBannerJob : public QObject {
+  Q_OBJECT
 
-class TBannerJob {
  public:
-  // Called on the composing thread for each frame in order, with the reduced frame bitmap (valid
-  // only during the call).
-  using TFrameEvent = std::function<void(int index, int count, const TBitmap& reduced)>;
-  // Called on the composing thread as the last thing it does, whether the composition succeeded,
-  // failed or was cancelled.
-  using TDoneEvent = std::function<void()>;
-
   // Starts composing slots (1 to 40) with settings at once; with maxBytes above 0 within that
-  // file size, as ComposeBannerWithinBudget does.
+  // file size, as ComposeBannerWithinBudget does. The signals reach receivers on the thread that
+  // made the job.
   TBannerJob(TImageSlotList slots, const TBannerSettings& settings, int64_t maxBytes,
-             TFrameEvent onFrame, TDoneEvent onDone);
-  // Cancels and waits for the composing thread.
-  ~TBannerJob();
+             QObject* parent = nullptr);
+  // Cancels and waits for the composing thread to end.
+  ~TBannerJob() override;
   TBannerJob(const TBannerJob&) = delete;
   TBannerJob& operator=(const TBannerJob&) = delete;
 
   // Asks the composition to stop: it ends at the next picture or frame with EAbort.
   void Cancel() { cancelled_ = true; }
   bool Cancelled() const { return cancelled_; }
-  // Waits for the composing thread to end (at once when it has).
-  void Join();
+  // Whether Finished has been emitted.
   bool Done() const { return done_; }
+  // Frames the composition has made so far (read from any thread); also after a cancel, which
+  // stops it at the frame in hand.
+  int FramesMade() const { return framesMade_; }
 
-  // After Done: the failure (EAbort when cancelled), or the banner and its file bytes.
+  // After Finished: the failure (EAbort when cancelled), or the banner's file bytes.
   std::exception_ptr Error() const { return error_; }
-  std::unique_ptr<TGIFImage> TakeImage();
   std::vector<uint8_t> TakeBytes() { return std::move(bytes_); }
-  // After Done without Error: the colours per frame of the banner, and, under a budget the banner
-  // does not fit (no image nor bytes then), the smallest size met (0: not known).
+  // After Finished without Error: the colours per frame of the banner, and, under a budget the
+  // banner does not fit (no bytes then), the smallest size met (0: not known).
   int Colors() const { return choice_.Colors; }
   bool BudgetMissed() const { return budgetMissed_; }
   int64_t SmallestSize() const { return choice_.SmallestSize; }
@@ -58,20 +53,35 @@ class TBannerJob {
   // one only Colors is set.
   const TBannerBudgetResult& Choice() const { return choice_; }
 
+ Q_SIGNALS:
+  // Each frame in order as the composer reduced it, as a copy of its own (8-bit, its palette as
+  // the colour table); index counts from 0 to count - 1.
+  void FrameMade(int index, int count, const QImage& frame);
+  // The last signal of the job, whether the composition succeeded, failed or was cancelled.
+  void Finished();
+
+  // The composing thread's hand-over, queued to the job's own thread; receivers take FrameMade
+  // and Finished.
+  void FrameReady(int index, int count, const QImage& frame);
+  void WorkEnded();
+
  private:
   void Run(const TBannerSettings& settings, int64_t maxBytes);
 
   TImageSlotList slots_;
-  TFrameEvent onFrame_;
-  TDoneEvent onDone_;
   std::atomic<bool> cancelled_{false};
-  std::atomic<bool> done_{false};
+  // Stored by the composing thread after each frame's copy is made and after the results are
+  // kept (release), read before they are handed on (acquire).
+  std::atomic<int> framesMade_{0};
+  std::atomic<bool> ended_{false};
+  // The composing thread's last act, read once the thread has ended.
+  std::atomic<bool> threadDone_{false};
+  bool done_ = false;
   std::exception_ptr error_;
-  std::unique_ptr<TGIFImage> image_;
   std::vector<uint8_t> bytes_;
   bool budgetMissed_ = false;
   TBannerBudgetResult choice_;
-  std::thread thread_;
+  std::unique_ptr<QThread> thread_;
 };
 
 }  // namespace zazav

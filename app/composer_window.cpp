@@ -23,6 +23,7 @@
 #include "platform/atomic_file.h"
 #include "platform/exceptions.h"
 #include "platform/graphic.h"
+#include "platform/stream.h"
 
 namespace zazav {
 
@@ -35,8 +36,8 @@ constexpr int kImageInset = 12;  // inner border 10 + the sunken edge 2
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("Form2"));
+TComposerWindow::TComposerWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("ComposerWindow"));
   GIFDefaultDrawFlags |= dfDirectDraw;
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -45,42 +46,42 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   setWindowTitle(tr("완료"));
   setFont(KoreanFont({QStringLiteral("MS Sans Serif")}, 11));
 
-  panel1_ = new QFrame(this);
-  panel1_->setObjectName(QStringLiteral("Panel1"));
-  panel1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  panel1_->setLineWidth(2);
-  panel1_->setAutoFillBackground(true);
-  QPalette white = panel1_->palette();
+  previewPanel_ = new QFrame(this);
+  previewPanel_->setObjectName(QStringLiteral("PreviewPanel"));
+  previewPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  previewPanel_->setLineWidth(2);
+  previewPanel_->setAutoFillBackground(true);
+  QPalette white = previewPanel_->palette();
   white.setColor(QPalette::Window, Qt::white);
-  panel1_->setPalette(white);
+  previewPanel_->setPalette(white);
 
   // The preview scrolls when the window cannot be as large as the banner.
-  scroller_ = new QScrollArea(panel1_);
+  scroller_ = new QScrollArea(previewPanel_);
   scroller_->setObjectName(QStringLiteral("PreviewScroller"));
   scroller_->setFrameShape(QFrame::NoFrame);
   scroller_->setWidgetResizable(false);
   scroller_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   scroller_->setPalette(white);
-  imageAnimate_ = new TImageControl();
-  imageAnimate_->setObjectName(QStringLiteral("ImageAnimate"));
-  imageAnimate_->resize(90, 90);
-  scroller_->setWidget(imageAnimate_);
+  preview_ = new TImageControl();
+  preview_->setObjectName(QStringLiteral("Preview"));
+  preview_->resize(90, 90);
+  scroller_->setWidget(preview_);
 
-  panel2_ = new QFrame(this);
-  panel2_->setObjectName(QStringLiteral("Panel2"));
-  panel2_->setFrameStyle(QFrame::NoFrame);
+  buttonPanel_ = new QFrame(this);
+  buttonPanel_->setObjectName(QStringLiteral("ButtonPanel"));
+  buttonPanel_->setFrameStyle(QFrame::NoFrame);
 
-  button1_ = new QPushButton(tr("저 장"), panel2_);
-  button1_->setObjectName(QStringLiteral("Button1"));
-  button1_->setGeometry(16, kButtonTop, kButtonWidth, kButtonHeight);
-  button1_->setEnabled(false);
-  connect(button1_, &QPushButton::clicked, this,
-          [this] { RunGuarded(this, [this] { Button1Click(); }); });
+  saveButton_ = new QPushButton(tr("저 장"), buttonPanel_);
+  saveButton_->setObjectName(QStringLiteral("SaveButton"));
+  saveButton_->setGeometry(16, kButtonTop, kButtonWidth, kButtonHeight);
+  saveButton_->setEnabled(false);
+  connect(saveButton_, &QPushButton::clicked, this,
+          [this] { RunGuarded(this, [this] { SaveClicked(); }); });
   for (const QKeySequence& keys : {QKeySequence(QKeySequence::Save), QKeySequence(Qt::Key_Return),
                                    QKeySequence(Qt::Key_Enter)}) {
     auto* shortcut = new QShortcut(keys, this);
     connect(shortcut, &QShortcut::activated, this, [this] {
-      if (button1_->isEnabled()) RunGuarded(this, [this] { Button1Click(); });
+      if (saveButton_->isEnabled()) RunGuarded(this, [this] { SaveClicked(); });
     });
   }
 
@@ -91,26 +92,26 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   setGeometry(CentredOnScreen(*this, w, h));
 }
 
-TForm2::~TForm2() {
+TComposerWindow::~TComposerWindow() {
   CancelComposing();
   jobs_.clear();  // each waits for its thread
 }
 
-void TForm2::resizeEvent(QResizeEvent* event) {
+void TComposerWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int w = width();
   const int h = height();
-  panel1_->setGeometry(0, 0, w, h - kButtonPanelHeight);
+  previewPanel_->setGeometry(0, 0, w, h - kButtonPanelHeight);
   scroller_->setGeometry(kImageInset, kImageInset, w - 2 * kImageInset,
                          h - kButtonPanelHeight - 2 * kImageInset);
-  panel2_->setGeometry(0, h - kButtonPanelHeight, w, kButtonPanelHeight);
+  buttonPanel_->setGeometry(0, h - kButtonPanelHeight, w, kButtonPanelHeight);
   // Kept horizontally centred; the division truncates toward zero.
-  button1_->move((panel2_->width() - button1_->width()) / 2, kButtonTop);
+  saveButton_->move((buttonPanel_->width() - saveButton_->width()) / 2, kButtonTop);
 }
 
-void TForm2::ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
-                            int64_t maxBytes) {
-  imageAnimate_->resize(settings.Width, settings.Height);
+void TComposerWindow::ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
+                                     int64_t maxBytes) {
+  preview_->resize(settings.Width, settings.Height);
   const auto fit = [&] {
     const QSize largest = LargestClientSize(*this);
     // A side that does not fit gets a scroll bar, which the other side makes room for.
@@ -133,80 +134,62 @@ void TForm2::ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& 
   ComposeBanner(slots, settings, maxBytes);
 }
 
-void TForm2::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings,
-                           int64_t maxBytes) {
+void TComposerWindow::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings,
+                                    int64_t maxBytes) {
   CancelComposing();
-  imageAnimate_->Clear();
+  preview_->Clear();
   bytes_.clear();
   saved_ = false;
   frameCount_ = static_cast<int>(slots.size());
   setWindowTitle(CaptionForProgress(0, frameCount_));
   maxBytes_ = maxBytes;
-  button1_->setToolTip(QString());
-  button1_->setEnabled(false);
+  saveButton_->setToolTip(QString());
+  saveButton_->setEnabled(false);
   if (!waitCursor_) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     waitCursor_ = true;
   }
   const uint64_t generation = ++generation_;
   framesShown_ = 0;
-  {
-    std::lock_guard lock(pendingLock_);
-    pendingFrame_.reset();
-    framePosted_ = false;
-  }
-  // Each frame as the composer finishes it: only the newest waits to be shown, so a slow screen
-  // never queues frames up.
-  framesMade_ = std::make_shared<std::atomic<int>>(0);
-  auto onFrame = [this, generation, made = framesMade_](int index, int, const TBitmap& reduced) {
-    made->store(index + 1);
-    auto copy = std::make_unique<TBitmap>();
-    copy->Assign(&reduced);
-    std::lock_guard lock(pendingLock_);
-    pendingFrame_ = std::move(copy);
-    pendingIndex_ = index;
-    if (framePosted_) return;
-    framePosted_ = true;
-    QMetaObject::invokeMethod(
-        this, [this, generation] { ShowPendingFrame(generation); }, Qt::QueuedConnection);
-  };
-  auto onDone = [this] {
-    QMetaObject::invokeMethod(
-        this, [this] { JobsDone(); }, Qt::QueuedConnection);
-  };
-  auto job = std::make_unique<TBannerJob>(slots, settings, maxBytes, onFrame, onDone);
-  job_ = job.get();
+  auto job = std::make_unique<TBannerJob>(slots, settings, maxBytes);
+  // Each frame as the composer finishes it, and the end, queued to this thread; a composition
+  // that was stopped or replaced meanwhile shows nothing more.
+  connect(job.get(), &TBannerJob::FrameMade, this,
+          [this, generation](int index, int, const QImage& frame) {
+            RunGuarded(this, [&] { ShowFrame(generation, index, frame); });
+          });
+  TBannerJob* started = job.get();
+  // Queued once more, so that the job is released outside its own signal.
+  connect(
+      job.get(), &TBannerJob::Finished, this,
+      [this, started] { RunGuarded(this, [&] { JobFinished(started); }); }, Qt::QueuedConnection);
+  job_ = started;
+  lastJob_ = started;
   jobs_.push_back(std::move(job));
 }
 
-void TForm2::ShowPendingFrame(uint64_t generation) {
-  std::unique_ptr<TBitmap> frame;
-  int index = 0;
-  {
-    std::lock_guard lock(pendingLock_);
-    framePosted_ = false;
-    frame = std::move(pendingFrame_);
-    index = pendingIndex_;
-  }
-  if (generation != generation_ || job_ == nullptr || frame == nullptr) return;
-  imageAnimate_->ShowBitmap(*frame);
+void TComposerWindow::ShowFrame(uint64_t generation, int index, const QImage& frame) {
+  if (generation != generation_ || job_ == nullptr) return;
+  preview_->ShowImage(frame);
   ++framesShown_;
   setWindowTitle(CaptionForProgress(index + 1, frameCount_));
 }
 
-void TForm2::JobsDone() {
-  std::unique_ptr<TBannerJob> current;
-  for (auto it = jobs_.begin(); it != jobs_.end();) {
-    if (!(*it)->Done()) {
-      ++it;
-      continue;
-    }
-    (*it)->Join();
-    if (it->get() == job_) current = std::move(*it);
-    it = jobs_.erase(it);
+int TComposerWindow::FramesMade() const {
+  for (const auto& job : jobs_) {
+    if (job.get() == lastJob_) return job->FramesMade();
   }
-  if (current == nullptr) return;  // only cancelled compositions have wound down
-  TBannerJob* done = current.get();
+  return lastFramesMade_;
+}
+
+void TComposerWindow::JobFinished(TBannerJob* finished) {
+  const auto it = std::find_if(jobs_.begin(), jobs_.end(),
+                               [finished](const auto& job) { return job.get() == finished; });
+  if (it == jobs_.end()) return;
+  const std::unique_ptr<TBannerJob> done = std::move(*it);
+  jobs_.erase(it);
+  if (done.get() == lastJob_) lastFramesMade_ = done->FramesMade();
+  if (done.get() != job_) return;  // a stopped composition has wound down
   job_ = nullptr;
   EndComposing();
   setWindowTitle(tr("완료"));
@@ -231,7 +214,7 @@ void TForm2::JobsDone() {
                            .arg(kMinBannerColors)
                            .arg(need);
     setWindowTitle(tr("완료 (크기 초과)"));
-    button1_->setToolTip(lastComposition_);
+    saveButton_->setToolTip(lastComposition_);
     Dialogs().ShowMessage(this,
                           tr("배너를 %1 이하로 만들 수 없습니다. 가장 적은 %2색으로도 %3입니다.")
                               .arg(TSettingsWindow::BudgetText(maxBytes_))
@@ -240,7 +223,11 @@ void TForm2::JobsDone() {
     return;
   }
   bytes_ = done->TakeBytes();
-  imageAnimate_->Play(done->TakeImage());
+  // The preview plays the banner as any viewer would: read from its file's bytes.
+  auto banner = std::make_unique<TGIFImage>();
+  TMemoryStream file(bytes_);
+  banner->LoadFromStream(file);
+  preview_->Play(std::move(banner));
   const int64_t size = static_cast<int64_t>(bytes_.size());
   if (maxBytes_ > 0) {
     lastComposition_ = tr("%1 이하: %2, %3")
@@ -251,18 +238,18 @@ void TForm2::JobsDone() {
     lastComposition_ = tr("%1색, %2").arg(done->Colors()).arg(TSettingsWindow::MeasuredText(size));
     setWindowTitle(CaptionForSize(size));
   }
-  button1_->setToolTip(lastComposition_);
-  button1_->setEnabled(true);
+  saveButton_->setToolTip(lastComposition_);
+  saveButton_->setEnabled(true);
 }
 
-void TForm2::EndComposing() {
+void TComposerWindow::EndComposing() {
   if (waitCursor_) {
     QApplication::restoreOverrideCursor();
     waitCursor_ = false;
   }
 }
 
-void TForm2::CancelComposing() {
+void TComposerWindow::CancelComposing() {
   if (job_ != nullptr) {
     job_->Cancel();
     setWindowTitle(tr("완료"));
@@ -272,17 +259,17 @@ void TForm2::CancelComposing() {
   EndComposing();
 }
 
-QString TForm2::CaptionForProgress(int made, int count) {
+QString TComposerWindow::CaptionForProgress(int made, int count) {
   return tr("만드는 중 %1/%2").arg(made).arg(count);
 }
 
-QString TForm2::SizeText(int64_t bytes) {
+QString TComposerWindow::SizeText(int64_t bytes) {
   const int64_t kb = (bytes + 999) / 1000;
   if (kb < 1000) return QStringLiteral("%1 KB").arg(kb);
   return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1);
 }
 
-QString TForm2::ChoiceText(const TBannerBudgetResult& choice) {
+QString TComposerWindow::ChoiceText(const TBannerBudgetResult& choice) {
   QString text = tr("프레임당 %1색").arg(choice.Colors);
   if (!choice.FrameColors.empty()) {
     const auto [fewest, most] =
@@ -298,11 +285,11 @@ QString TForm2::ChoiceText(const TBannerBudgetResult& choice) {
   return text;
 }
 
-QString TForm2::CaptionForSize(int64_t bytes) {
+QString TComposerWindow::CaptionForSize(int64_t bytes) {
   return tr("완료 (%1)").arg(SizeText(bytes));
 }
 
-void TForm2::Button1Click() {
+void TComposerWindow::SaveClicked() {
   if (bytes_.empty()) return;
   const std::type_index gifClass(typeid(TGIFImage));
   const QString suffix = QString::fromStdString(TPicture::GraphicExtension(gifClass));
@@ -317,10 +304,10 @@ void TForm2::Button1Click() {
   close();
 }
 
-void TForm2::closeEvent(QCloseEvent* event) {
-  imageAnimate_->Clear();
+void TComposerWindow::closeEvent(QCloseEvent* event) {
+  preview_->Clear();
   CancelComposing();
-  button1_->setEnabled(!bytes_.empty());
+  saveButton_->setEnabled(!bytes_.empty());
   QWidget::closeEvent(event);
 }
 

@@ -1,13 +1,11 @@
-// The composer window (Form2): composes the collected pictures into the banner off the
+// The composer window: composes the collected pictures into the banner off the
 // user-interface thread, shows the frames as they are made, plays the finished banner and saves
 // it.
 #pragma once
 
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "app/image_slots.h"
@@ -15,6 +13,7 @@
 #include "banner/budget_search.h"
 
 class QFrame;
+class QImage;
 class QPushButton;
 class QScrollArea;
 
@@ -23,7 +22,7 @@ namespace zazav {
 class TBannerJob;
 class TImageControl;
 
-class TForm2 : public QWidget {
+class TComposerWindow : public QWidget {
   Q_OBJECT
 
  public:
@@ -33,8 +32,8 @@ class TForm2 : public QWidget {
   static constexpr int kButtonPanelHeight = 49;
 
   // Creating the window adds dfDirectDraw to the process-wide draw flags.
-  explicit TForm2(QWidget* parent = nullptr);
-  ~TForm2() override;
+  explicit TComposerWindow(QWidget* parent = nullptr);
+  ~TComposerWindow() override;
 
   // Sizes the window for a banner of settings' size, shows it and composes slots (1 to 40); with
   // maxBytes above 0 within that file size (fewer colours per frame when needed). The window
@@ -43,11 +42,13 @@ class TForm2 : public QWidget {
   void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
                       int64_t maxBytes = 0);
   bool Composing() const { return job_ != nullptr; }
+  // Whether a stopped composition has yet to end (its threads are still at work).
+  bool WindingDown() const { return jobs_.size() > (job_ != nullptr ? 1U : 0U); }
   // Frames shown in the preview while the current composition runs.
   int FramesShown() const { return framesShown_; }
   // Frames the latest composition has made so far, also after it was stopped: it stops at the
   // frame in hand.
-  int FramesMade() const { return framesMade_ ? framesMade_->load() : 0; }
+  int FramesMade() const;
   // The file bytes of the last finished banner (empty when there is none).
   const std::vector<uint8_t>& BannerBytes() const { return bytes_; }
   // A finished banner that has not been saved.
@@ -59,9 +60,9 @@ class TForm2 : public QWidget {
 
   // "저 장" (also Return and Ctrl+S): asks for a file and writes the banner there; closes the
   // window unless writing failed.
-  void Button1Click();
+  void SaveClicked();
 
-  TImageControl* ImageAnimate() const { return imageAnimate_; }
+  TImageControl* Preview() const { return preview_; }
 
   // The caption for a finished banner of that many bytes, e.g. "완료 (38 KB)", in KB of 1000
   // bytes (as the command line's --max-size counts them), rounded up.
@@ -83,34 +84,29 @@ class TForm2 : public QWidget {
  private:
   void ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings,
                      int64_t maxBytes);
-  void ShowPendingFrame(uint64_t generation);
-  void JobsDone();
+  void ShowFrame(uint64_t generation, int index, const QImage& frame);
+  void JobFinished(TBannerJob* finished);
   void CancelComposing();
   void EndComposing();
 
-  QFrame* panel1_ = nullptr;
+  QFrame* previewPanel_ = nullptr;
   QScrollArea* scroller_ = nullptr;
-  TImageControl* imageAnimate_ = nullptr;
-  QFrame* panel2_ = nullptr;
-  QPushButton* button1_ = nullptr;
+  TImageControl* preview_ = nullptr;
+  QFrame* buttonPanel_ = nullptr;
+  QPushButton* saveButton_ = nullptr;
 
   std::vector<std::unique_ptr<TBannerJob>> jobs_;  // the current one and any still winding down
   TBannerJob* job_ = nullptr;                      // the current composition
   uint64_t generation_ = 0;                        // counts compositions
   bool waitCursor_ = false;
   int framesShown_ = 0;
-  std::shared_ptr<std::atomic<int>> framesMade_;  // shared with the composing thread
+  const TBannerJob* lastJob_ = nullptr;  // the latest composition, while it is in jobs_
+  int lastFramesMade_ = 0;               // its frames, once it has ended
   int frameCount_ = 0;
   std::vector<uint8_t> bytes_;
   bool saved_ = false;
   int64_t maxBytes_ = 0;  // the budget of the current composition
   QString lastComposition_;
-
-  // The newest frame made by the composing thread and not yet shown.
-  std::mutex pendingLock_;
-  std::unique_ptr<TBitmap> pendingFrame_;
-  int pendingIndex_ = 0;
-  bool framePosted_ = false;
 };
 
 }  // namespace zazav

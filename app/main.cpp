@@ -37,16 +37,17 @@ int main(int argc, char** argv) {
   }
 
   TSettingsStore settings(TSettingsStore::DefaultPath());
-  TForm1 form1;
-  TForm2 form2;
-  form1.SetComposer(&form2);
-  form1.SetSettingsStore(&settings);
-  form1.show();
+  TMainWindow mainWindow;
+  TComposerWindow composer;
+  mainWindow.SetComposer(&composer);
+  mainWindow.SetSettingsStore(&settings);
+  mainWindow.show();
 
   const QStringList files = QApplication::arguments().mid(1);
   if (!files.isEmpty()) {
-    QTimer::singleShot(0, &form1,
-                       [&form1, files] { RunGuarded(&form1, [&] { form1.AddFiles(files); }); });
+    QTimer::singleShot(0, &mainWindow, [&mainWindow, files] {
+      RunGuarded(&mainWindow, [&] { mainWindow.AddFiles(files); });
+    });
   }
   return QApplication::exec();
 }

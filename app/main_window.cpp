@@ -45,7 +45,7 @@
 namespace zazav {
 
 // Exactly the kinds that load (PictureFileKind).
-const char* const TForm1::kOpenFilter = QT_TRANSLATE_NOOP(
+const char* const TMainWindow::kOpenFilter = QT_TRANSLATE_NOOP(
     "zazav",
     "모든 그림 (*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif)|"
     "*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif|"
@@ -63,6 +63,15 @@ QString PastLimitReason() {
   return QCoreApplication::translate("zazav", "이미지는 최대 40개까지 등록가능합니다");
 }
 
+// The size choices: the default square, the small one, and a size of the user's own.
+constexpr int kDefaultSizeItem = 0;
+constexpr int kSmallSizeItem = 1;
+constexpr int kCustomSizeItem = 2;
+
+QString SquareSizeText(int side) {
+  return QStringLiteral("%1 x %1").arg(side);
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
@@ -71,8 +80,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x,
   return label;
 }
 
-TCheckedSpinBox* MakeSpinEdit(QWidget* parent, const char* name, const QRect& geometry, int min,
-                              int max, int value) {
+TCheckedSpinBox* MakeNumberField(QWidget* parent, const char* name, const QRect& geometry, int min,
+                                 int max, int value) {
   auto* spin = new TCheckedSpinBox(parent);
   spin->setObjectName(QString::fromLatin1(name));
   spin->setGeometry(geometry);
@@ -90,8 +99,8 @@ QRect CentredOnScreen(const QWidget& window, int width, int height) {
                width, height);
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("Form1"));
+TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("MainWindow"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -101,98 +110,100 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setGeometry(CentredOnScreen(*this, kClientWidth, kClientHeight));
   setAcceptDrops(true);
 
-  panel1_ = new QFrame(this);
-  panel1_->setObjectName(QStringLiteral("Panel1"));
-  panel1_->setGeometry(8, 8, 321, 129);
-  panel1_->setFrameStyle(QFrame::Box | QFrame::Plain);
-  panel1_->setLineWidth(1);
-  panel1_->setAutoFillBackground(true);
-  QPalette white = panel1_->palette();
+  thumbnailPanel_ = new QFrame(this);
+  thumbnailPanel_->setObjectName(QStringLiteral("ThumbnailPanel"));
+  thumbnailPanel_->setGeometry(8, 8, 321, 129);
+  thumbnailPanel_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  thumbnailPanel_->setLineWidth(1);
+  thumbnailPanel_->setAutoFillBackground(true);
+  QPalette white = thumbnailPanel_->palette();
   white.setColor(QPalette::Window, Qt::white);
-  panel1_->setPalette(white);
+  thumbnailPanel_->setPalette(white);
 
-  drawGrid1_ = new TThumbnailGrid(panel1_);
-  drawGrid1_->setObjectName(QStringLiteral("DrawGrid1"));
-  drawGrid1_->setGeometry(8, 8, 297, 113);
-  drawGrid1_->OnDrawCell = [this](QPainter& painter, int col, const QRect& rect) {
+  thumbnails_ = new TThumbnailGrid(thumbnailPanel_);
+  thumbnails_->setObjectName(QStringLiteral("Thumbnails"));
+  thumbnails_->setGeometry(8, 8, 297, 113);
+  thumbnails_->OnDrawCell = [this](QPainter& painter, int col, const QRect& rect) {
     PaintThumbnail(painter, col, rect);
   };
-  drawGrid1_->OnDblClick = [this] { RunGuarded(this, [this] { DrawGrid1DblClick(); }); };
-  drawGrid1_->OnContextMenu = [this](int col, const QPoint& globalPos) {
+  thumbnails_->OnDblClick = [this] { RunGuarded(this, [this] { ThumbnailDoubleClicked(); }); };
+  thumbnails_->OnContextMenu = [this](int col, const QPoint& globalPos) {
     RunGuarded(this, [&] { ShowThumbnailMenu(col, globalPos); });
   };
-  drawGrid1_->OnMove = [this](int from, int to) {
+  thumbnails_->OnMove = [this](int from, int to) {
     RunGuarded(this, [&] { MovePicture(from, to); });
   };
-  drawGrid1_->OnDeleteKey = [this] { RunGuarded(this, [this] { RemoveSelected(); }); };
+  thumbnails_->OnDeleteKey = [this] { RunGuarded(this, [this] { RemoveSelected(); }); };
   auto* undo = new QShortcut(QKeySequence::Undo, this);
   connect(undo, &QShortcut::activated, this,
           [this] { RunGuarded(this, [this] { RestoreRemoved(); }); });
   source_ = [](const std::string& fileName) { return TImageSlot::Load(fileName); };
 
-  button1_ = new QPushButton(tr("이미지 추가"), this);
-  button1_->setObjectName(QStringLiteral("Button1"));
-  button1_->setGeometry(336, 8, 89, 65);
-  connect(button1_, &QPushButton::clicked, this,
-          [this] { RunGuarded(this, [this] { Button1Click(); }); });
+  addButton_ = new QPushButton(tr("이미지 추가"), this);
+  addButton_->setObjectName(QStringLiteral("AddPicturesButton"));
+  addButton_->setGeometry(336, 8, 89, 65);
+  connect(addButton_, &QPushButton::clicked, this,
+          [this] { RunGuarded(this, [this] { AddPicturesClicked(); }); });
 
-  button2_ = new QPushButton(tr("완 료"), this);
-  button2_->setObjectName(QStringLiteral("Button2"));
-  button2_->setGeometry(336, 80, 89, 57);
-  connect(button2_, &QPushButton::clicked, this,
-          [this] { RunGuarded(this, [this] { Button2Click(); }); });
+  finishButton_ = new QPushButton(tr("완 료"), this);
+  finishButton_->setObjectName(QStringLiteral("FinishButton"));
+  finishButton_->setGeometry(336, 80, 89, 57);
+  connect(finishButton_, &QPushButton::clicked, this,
+          [this] { RunGuarded(this, [this] { FinishClicked(); }); });
 
-  label2_ =
+  hintLabel_ =
       new QLabel(tr("움직이는 배너에 사용될 이미지를 추가하세요. (더블클릭시 취소됩니다)"), this);
-  label2_->setObjectName(QStringLiteral("Label2"));
-  label2_->setGeometry(8, 144, 417, 12);
-  label2_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  QPalette red = label2_->palette();
+  hintLabel_->setObjectName(QStringLiteral("HintLabel"));
+  hintLabel_->setGeometry(8, 144, 417, 12);
+  hintLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  QPalette red = hintLabel_->palette();
   red.setColor(QPalette::WindowText, Qt::red);
-  label2_->setPalette(red);
+  hintLabel_->setPalette(red);
 
-  groupBox1_ = new QGroupBox(tr(" 배너크기 "), this);
-  groupBox1_->setObjectName(QStringLiteral("GroupBox1"));
-  groupBox1_->setGeometry(8, 168, 305, 65);
+  sizeGroup_ = new QGroupBox(tr(" 배너크기 "), this);
+  sizeGroup_->setObjectName(QStringLiteral("SizeGroup"));
+  sizeGroup_->setGeometry(8, 168, 305, 65);
 
-  comboBox1_ = new QComboBox(groupBox1_);
-  comboBox1_->setObjectName(QStringLiteral("ComboBox1"));
-  comboBox1_->setEditable(true);
-  comboBox1_->setInsertPolicy(QComboBox::NoInsert);
-  comboBox1_->addItems({QStringLiteral("130 x 130"), QStringLiteral("90 x 90"), tr("직접입력")});
-  comboBox1_->setCurrentIndex(0);
-  comboBox1_->setGeometry(16, 29, 81, 20);
-  connect(comboBox1_, &QComboBox::activated, this,
-          [this](int index) { RunGuarded(this, [&] { ComboBox1Change(index); }); });
+  sizeChoice_ = new QComboBox(sizeGroup_);
+  sizeChoice_->setObjectName(QStringLiteral("SizeChoice"));
+  sizeChoice_->setEditable(true);
+  sizeChoice_->setInsertPolicy(QComboBox::NoInsert);
+  sizeChoice_->addItems(
+      {SquareSizeText(kDefaultBannerSide), SquareSizeText(kSmallBannerSide), tr("직접입력")});
+  sizeChoice_->setCurrentIndex(kDefaultSizeItem);
+  sizeChoice_->setGeometry(16, 29, 81, 20);
+  connect(sizeChoice_, &QComboBox::activated, this,
+          [this](int index) { RunGuarded(this, [&] { SizeChoiceChanged(index); }); });
   // Typing into the box: the item with exactly that text, or none.
-  connect(comboBox1_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(sizeChoice_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
     RunGuarded(this, [&] {
-      ComboBox1Change(comboBox1_->findText(text, Qt::MatchExactly));
-      ComboBox1Typed(text);
+      SizeChoiceChanged(sizeChoice_->findText(text, Qt::MatchExactly));
+      SizeTyped(text);
     });
   });
 
-  label3_ = MakeLabel(groupBox1_, "Label3", tr("가로 :"), 104, 32);
-  spinEdit2_ = MakeSpinEdit(groupBox1_, "SpinEdit2", QRect(144, 28, 49, 21), kMinBannerSide,
-                            kMaxBannerSide, 130);
-  spinEdit2_->setEnabled(false);
-  label4_ = MakeLabel(groupBox1_, "Label4", tr("세로 : "), 205, 32);
-  spinEdit3_ = MakeSpinEdit(groupBox1_, "SpinEdit3", QRect(240, 28, 49, 21), kMinBannerSide,
-                            kMaxBannerSide, 130);
-  spinEdit3_->setEnabled(false);
+  const TBannerSettings defaults;
+  widthLabel_ = MakeLabel(sizeGroup_, "WidthLabel", tr("가로 :"), 104, 32);
+  widthField_ = MakeNumberField(sizeGroup_, "WidthField", QRect(144, 28, 49, 21), kMinBannerSide,
+                                kMaxBannerSide, defaults.Width);
+  widthField_->setEnabled(false);
+  heightLabel_ = MakeLabel(sizeGroup_, "HeightLabel", tr("세로 : "), 205, 32);
+  heightField_ = MakeNumberField(sizeGroup_, "HeightField", QRect(240, 28, 49, 21), kMinBannerSide,
+                                 kMaxBannerSide, defaults.Height);
+  heightField_->setEnabled(false);
 
-  groupBox2_ = new QGroupBox(tr(" 전환속도 "), this);
-  groupBox2_->setObjectName(QStringLiteral("GroupBox2"));
-  groupBox2_->setGeometry(320, 168, 105, 65);
-  spinEdit1_ = MakeSpinEdit(groupBox2_, "SpinEdit1", QRect(16, 28, 41, 21), kMinBannerDelay,
-                            kMaxBannerDelay, kDefaultBannerDelay);
-  label1_ = MakeLabel(groupBox2_, "Label1", tr("/10초"), 64, 32);
+  delayGroup_ = new QGroupBox(tr(" 전환속도 "), this);
+  delayGroup_->setObjectName(QStringLiteral("DelayGroup"));
+  delayGroup_->setGeometry(320, 168, 105, 65);
+  delayField_ = MakeNumberField(delayGroup_, "DelayField", QRect(16, 28, 41, 21), kMinBannerDelay,
+                                kMaxBannerDelay, defaults.DelayTenths);
+  delayUnitLabel_ = MakeLabel(delayGroup_, "DelayUnitLabel", tr("/10초"), 64, 32);
 
   // The banner strip; its page loads while the window is already in use.
-  wbBanner_ = new TBannerStrip(this);
-  wbBanner_->setObjectName(QStringLiteral("WB_BANNER"));
-  wbBanner_->setGeometry(8, 240, 417, 33);
-  wbBanner_->Start();
+  bannerStrip_ = new TBannerStrip(this);
+  bannerStrip_->setObjectName(QStringLiteral("BannerStrip"));
+  bannerStrip_->setGeometry(8, 240, 417, 33);
+  bannerStrip_->Start();
 
   // The banner settings: Ctrl+, (the platform's Preferences keys as well), the context menus and,
   // when the strip has no page to show, a button with a summary in its place.
@@ -219,54 +230,57 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   settingsSummary_->setObjectName(QStringLiteral("SettingsSummary"));
   settingsSummary_->setGeometry(97, 4, 320, 25);
   settingsSummary_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  const bool blankStrip = wbBanner_->View() == nullptr;
+  const bool blankStrip = bannerStrip_->View() == nullptr;
   settingsBar_->setVisible(blankStrip);
-  wbBanner_->setVisible(!blankStrip);
+  bannerStrip_->setVisible(!blankStrip);
   ShowSummary();
 }
 
-TForm1::~TForm1() {
+TMainWindow::~TMainWindow() {
   CancelLoading();
 }
 
-int TForm1::BannerWidth() const {
-  return spinEdit2_->value();
+int TMainWindow::BannerWidth() const {
+  return widthField_->value();
 }
 
-int TForm1::BannerHeight() const {
-  return spinEdit3_->value();
+int TMainWindow::BannerHeight() const {
+  return heightField_->value();
 }
 
-int TForm1::BannerDelay() const {
-  return spinEdit1_->value();
+int TMainWindow::BannerDelay() const {
+  return delayField_->value();
 }
 
-void TForm1::SetSettingsStore(TSettingsStore* store) {
+void TMainWindow::SetSettingsStore(TSettingsStore* store) {
   store_ = store;
   if (store_ == nullptr) return;
   const TStoredSettings& v = store_->Values();
-  const int item = v.Width == 130 && v.Height == 130 ? 0 : v.Width == 90 && v.Height == 90 ? 1 : 2;
-  comboBox1_->setCurrentIndex(item);
-  spinEdit2_->setValue(v.Width);
-  spinEdit3_->setValue(v.Height);
-  ComboBox1Change(item);
-  spinEdit1_->setValue(v.DelayTenths);
+  const int item = v.Width == kDefaultBannerSide && v.Height == kDefaultBannerSide
+                       ? kDefaultSizeItem
+                   : v.Width == kSmallBannerSide && v.Height == kSmallBannerSide ? kSmallSizeItem
+                                                                                 : kCustomSizeItem;
+  sizeChoice_->setCurrentIndex(item);
+  widthField_->setValue(v.Width);
+  heightField_->setValue(v.Height);
+  SizeChoiceChanged(item);
+  delayField_->setValue(v.DelayTenths);
   options_ = v.Options;
   if (!v.LastFolder.isEmpty()) SetLastPictureFolder(v.LastFolder);
   ShowSummary();
 }
 
-void TForm1::SetBannerOptions(const TBannerOptions& options) {
+void TMainWindow::SetBannerOptions(const TBannerOptions& options) {
   options_ = options;
   ShowSummary();
   SaveSettings();
 }
 
-void TForm1::ShowSummary() {
+void TMainWindow::ShowSummary() {
   settingsSummary_->setText(TSettingsWindow::Summary(options_));
 }
 
-void TForm1::SaveSettings() {
+void TMainWindow::SaveSettings() {
   if (store_ == nullptr) return;
   TStoredSettings v = store_->Values();
   v.Width = BannerWidth();
@@ -277,14 +291,12 @@ void TForm1::SaveSettings() {
   store_->Save(v);
 }
 
-TBannerSettings TForm1::BannerSettings() const {
+TBannerSettings TMainWindow::BannerSettings() const {
   TBannerSettings settings;
   settings.Width = BannerWidth();
   settings.Height = BannerHeight();
   settings.DelayTenths = BannerDelay();
-  settings.Fit = options_.Fit;
-  settings.Background = options_.Background;
-  settings.LoopCount = options_.LoopCount;
+  options_.ApplyTo(settings);
   bool own = false;
   for (int i = 0; i < ImageCount(); ++i) own = own || PictureDelay(i) != 0;
   if (own) {
@@ -296,13 +308,13 @@ TBannerSettings TForm1::BannerSettings() const {
   return settings;
 }
 
-int TForm1::PictureDelay(int index) const {
+int TMainWindow::PictureDelay(int index) const {
   if (index < 0 || index >= ImageCount()) return 0;
   const auto it = ownDelays_.find(slots_[static_cast<size_t>(index)]);
   return it == ownDelays_.end() ? 0 : it->second;
 }
 
-void TForm1::SetPictureDelay(int index, int tenths) {
+void TMainWindow::SetPictureDelay(int index, int tenths) {
   if (index < 0 || index >= ImageCount()) return;
   // Pictures gone for good are forgotten.
   std::erase_if(ownDelays_, [](const auto& entry) { return entry.first.expired(); });
@@ -312,25 +324,25 @@ void TForm1::SetPictureDelay(int index, int tenths) {
   } else {
     ownDelays_[key] = std::clamp(tenths, kMinBannerDelay, kMaxBannerDelay);
   }
-  drawGrid1_->viewport()->update();
+  thumbnails_->viewport()->update();
 }
 
-void TForm1::MovePicture(int from, int to) {
+void TMainWindow::MovePicture(int from, int to) {
   if (from < 0 || from >= ImageCount() || to < 0 || to >= ImageCount() || from == to) return;
   auto slot = slots_[static_cast<size_t>(from)];
   slots_.erase(slots_.begin() + from);
   slots_.insert(slots_.begin() + to, std::move(slot));
-  drawGrid1_->SetCol(to);
-  drawGrid1_->viewport()->update();
+  thumbnails_->SetCol(to);
+  thumbnails_->viewport()->update();
 }
 
-TSettingsWindow* TForm1::OpenSettings() {
+TSettingsWindow* TMainWindow::OpenSettings() {
   if (auto* open = findChild<TSettingsWindow*>()) {
     open->raise();
     open->activateWindow();
     return open;
   }
-  const QString last = form2_ != nullptr ? form2_->LastComposition() : QString();
+  const QString last = composer_ != nullptr ? composer_->LastComposition() : QString();
   auto* window = new TSettingsWindow(options_, last, this);
   window->setAttribute(Qt::WA_DeleteOnClose);
   connect(window, &QDialog::accepted, this, [this, window] {
@@ -342,7 +354,7 @@ TSettingsWindow* TForm1::OpenSettings() {
   return window;
 }
 
-void TForm1::AskPictureDelay(int index) {
+void TMainWindow::AskPictureDelay(int index) {
   if (index < 0 || index >= ImageCount()) return;
   int value = PictureDelay(index);
   if (!Dialogs().AskNumber(this, tr("지연 시간"),
@@ -353,7 +365,7 @@ void TForm1::AskPictureDelay(int index) {
   SetPictureDelay(index, value);
 }
 
-QMenu* TForm1::ShowThumbnailMenu(int col, const QPoint& globalPos) {
+QMenu* TMainWindow::ShowThumbnailMenu(int col, const QPoint& globalPos) {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("ThumbnailMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -380,7 +392,7 @@ QMenu* TForm1::ShowThumbnailMenu(int col, const QPoint& globalPos) {
   return menu;
 }
 
-void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+void TMainWindow::contextMenuEvent(QContextMenuEvent* event) {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("WindowMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -389,7 +401,7 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
 }
 
-bool TForm1::LoadImageFile(const QString& fileName) {
+bool TMainWindow::LoadImageFile(const QString& fileName) {
   const std::string name = fileName.toStdString();
   std::shared_ptr<const TImageSlot> slot =
       ReadNamingFile(name, [&] { return TImageSlot::Load(name); });
@@ -399,13 +411,13 @@ bool TForm1::LoadImageFile(const QString& fileName) {
   return true;
 }
 
-void TForm1::FollowCount() {
-  drawGrid1_->SetColCount(ImageCount());
-  drawGrid1_->SetFilledCount(ImageCount());
-  drawGrid1_->viewport()->update();
+void TMainWindow::FollowCount() {
+  thumbnails_->SetColCount(ImageCount());
+  thumbnails_->SetFilledCount(ImageCount());
+  thumbnails_->viewport()->update();
 }
 
-void TForm1::AddFiles(const QStringList& fileNames, bool selectNewest) {
+void TMainWindow::AddFiles(const QStringList& fileNames, bool selectNewest) {
   for (const QString& name : fileNames) {
     if (!QFileInfo(name).isDir() &&
         PictureFileKind(name.toStdString()) == TPictureFileKind::pkNone) {
@@ -420,7 +432,7 @@ void TForm1::AddFiles(const QStringList& fileNames, bool selectNewest) {
 
 // Hands the loader at most as many files as there is room for, so that no picture past the 40th
 // is decoded; when some of them fail, the next files take their room.
-void TForm1::LoadNext() {
+void TMainWindow::LoadNext() {
   if (loader_ != nullptr) return;
   const size_t room = static_cast<size_t>(std::max(0, kMaxBannerImages - ImageCount()));
   if (room == 0) {
@@ -449,7 +461,7 @@ void TForm1::LoadNext() {
   ShowLoadProgress();
 }
 
-void TForm1::TakeLoaded(int index, const TLoadResult& result) {
+void TMainWindow::TakeLoaded(int index, const TLoadResult& result) {
   ++batchDone_;
   if (result.Slot == nullptr) {
     failures_.push_back(result);
@@ -458,16 +470,16 @@ void TForm1::TakeLoaded(int index, const TLoadResult& result) {
   } else {
     slots_.push_back(result.Slot);
     FollowCount();
-    if (loading_[static_cast<size_t>(index)].Select) drawGrid1_->SetCol(ImageCount() - 1);
+    if (loading_[static_cast<size_t>(index)].Select) thumbnails_->SetCol(ImageCount() - 1);
   }
   ShowLoadProgress();
 }
 
-void TForm1::ShowLoadProgress() {
+void TMainWindow::ShowLoadProgress() {
   setWindowTitle(tr("%1 - 불러오는 중 %2/%3").arg(Caption()).arg(batchDone_).arg(batchFiles_));
 }
 
-void TForm1::EndBatch() {
+void TMainWindow::EndBatch() {
   setWindowTitle(Caption());
   batchFiles_ = 0;
   batchDone_ = 0;
@@ -480,7 +492,7 @@ void TForm1::EndBatch() {
   });
 }
 
-void TForm1::CancelLoading() {
+void TMainWindow::CancelLoading() {
   loader_.reset();  // waits for the pictures being decoded at this moment
   loading_.clear();
   queue_.clear();
@@ -490,7 +502,7 @@ void TForm1::CancelLoading() {
   setWindowTitle(Caption());
 }
 
-void TForm1::Button1Click() {
+void TMainWindow::AddPicturesClicked() {
   if (ImageCount() >= kMaxBannerImages) {
     Dialogs().ShowMessage(this, tr("이미지는 최대 ") + QString::number(kMaxBannerImages) +
                                     tr("개까지 등록가능합니다"));
@@ -504,21 +516,21 @@ void TForm1::Button1Click() {
   AddFiles(fileNames, true);
 }
 
-void TForm1::Button2Click() {
+void TMainWindow::FinishClicked() {
   if (ImageCount() == 0) {
     Dialogs().ShowMessage(this, tr("이미지가 없습니다"));
     return;
   }
-  if (form2_ == nullptr) return;
+  if (composer_ == nullptr) return;
   if (!CheckTypedSettings()) return;
-  spinEdit1_->interpretText();
-  spinEdit2_->interpretText();
-  spinEdit3_->interpretText();
+  delayField_->interpretText();
+  widthField_->interpretText();
+  heightField_->interpretText();
   SaveSettings();
-  form2_->ShowAndCompose(slots_, BannerSettings(), options_.MaxBytes);
+  composer_->ShowAndCompose(slots_, BannerSettings(), options_.MaxBytes);
 }
 
-void TForm1::RemoveImage(int index) {
+void TMainWindow::RemoveImage(int index) {
   if (index < 0 || index >= ImageCount()) return;
   removed_.emplace_back(index, slots_[static_cast<size_t>(index)]);
   if (removed_.size() > static_cast<size_t>(kMaxBannerImages)) removed_.erase(removed_.begin());
@@ -526,36 +538,36 @@ void TForm1::RemoveImage(int index) {
   FollowCount();
 }
 
-void TForm1::DrawGrid1DblClick() {
+void TMainWindow::ThumbnailDoubleClicked() {
   if (ImageCount() == 0) return;
-  RemoveImage(drawGrid1_->Col());
+  RemoveImage(thumbnails_->Col());
 }
 
-void TForm1::RemoveSelected() {
-  DrawGrid1DblClick();
+void TMainWindow::RemoveSelected() {
+  ThumbnailDoubleClicked();
 }
 
-void TForm1::RestoreRemoved() {
+void TMainWindow::RestoreRemoved() {
   if (removed_.empty() || ImageCount() >= kMaxBannerImages) return;
   auto [index, slot] = std::move(removed_.back());
   removed_.pop_back();
   index = std::min(index, ImageCount());
   slots_.insert(slots_.begin() + index, std::move(slot));
   FollowCount();
-  drawGrid1_->SetCol(index);
+  thumbnails_->SetCol(index);
 }
 
-void TForm1::ComboBox1Change(int itemIndex) {
-  if (itemIndex == 0) {
-    spinEdit2_->setValue(130);
-    spinEdit3_->setValue(130);
-  } else if (itemIndex == 1) {
-    spinEdit2_->setValue(90);
-    spinEdit3_->setValue(90);
+void TMainWindow::SizeChoiceChanged(int itemIndex) {
+  if (itemIndex == kDefaultSizeItem) {
+    widthField_->setValue(kDefaultBannerSide);
+    heightField_->setValue(kDefaultBannerSide);
+  } else if (itemIndex == kSmallSizeItem) {
+    widthField_->setValue(kSmallBannerSide);
+    heightField_->setValue(kSmallBannerSide);
   }
-  const bool custom = itemIndex == 2;
-  spinEdit2_->setEnabled(custom);
-  spinEdit3_->setEnabled(custom);
+  const bool custom = itemIndex == kCustomSizeItem;
+  widthField_->setEnabled(custom);
+  heightField_->setEnabled(custom);
 }
 
 namespace {
@@ -583,23 +595,23 @@ QString SizeRangeText() {
 
 }  // namespace
 
-void TForm1::ComboBox1Typed(const QString& text) {
-  const bool item = comboBox1_->findText(text, Qt::MatchExactly) >= 0;
+void TMainWindow::SizeTyped(const QString& text) {
+  const bool item = sizeChoice_->findText(text, Qt::MatchExactly) >= 0;
   const std::optional<QSize> size = item ? std::nullopt : TypedSize(text);
   if (size) {
-    spinEdit2_->setValue(size->width());
-    spinEdit3_->setValue(size->height());
+    widthField_->setValue(size->width());
+    heightField_->setValue(size->height());
   }
   const bool refused = !item && !size;
-  QPalette pal = comboBox1_->lineEdit()->palette();
+  QPalette pal = sizeChoice_->lineEdit()->palette();
   pal.setColor(QPalette::Text, refused ? QColor(Qt::red) : QPalette().color(QPalette::Text));
-  comboBox1_->lineEdit()->setPalette(pal);
-  comboBox1_->setToolTip(refused ? SizeRangeText() : QString());
+  sizeChoice_->lineEdit()->setPalette(pal);
+  sizeChoice_->setToolTip(refused ? SizeRangeText() : QString());
 }
 
-bool TForm1::CheckTypedSettings() {
-  const QString text = comboBox1_->currentText();
-  if (comboBox1_->findText(text, Qt::MatchExactly) < 0 && !TypedSize(text)) {
+bool TMainWindow::CheckTypedSettings() {
+  const QString text = sizeChoice_->currentText();
+  if (sizeChoice_->findText(text, Qt::MatchExactly) < 0 && !TypedSize(text)) {
     Dialogs().ShowMessage(this, SizeRangeText());
     return false;
   }
@@ -607,8 +619,8 @@ bool TForm1::CheckTypedSettings() {
     TCheckedSpinBox* spin;
     QString name;
   };
-  for (const TField& f : {TField{spinEdit2_, tr("가로")}, TField{spinEdit3_, tr("세로")},
-                          TField{spinEdit1_, tr("전환속도")}}) {
+  for (const TField& f : {TField{widthField_, tr("가로")}, TField{heightField_, tr("세로")},
+                          TField{delayField_, tr("전환속도")}}) {
     if (!f.spin->TextAccepted()) {
       Dialogs().ShowMessage(this,
                             tr("%1는 %2 입력할 수 있습니다.").arg(f.name, f.spin->RangeText()));
@@ -618,7 +630,7 @@ bool TForm1::CheckTypedSettings() {
   return true;
 }
 
-void TForm1::PaintThumbnail(QPainter& painter, int col, const QRect& rect) {
+void TMainWindow::PaintThumbnail(QPainter& painter, int col, const QRect& rect) {
   if (col < 0 || col >= ImageCount()) return;
   painter.drawImage(rect.topLeft(), BitmapImage(slots_[static_cast<size_t>(col)]->Thumbnail()));
   if (const int delay = PictureDelay(col)) {
@@ -643,24 +655,24 @@ QStringList LocalFiles(const QMimeData* mime) {
 
 }  // namespace
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void TMainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+void TMainWindow::dragMoveEvent(QDragMoveEvent* event) {
   if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void TMainWindow::dropEvent(QDropEvent* event) {
   const QStringList files = LocalFiles(event->mimeData());
   if (files.isEmpty()) return;
   event->acceptProposedAction();
   AddFiles(files);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void TMainWindow::closeEvent(QCloseEvent* event) {
   // Also when the banner page asks the program to end: the user answers first.
-  if (form2_ != nullptr && form2_->UnsavedBanner() &&
+  if (composer_ != nullptr && composer_->UnsavedBanner() &&
       !Dialogs().Ask(this, tr("저장하지 않은 배너가 있습니다. 저장하지 않고 끝낼까요?"))) {
     event->ignore();
     return;

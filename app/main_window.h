@@ -1,4 +1,4 @@
-// The main window (Form1): collects up to 40 pictures as thumbnails and holds the banner
+// The main window: collects up to 40 pictures as thumbnails and holds the banner
 // settings; its finish button hands over to the composer window.
 #pragma once
 
@@ -26,22 +26,22 @@ namespace zazav {
 
 class TBannerStrip;
 class TCheckedSpinBox;
-class TForm2;
+class TComposerWindow;
 class TSettingsWindow;
 class TThumbnailGrid;
 
-class TForm1 : public QWidget {
+class TMainWindow : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kClientWidth = 439;
   static constexpr int kClientHeight = 282;
 
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit TMainWindow(QWidget* parent = nullptr);
+  ~TMainWindow() override;
 
   // The composer window the finish button shows (not owned).
-  void SetComposer(TForm2* form2) { form2_ = form2; }
+  void SetComposer(TComposerWindow* composer) { composer_ = composer; }
   // The settings kept between runs (not owned): the window takes its values now and writes there
   // what the user changes. Without a store the window starts from the defaults and keeps nothing.
   void SetSettingsStore(TSettingsStore* store);
@@ -49,7 +49,7 @@ class TForm1 : public QWidget {
   // The collected pictures (ImageSlots, in order) and their number (ImageCount).
   const TImageSlotList& ImageSlots() const { return slots_; }
   int ImageCount() const { return static_cast<int>(slots_.size()); }
-  // Banner width and height (SpinEdit2, SpinEdit3) and frame delay in tenths (SpinEdit1).
+  // Banner width and height and frame delay in tenths.
   int BannerWidth() const;
   int BannerHeight() const;
   int BannerDelay() const;
@@ -57,7 +57,7 @@ class TForm1 : public QWidget {
   const TBannerOptions& BannerOptions() const { return options_; }
   void SetBannerOptions(const TBannerOptions& options);
   // Everything the finish button composes with: size, delay, each picture's own delay, fit,
-  // background and loop count.
+  // background, loop count and size budget.
   TBannerSettings BannerSettings() const;
 
   // A picture's own delay in tenths of a second; 0 when it takes the frame delay.
@@ -84,13 +84,13 @@ class TForm1 : public QWidget {
   void SetPictureSource(TPictureSource source) { source_ = std::move(source); }
 
   // Event handlers.
-  void Button1Click();                  // "이미지 추가": the open dialog, several files
-  void Button2Click();                  // "완 료": shows the composer window and composes
-  void DrawGrid1DblClick();             // removes the current column's picture
-  void ComboBox1Change(int itemIndex);  // banner size choice
+  void AddPicturesClicked();              // "이미지 추가": the open dialog, several files
+  void FinishClicked();                   // "완 료": shows the composer window and composes
+  void ThumbnailDoubleClicked();          // removes the current column's picture
+  void SizeChoiceChanged(int itemIndex);  // banner size choice
   // Text typed into the size box: a size "W x H" of the range is taken at once; anything else
   // is shown refused and stops the finish button until it is mended.
-  void ComboBox1Typed(const QString& text);
+  void SizeTyped(const QString& text);
   // "배너 설정": opens the settings window (Ctrl+, the context menus and the settings button).
   // Confirming it applies and keeps what it says.
   TSettingsWindow* OpenSettings();
@@ -101,8 +101,8 @@ class TForm1 : public QWidget {
   void RemoveSelected();  // Delete: removes the current column's picture
   void RestoreRemoved();  // Ctrl+Z: puts the last removed picture back in its place
 
-  TThumbnailGrid* DrawGrid() const { return drawGrid1_; }
-  TBannerStrip* BannerStrip() const { return wbBanner_; }
+  TThumbnailGrid* DrawGrid() const { return thumbnails_; }
+  TBannerStrip* BannerStrip() const { return bannerStrip_; }
 
   // The open dialog's filter, as bar-separated description|pattern pairs.
   static const char* const kOpenFilter;
@@ -142,7 +142,7 @@ class TForm1 : public QWidget {
   std::map<std::weak_ptr<const TImageSlot>, int, std::owner_less<>> ownDelays_;
   TBannerOptions options_;
   TSettingsStore* store_ = nullptr;
-  TForm2* form2_ = nullptr;
+  TComposerWindow* composer_ = nullptr;
 
   // Loading: the files not yet handed to a loader, the loader at work (at most as many files as
   // there is room for), and what the batch has done so far.
@@ -156,21 +156,21 @@ class TForm1 : public QWidget {
   // Removed pictures with their places, the last removed at the back.
   std::vector<std::pair<int, std::shared_ptr<const TImageSlot>>> removed_;
 
-  QFrame* panel1_ = nullptr;
-  TThumbnailGrid* drawGrid1_ = nullptr;
-  QPushButton* button1_ = nullptr;
-  QPushButton* button2_ = nullptr;
-  QLabel* label2_ = nullptr;
-  QGroupBox* groupBox1_ = nullptr;
-  QComboBox* comboBox1_ = nullptr;
-  QLabel* label3_ = nullptr;
-  TCheckedSpinBox* spinEdit2_ = nullptr;
-  QLabel* label4_ = nullptr;
-  TCheckedSpinBox* spinEdit3_ = nullptr;
-  QGroupBox* groupBox2_ = nullptr;
-  TCheckedSpinBox* spinEdit1_ = nullptr;
-  QLabel* label1_ = nullptr;
-  TBannerStrip* wbBanner_ = nullptr;
+  QFrame* thumbnailPanel_ = nullptr;
+  TThumbnailGrid* thumbnails_ = nullptr;
+  QPushButton* addButton_ = nullptr;
+  QPushButton* finishButton_ = nullptr;
+  QLabel* hintLabel_ = nullptr;
+  QGroupBox* sizeGroup_ = nullptr;
+  QComboBox* sizeChoice_ = nullptr;
+  QLabel* widthLabel_ = nullptr;
+  TCheckedSpinBox* widthField_ = nullptr;
+  QLabel* heightLabel_ = nullptr;
+  TCheckedSpinBox* heightField_ = nullptr;
+  QGroupBox* delayGroup_ = nullptr;
+  TCheckedSpinBox* delayField_ = nullptr;
+  QLabel* delayUnitLabel_ = nullptr;
+  TBannerStrip* bannerStrip_ = nullptr;
   QWidget* settingsBar_ = nullptr;
   QPushButton* settingsButton_ = nullptr;
   QLabel* settingsSummary_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <cstring>
+#include <vector>
 
 #include "app/bitmap_image.h"
 #include "gif/gif_image.h"
@@ -23,6 +25,28 @@ void TImageControl::ShowBitmap(const TBitmap& bitmap) {
   TCanvas& canvas = surface_.Canvas();
   canvas.StretchDraw(canvas.ClipRect(), const_cast<TBitmap&>(bitmap));
   repaint();
+}
+
+void TImageControl::ShowImage(const QImage& image) {
+  if (image.isNull()) return;
+  // Back into a bitmap of its own kind, so that it is drawn exactly as the bitmap it came from.
+  const bool indexed = image.format() == QImage::Format_Indexed8;
+  const QImage rows = indexed ? image : image.convertToFormat(QImage::Format_BGR888);
+  TBitmap bitmap(rows.width(), rows.height(),
+                 indexed ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
+  if (indexed) {
+    std::vector<TRGBQuad> table;
+    for (const QRgb c : rows.colorTable()) {
+      table.push_back({static_cast<uint8_t>(qBlue(c)), static_cast<uint8_t>(qGreen(c)),
+                       static_cast<uint8_t>(qRed(c)), 0});
+    }
+    bitmap.SetColorTable(table);
+  }
+  const size_t rowBytes = static_cast<size_t>(rows.width()) * (indexed ? 1 : 3);
+  for (int y = 0; y < rows.height(); ++y) {
+    std::memcpy(bitmap.ScanLine(y), rows.constScanLine(y), rowBytes);
+  }
+  ShowBitmap(bitmap);
 }
 
 void TImageControl::Play(std::unique_ptr<TGIFImage> gif) {

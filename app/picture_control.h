@@ -1,8 +1,9 @@
-// The composer window's preview (ImageAnimate): a widget whose picture is a platform bitmap of
+// The composer window's preview: a widget whose picture is a platform bitmap of
 // its own size, its surface. A plain bitmap is stretched onto the surface; an animated GIF plays
 // onto it.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <memory>
 
@@ -23,6 +24,8 @@ class TImageControl : public QWidget {
   TBitmap& Surface() { return surface_; }
   // Shows bitmap stretched over the whole control and repaints at once. Stops an animation.
   void ShowBitmap(const TBitmap& bitmap);
+  // The same for a picture made elsewhere (a composed frame).
+  void ShowImage(const QImage& image);
   // Takes the GIF image and plays it, looping as its loop block says: the image's painter runs
   // on a thread of its own and paints each frame onto the surface (on this thread, through
   // TThread::Synchronize), and the widget repaints after each.

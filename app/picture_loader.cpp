@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <new>
+#include <thread>
 
 #include "platform/exceptions.h"
 #include "platform/ordered_worker_pool.h"
@@ -37,14 +38,36 @@ TLoadResult LoadPictureResult(const QString& fileName, const TPictureSource& sou
 
 TPictureLoader::TPictureLoader(const QStringList& fileNames, TPictureSource source, int threads,
                                QObject* parent)
-    : QObject(parent), fileNames_(fileNames), source_(std::move(source)) {
+    : QObject(parent),
+      fileNames_(fileNames),
+      source_(std::move(source)),
+      results_(static_cast<size_t>(fileNames_.size())) {
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  thread_ = std::thread([this, threads] { Run(threads); });
+  // Emitted on the loading thread, delivered on this one; nothing is delivered after a cancel,
+  // nor once the loader is destroyed.
+  connect(
+      this, &TPictureLoader::ResultReady, this,
+      [this](int index) {
+        resultsMade_.load(std::memory_order_acquire);  // the result was kept before
+        const TLoadResult result = std::move(results_[static_cast<size_t>(index)]);
+        if (!cancelled_) Q_EMIT Loaded(index, result);
+      },
+      Qt::QueuedConnection);
+  connect(
+      this, &TPictureLoader::WorkEnded, this,
+      [this] {
+        if (!cancelled_) Q_EMIT Finished();
+      },
+      Qt::QueuedConnection);
+  thread_.reset(QThread::create([this, threads] { Run(threads); }));
+  thread_->setObjectName(QStringLiteral("PictureLoader"));
+  thread_->start();
 }
 
 TPictureLoader::~TPictureLoader() {
   Cancel();
-  if (thread_.joinable()) thread_.join();
+  thread_->wait();
+  threadDone_.load(std::memory_order_acquire);  // all the thread did happened before
 }
 
 void TPictureLoader::Run(int threads) {
@@ -54,26 +77,19 @@ void TPictureLoader::Run(int threads) {
         count, std::min(threads, count),
         [this](int&, int index) {
           if (cancelled_) throw EAbort("Loading cancelled");
-          return LoadPictureResult(fileNames_[index], source_);
+          return LoadPictureResult(fileNames_.at(index), source_);
         },
         [this](int index, TLoadResult result) {
           if (cancelled_) throw EAbort("Loading cancelled");
-          QMetaObject::invokeMethod(
-              this,
-              [this, index, result = std::move(result)] {
-                if (!cancelled_) Q_EMIT Loaded(index, result);
-              },
-              Qt::QueuedConnection);
+          results_[static_cast<size_t>(index)] = std::move(result);
+          resultsMade_.store(index + 1, std::memory_order_release);
+          Q_EMIT ResultReady(index);
         });
+    Q_EMIT WorkEnded();
   } catch (...) {
-    return;  // cancelled: nothing more is reported
+    // Cancelled: nothing more is reported.
   }
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (!cancelled_) Q_EMIT Finished();
-      },
-      Qt::QueuedConnection);
+  threadDone_.store(true, std::memory_order_release);
 }
 
 }  // namespace zazav

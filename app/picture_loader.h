@@ -1,15 +1,16 @@
 // Loads picture files into slots on worker threads, so that the window stays responsive while
 // large photos decode. Results come back on the thread that owns the loader, one at a time and in
-// the order of the files, through queued calls.
+// the order of the files, as queued signals.
 #pragma once
 
 #include <QObject>
 #include <QStringList>
+#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "app/image_slots.h"
 
@@ -53,13 +54,25 @@ class TPictureLoader : public QObject {
   // After the last result (not after a cancel).
   void Finished();
 
+  // The loading thread's hand-over, queued to the loader's own thread; receivers take Loaded and
+  // Finished.
+  void ResultReady(int index);
+  void WorkEnded();
+
  private:
   void Run(int threads);
 
-  QStringList fileNames_;
+  // Read by several workers at once: const, so that no access detaches it.
+  const QStringList fileNames_;
   TPictureSource source_;
   std::atomic<bool> cancelled_{false};
-  std::thread thread_;
+  // Each file's result, kept by the loading thread until this thread hands it on; resultsMade_ is
+  // stored after each is kept (release) and read before it is taken (acquire), threadDone_ is
+  // the loading thread's last act, read once the thread has ended.
+  std::vector<TLoadResult> results_;
+  std::atomic<int> resultsMade_{0};
+  std::atomic<bool> threadDone_{false};
+  std::unique_ptr<QThread> thread_;
 };
 
 }  // namespace zazav

@@ -55,6 +55,17 @@ QString ColorText(TColor color) {
       .arg(GetBValue(color), 2, 16, QLatin1Char('0'));
 }
 
+TBannerOptions TBannerOptions::Of(const TBannerSettings& settings) {
+  return {settings.Fit, settings.Background, settings.LoopCount, settings.MaxBytes};
+}
+
+void TBannerOptions::ApplyTo(TBannerSettings& settings) const {
+  settings.Fit = Fit;
+  settings.Background = Background;
+  settings.LoopCount = LoopCount;
+  settings.MaxBytes = MaxBytes;
+}
+
 QString TSettingsStore::DefaultPath() {
   // GenericConfigLocation follows XDG_CONFIG_HOME and falls back to ~/.config.
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -92,7 +103,7 @@ TSettingsStore::TSettingsStore(QString path) : path_(std::move(path)) {
   if (ReadNumber(Text(file, kLoop), 0, kMaxBannerLoopCount, n)) {
     v.Options.LoopCount = static_cast<int>(n);
   }
-  if (ReadNumber(Text(file, kMaxSize), 0, kMaxStoredSizeBudget, n)) v.Options.MaxBytes = n;
+  if (ReadNumber(Text(file, kMaxSize), 0, kMaxBannerBytes, n)) v.Options.MaxBytes = n;
   v.LastFolder = Text(file, kLastFolder);
 }
 

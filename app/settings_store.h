@@ -17,27 +17,30 @@
 #include <QString>
 #include <cstdint>
 
-#include "banner/banner_composer.h"
+#include "banner/banner_settings.h"
 #include "platform/color.h"
 
 namespace zazav {
 
-// The largest size budget kept (1 GB, as the command line's --max-size).
-inline constexpr int64_t kMaxStoredSizeBudget = int64_t{1000} * 1000 * 1000;
-
-// The banner settings of the windows beyond size and delay, which the main window shows.
+// The banner settings of the windows beyond size and delay, which the settings window edits and
+// the main window shows. Their defaults and ranges are the banner's own (banner_settings.h).
 struct TBannerOptions {
-  TBannerFit Fit = TBannerFit::bfStretch;
-  TColor Background = clWhite;
-  int LoopCount = 0;
-  int64_t MaxBytes = 0;  // 0: no budget
+  TBannerFit Fit = TBannerSettings{}.Fit;
+  TColor Background = TBannerSettings{}.Background;
+  int LoopCount = TBannerSettings{}.LoopCount;
+  int64_t MaxBytes = TBannerSettings{}.MaxBytes;  // 0: no budget, at most kMaxBannerBytes
   bool operator==(const TBannerOptions&) const = default;
+
+  // The options settings carries, and settings with these options in place of its own.
+  static TBannerOptions Of(const TBannerSettings& settings);
+  void ApplyTo(TBannerSettings& settings) const;
 };
 
+// What the file keeps; a value the file does not give is the banner's default.
 struct TStoredSettings {
-  int Width = 130;
-  int Height = 130;
-  int DelayTenths = kDefaultBannerDelay;
+  int Width = TBannerSettings{}.Width;
+  int Height = TBannerSettings{}.Height;
+  int DelayTenths = TBannerSettings{}.DelayTenths;
   TBannerOptions Options;
   QString LastFolder;  // empty: none yet
   bool operator==(const TStoredSettings&) const = default;

@@ -19,7 +19,9 @@ namespace zazav {
 
 namespace {
 
-constexpr int kMaxBudgetKB = static_cast<int>(kMaxStoredSizeBudget / 1000);
+// The budget the window offers when none is set: a common cap of display ads.
+constexpr int kSuggestedBudgetKB = 150;
+constexpr int kMaxBudgetKB = static_cast<int>(kMaxBannerBytes / 1000);
 
 QString FitName(TBannerFit fit) {
   switch (fit) {
@@ -75,7 +77,7 @@ TSettingsWindow::TSettingsWindow(const TBannerOptions& options, const QString& l
   budgetKB_->setObjectName(QStringLiteral("Budget"));
   budgetKB_->setRange(1, kMaxBudgetKB);
   budgetKB_->setSuffix(QStringLiteral(" KB"));
-  budgetKB_->setValue(options.MaxBytes > 0 ? BudgetKB(options.MaxBytes) : 150);
+  budgetKB_->setValue(options.MaxBytes > 0 ? BudgetKB(options.MaxBytes) : kSuggestedBudgetKB);
   budgetOn_->setChecked(options.MaxBytes > 0);
   budgetKB_->setEnabled(options.MaxBytes > 0);
   connect(budgetOn_, &QCheckBox::toggled, budgetKB_, &QWidget::setEnabled);

@@ -62,12 +62,12 @@ void WaitForEvents() {
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void WaitUntilDone(TForm2& form) {
+void WaitUntilDone(TComposerWindow& form) {
   while (form.Composing()) WaitForEvents();
 }
 
 // Milliseconds from the start of composing until the first frame is shown.
-double FirstFrameMs(TForm2& form, const TImageSlotList& slots, int side) {
+double FirstFrameMs(TComposerWindow& form, const TImageSlotList& slots, int side) {
   QElapsedTimer clock;
   clock.start();
   form.ShowAndCompose(slots, Banner(side));
@@ -107,7 +107,8 @@ class TBusyGapMeter {
 
 // The longest gap between ticks of a 2 ms timer while composing: how long the user-interface
 // thread was busy at a time.
-double LongestBusyMs(TForm2& form, const TImageSlotList& slots, int side, double* totalMs) {
+double LongestBusyMs(TComposerWindow& form, const TImageSlotList& slots, int side,
+                     double* totalMs) {
   TBusyGapMeter meter;
   meter.Start();
   form.ShowAndCompose(slots, Banner(side));
@@ -129,7 +130,7 @@ QElapsedTimer& DialogClock() {
 }
 qint64 dialogOpenedNs = -1;
 
-void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) {
+void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TComposerWindow& composer) {
   // 40 names for the photo, so that the order of the thumbnails can be told.
   QStringList files;
   for (int i = 0; i < 40; ++i) {
@@ -139,9 +140,9 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
     files << name;
   }
   const long before = PeakMegabytes();
-  TForm1 form1;
-  form1.SetComposer(&form2);
-  form1.show();
+  TMainWindow mainWindow;
+  mainWindow.SetComposer(&composer);
+  mainWindow.show();
   Dialogs().ShowMessage = [](QWidget*, const QString& text) {
     std::printf("message: %s\n", text.toUtf8().constData());
   };
@@ -157,27 +158,28 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
   double firstThumbMs = -1;
   QTimer watch;
   const auto check = [&] {
-    const int count = form1.ImageCount();
+    const int count = mainWindow.ImageCount();
     if (count == seen) return;
     if (firstThumbMs < 0) firstThumbMs = meter.ElapsedMs();
     for (int i = seen; i < count; ++i) {
-      inOrder = inOrder &&
-                form1.ImageSlots()[static_cast<size_t>(i)]->FileName() == files[i].toStdString();
+      inOrder = inOrder && mainWindow.ImageSlots()[static_cast<size_t>(i)]->FileName() ==
+                               files[i].toStdString();
     }
     seen = count;
   };
   QObject::connect(&watch, &QTimer::timeout, check);
   meter.Start();
   watch.start(1);
-  form1.AddFiles(files);
+  mainWindow.AddFiles(files);
   meter.Mark();
   // A click on the add button a while into the loading.
-  QTimer::singleShot(300, &form1, [&form1] {
+  QTimer::singleShot(300, &mainWindow, [&mainWindow] {
     DialogClock().start();
-    QMetaObject::invokeMethod(form1.findChild<QPushButton*>(QStringLiteral("Button1")), "click",
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        mainWindow.findChild<QPushButton*>(QStringLiteral("AddPicturesButton")), "click",
+        Qt::QueuedConnection);
   });
-  while (form1.Loading() || dialogOpenedNs < 0) {
+  while (mainWindow.Loading() || dialogOpenedNs < 0) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   const double loadMs = meter.ElapsedMs();
@@ -188,8 +190,8 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
       "loading 40 x %d x %d photos: %.0f ms in all, first thumbnail after %.0f ms, in order: %s; "
       "user-interface thread busy at most %.1f ms at a time (goal 50); the add button's dialog "
       "opened %.1f ms after the click (goal 500)\n",
-      form1.ImageSlots()[0]->Width(), form1.ImageSlots()[0]->Height(), loadMs, firstThumbMs,
-      inOrder && seen == 40 ? "yes" : "NO", meter.WorstMs(),
+      mainWindow.ImageSlots()[0]->Width(), mainWindow.ImageSlots()[0]->Height(), loadMs,
+      firstThumbMs, inOrder && seen == 40 ? "yes" : "NO", meter.WorstMs(),
       static_cast<double>(dialogOpenedNs) / 1e6);
   const long loaded = PeakMegabytes();
 
@@ -200,12 +202,12 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
   for (int round = 0; round < 2; ++round) {
     QElapsedTimer t;
     t.start();
-    form2.ShowAndCompose(form1.ImageSlots(), Banner(999));
-    while (form2.FramesShown() == 0 && form2.Composing()) WaitForEvents();
+    composer.ShowAndCompose(mainWindow.ImageSlots(), Banner(999));
+    while (composer.FramesShown() == 0 && composer.Composing()) WaitForEvents();
     firstMs = std::max(firstMs, static_cast<double>(t.nsecsElapsed()) / 1e6);
-    WaitUntilDone(form2);
+    WaitUntilDone(composer);
     windowMs = std::min(windowMs, static_cast<double>(t.nsecsElapsed()) / 1e6);
-    form2.close();
+    composer.close();
 
     std::vector<std::string> cli{"compose", "--size", "999x999", "-o",
                                  dir.filePath(QStringLiteral("cli.gif")).toStdString()};
@@ -219,7 +221,7 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TForm2& form2) 
       "composing the 40 photos at 999 x 999: window %.0f ms, zazav-cli %.0f ms: %.2f x (goal "
       "1.2); first frame after %.0f ms (worst of 2; goal 150)\n",
       windowMs, cliMs, windowMs / cliMs, firstMs);
-  form1.close();
+  mainWindow.close();
   std::printf(
       "peak memory: %ld MB before, %ld MB after loading the 40 photos, %ld MB after composing "
       "them (goal 600)\n",
@@ -236,7 +238,7 @@ int main(int argc, char** argv) {
   TZazavApplication app(argc, argv);
   InstallEventLoopHooks();
   const QStringList args = QCoreApplication::arguments();
-  TForm2 form;
+  TComposerWindow form;
   QTemporaryDir dir;
 
   // The photos first, so that the peak is theirs alone and not that of the pictures below.

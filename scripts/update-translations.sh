@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Refreshes app/translations/zazav_en.ts from the texts of the windows (lupdate, from
 # qt6-l10n-tools), keeping the translations already made. lupdate leaves the classes' contexts
-# without their namespace; they are qualified here as the program looks them up (zazav::TForm1).
+# without their namespace; they are qualified here as the program looks them up (zazav::TMainWindow).
 # New texts come out unfinished: translate them in the file (or with Qt Linguist).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -24,7 +24,7 @@
     </message>
 </context>
 <context>
-    <name>zazav::TForm1</name>
+    <name>zazav::TMainWindow</name>
     <message>
         <source>이미지 추가</source>
         <translation>Add pictures</translation>
@@ -140,7 +140,7 @@
     </message>
 </context>
 <context>
-    <name>zazav::TForm2</name>
+    <name>zazav::TComposerWindow</name>
     <message>
         <source>완료</source>
         <translation>Done</translation>

@@ -20,6 +20,10 @@
 
 namespace zazav {
 
+// How long a window test waits for what it needs (a composition, a batch of pictures, a window):
+// the wait ends as soon as it is there, so only a stuck test takes this long.
+inline constexpr int kPatience = 120000;
+
 // Answers of the replaced dialogs and what they were asked.
 struct TDialogScript {
   QStringList Messages;

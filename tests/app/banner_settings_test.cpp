@@ -56,7 +56,7 @@ void WriteTransparentPNG(const QString& path, int width, int height) {
   QVERIFY(image.save(path, "PNG"));
 }
 
-QStringList Names(const TForm1& form) {
+QStringList Names(const TMainWindow& form) {
   QStringList names;
   for (const auto& slot : form.ImageSlots()) {
     names << QFileInfo(QString::fromStdString(slot->FileName())).fileName();
@@ -84,7 +84,6 @@ class BannerSettingsTest : public QObject {
 
   void storeReadsValidValuesAndFallsBackOnOthers() {
     QTemporaryDir dir;
-    const QString path = dir.filePath("zazav/zazav.conf");
     QDir().mkpath(dir.filePath("zazav"));
     struct Case {
       const char* file;
@@ -97,8 +96,18 @@ class BannerSettingsTest : public QObject {
     set.Options = {TBannerFit::bfCover, RGBColor(0x20, 0xA0, 0xff), 3, 150000};
     set.LastFolder = QStringLiteral("/home/철수/사진");
     const TStoredSettings defaults;
+    const auto sized = [](int width, int height) {
+      TStoredSettings s;
+      s.Width = width;
+      s.Height = height;
+      return s;
+    };
     const Case cases[] = {
         {"", defaults},
+        // The largest sides, alone and beside the smallest.
+        {"[banner]\nsize=999x999\n", sized(999, 999)},
+        {"[banner]\nsize=90x999\n", sized(90, 999)},
+        {"[banner]\nsize=999x90\n", sized(999, 90)},
         {"[banner]\nsize=200x95\ndelay=12\nfit=cover\nbackground=#20A0ff\nloop=3\n"
          "maxSize=150000\n[dialogs]\nlastFolder=/home/철수/사진\n",
          set},
@@ -111,7 +120,10 @@ class BannerSettingsTest : public QObject {
         {"[banner]\nsize=130 x 130\ndelay=3,4\nbackground=#12345g\nloop=\nmaxSize=150KB\n",
          defaults},
     };
+    int n = 0;
     for (const Case& c : cases) {
+      // A file of its own each: Qt keeps what it read of a file while its time and size stay.
+      const QString path = dir.filePath(QStringLiteral("zazav/%1.conf").arg(n++));
       WriteText(path, c.file);
       const TSettingsStore store(path);
       QVERIFY2(store.Values() == c.expected, c.file);
@@ -140,6 +152,12 @@ class BannerSettingsTest : public QObject {
     QVERIFY2(written.contains("size=90x90"), qPrintable(written));
     QVERIFY2(!written.contains("delay="), qPrintable(written));
     QVERIFY(TSettingsStore(path).Values() == v);
+
+    // Only the height of a custom size changed (to the largest side): the new size is written.
+    v.Height = 999;
+    store.Save(v);
+    QCOMPARE(TSettingsStore(path).Values().Width, 90);
+    QCOMPARE(TSettingsStore(path).Values().Height, 999);
 
     // A store in a folder that does not exist yet makes it.
     TSettingsStore fresh(dir.filePath("new/zazav/zazav.conf"));
@@ -174,25 +192,25 @@ class BannerSettingsTest : public QObject {
     files << misnamed;
 
     TSettingsStore store(conf);
-    TForm1 main;
-    TForm2 composer;
+    TMainWindow main;
+    TComposerWindow composer;
     main.SetComposer(&composer);
     main.SetSettingsStore(&store);
-    QCOMPARE(main.findChild<QComboBox*>("ComboBox1")->currentIndex(), 2);
-    QVERIFY(main.findChild<QSpinBox*>("SpinEdit2")->isEnabled());
+    QCOMPARE(main.findChild<QComboBox*>("SizeChoice")->currentIndex(), 2);
+    QVERIFY(main.findChild<QSpinBox*>("WidthField")->isEnabled());
     QCOMPARE(main.SettingsSummary()->text(),
              QStringLiteral("맞추기 · #203040 · 2회 반복 · 크기 제한 없음"));
     main.AddFiles(files);
-    QTRY_VERIFY(!main.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!main.Loading(), kPatience);
     QCOMPARE(main.ImageCount(), files.size());
     main.SetPictureDelay(1, 20);
 
-    main.Button2Click();
-    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 30000);
+    main.FinishClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
     QVERIFY(!composer.BannerBytes().empty());
     const QString saved = dir.filePath("gui.gif");
     TDialogScript::Current().SaveAnswer = saved;
-    composer.Button1Click();
+    composer.SaveClicked();
 
     const QString cliOut = dir.filePath("cli.gif");
     std::vector<std::string> args{
@@ -205,24 +223,31 @@ class BannerSettingsTest : public QObject {
     QVERIFY(!FileBytes(cliOut).empty());
     QVERIFY(FileBytes(saved) == FileBytes(cliOut));
     QVERIFY(composer.LastComposition().startsWith(QStringLiteral("256색")));
+
+    // Only the custom size's height changed, to the largest side: the next run starts with it.
+    main.findChild<QSpinBox*>("HeightField")->setValue(999);
+    QVERIFY(main.close());
+    const TStoredSettings next = TSettingsStore(conf).Values();
+    QCOMPARE(next.Width, 120);
+    QCOMPARE(next.Height, 999);
   }
 
   void budgetIsKeptOrSaidToBeOutOfReach() {
     QTemporaryDir dir;
     const QStringList files = SamplePictures().mid(0, 3);
-    TForm1 main;
-    TForm2 composer;
+    TMainWindow main;
+    TComposerWindow composer;
     main.SetComposer(&composer);
     main.AddFiles(files);
-    QTRY_VERIFY(!main.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!main.Loading(), kPatience);
     const std::string size = "130x130";
 
     // Within 9 KB: fewer colours, the bytes of --max-size 9KB.
     main.SetBannerOptions({TBannerFit::bfStretch, clWhite, 0, 9000});
     QCOMPARE(main.SettingsSummary()->text(),
              QStringLiteral("늘이기 · #ffffff · 무한 반복 · 9 KB 이하"));
-    main.Button2Click();
-    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 60000);
+    main.FinishClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
     const std::vector<uint8_t> gui = composer.BannerBytes();
     QVERIFY(!gui.empty() && gui.size() <= 9000);
     const QString cliOut = dir.filePath("cli.gif");
@@ -253,10 +278,10 @@ class BannerSettingsTest : public QObject {
 
     // Out of reach: said in a message, nothing to save.
     main.SetBannerOptions({TBannerFit::bfStretch, clWhite, 0, 500});
-    main.Button2Click();
-    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 60000);
+    main.FinishClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
     QVERIFY(composer.BannerBytes().empty());
-    QVERIFY(!composer.findChild<QPushButton*>("Button1")->isEnabled());
+    QVERIFY(!composer.findChild<QPushButton*>("SaveButton")->isEnabled());
     QCOMPARE(TDialogScript::Current().Messages.size(), 1);
     QVERIFY2(TDialogScript::Current().Messages[0].startsWith(
                  QStringLiteral("배너를 500 B 이하로 만들 수 없습니다")),
@@ -273,10 +298,10 @@ class BannerSettingsTest : public QObject {
     const QByteArray original = "[banner]\nloop=7\n";
     WriteText(conf, original);
     TSettingsStore store(conf);
-    TForm1 main;
+    TMainWindow main;
     main.SetSettingsStore(&store);
     main.show();
-    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(QTest::qWaitForWindowActive(&main, kPatience));
     QVERIFY(main.SettingsBar()->isVisible());  // no banner server: the strip's place is free
 
     // Ctrl+, opens it; OK without a change and Cancel after changes leave the file alone.
@@ -293,7 +318,7 @@ class BannerSettingsTest : public QObject {
     QVERIFY(window != nullptr);
     window->FitBox()->setCurrentIndex(2);
     window->reject();
-    QTRY_VERIFY(main.findChild<TSettingsWindow*>() == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(main.findChild<TSettingsWindow*>() == nullptr, kPatience);
     QCOMPARE(ReadText(conf), original);
     QCOMPARE(main.BannerOptions().Fit, TBannerFit::bfStretch);
 
@@ -330,12 +355,12 @@ class BannerSettingsTest : public QObject {
     WriteText(conf, "[dialogs]\nlastFolder=/srv/photos\n");
     TSettingsStore store(conf);
     {
-      TForm1 main;
+      TMainWindow main;
       main.SetSettingsStore(&store);
       QCOMPARE(LastPictureFolder(), QStringLiteral("/srv/photos"));
       TDialogScript::Current().OpenAnswers << WriteTestBitmaps(dir, 1);
-      main.Button1Click();
-      QTRY_COMPARE(main.ImageCount(), 1);
+      main.AddPicturesClicked();
+      QTRY_COMPARE_WITH_TIMEOUT(main.ImageCount(), 1, kPatience);
     }
     QCOMPARE(TSettingsStore(conf).Values().LastFolder, QDir(dir.path()).absolutePath());
     QCOMPARE(TDialogScript::Current().OpenFolder, QStringLiteral("/srv/photos"));
@@ -344,11 +369,11 @@ class BannerSettingsTest : public QObject {
 
   void picturesMoveByDragAndByMenu() {
     QTemporaryDir dir;
-    TForm1 main;
+    TMainWindow main;
     main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowExposed(&main, kPatience));
     main.AddFiles(WriteTestBitmaps(dir, 4));
-    QTRY_VERIFY(!main.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!main.Loading(), kPatience);
     TThumbnailGrid* grid = main.DrawGrid();
     QWidget* view = grid->viewport();
     grid->SetCol(0);
@@ -388,11 +413,11 @@ class BannerSettingsTest : public QObject {
 
   void aPictureKeepsItsOwnDelay() {
     QTemporaryDir dir;
-    TForm1 main;
+    TMainWindow main;
     main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowExposed(&main, kPatience));
     main.AddFiles(WriteTestBitmaps(dir, 3));
-    QTRY_VERIFY(!main.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!main.Loading(), kPatience);
     TThumbnailGrid* grid = main.DrawGrid();
     Dialogs().AskNumber = [](QWidget*, const QString& title, const QString&, int low, int high,
                              int& value) {
@@ -457,8 +482,8 @@ class BannerSettingsTest : public QObject {
     QVERIFY(InstallTranslations(QLocale(QLocale::English, QLocale::UnitedKingdom)));
     {
       QTemporaryDir dir;
-      TForm1 main;
-      TForm2 composer;
+      TMainWindow main;
+      TComposerWindow composer;
       main.SetComposer(&composer);
       // Files that do not load are named in the report after the batch, each with its reason.
       QFile bad(dir.filePath("bad.bmp"));
@@ -466,10 +491,11 @@ class BannerSettingsTest : public QObject {
       bad.close();
       main.AddFiles(WriteTestBitmaps(dir, 2) +
                     QStringList{bad.fileName(), dir.filePath("missing.png"), dir.path()});
-      QTRY_VERIFY(!main.Loading());
-      QTRY_COMPARE(script.Messages.size(), 1);
+      QTRY_VERIFY_WITH_TIMEOUT(!main.Loading(), kPatience);
+      QTRY_COMPARE_WITH_TIMEOUT(script.Messages.size(), 1, kPatience);
       QCOMPARE(main.windowTitle(), QStringLiteral("Product zazav v 1.0"));
-      QCOMPARE(main.findChild<QPushButton*>("Button1")->text(), QStringLiteral("Add pictures"));
+      QCOMPARE(main.findChild<QPushButton*>("AddPicturesButton")->text(),
+               QStringLiteral("Add pictures"));
       QCOMPARE(main.SettingsSummary()->text(),
                QStringLiteral("Stretch · #ffffff · Loop forever · no size limit"));
       main.ShowThumbnailMenu(0, QPoint(0, 0));
@@ -479,8 +505,8 @@ class BannerSettingsTest : public QObject {
       }
       QCOMPARE(settings->windowTitle(), QStringLiteral("Banner settings"));
       settings->reject();
-      main.Button2Click();
-      QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 30000);
+      main.FinishClicked();
+      QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
       for (const QString& text : shownTexts(composer)) QVERIFY2(!hangul(text), qPrintable(text));
       QVERIFY(composer.windowTitle().startsWith(QStringLiteral("Done (")));
       script.AskAnswer = false;
@@ -489,18 +515,18 @@ class BannerSettingsTest : public QObject {
       composer.close();
 
       // Refused typing: the size hint, a field's range in its tooltip and in the message.
-      TForm1 typed;
+      TMainWindow typed;
       typed.SetComposer(&composer);
       typed.AddFiles(WriteTestBitmaps(dir, 1));
-      QTRY_VERIFY(!typed.Loading());
-      auto* combo = typed.findChild<QComboBox*>("ComboBox1");
+      QTRY_VERIFY_WITH_TIMEOUT(!typed.Loading(), kPatience);
+      auto* combo = typed.findChild<QComboBox*>("SizeChoice");
       QTest::keyClicks(combo->lineEdit(), "50 x 50");
-      typed.Button2Click();
+      typed.FinishClicked();
       combo->setCurrentIndex(2);
       Q_EMIT combo->activated(2);
-      auto* width = typed.findChild<QSpinBox*>("SpinEdit2");
+      auto* width = typed.findChild<QSpinBox*>("WidthField");
       width->findChild<QLineEdit*>()->setText("50");
-      typed.Button2Click();
+      typed.FinishClicked();
       QCOMPARE(script.Messages.size(), 3);
       QVERIFY(!width->toolTip().isEmpty());
       for (const QString& text : shownTexts(typed)) QVERIFY2(!hangul(text), qPrintable(text));
@@ -509,8 +535,9 @@ class BannerSettingsTest : public QObject {
       QVERIFY2(script.Messages[2].contains("from 90 to 999"), qPrintable(script.Messages[2]));
     }
     RemoveTranslations();
-    TForm1 korean;
-    QCOMPARE(korean.findChild<QPushButton*>("Button1")->text(), QStringLiteral("이미지 추가"));
+    TMainWindow korean;
+    QCOMPARE(korean.findChild<QPushButton*>("AddPicturesButton")->text(),
+             QStringLiteral("이미지 추가"));
   }
 };
 

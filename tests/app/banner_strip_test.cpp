@@ -33,13 +33,13 @@ constexpr QRect kStripAtStart(8, 240, 417, 33);
 
 // The main window, shown, its strip loading the banner page.
 struct StripWindow {
-  std::unique_ptr<TForm1> window;
+  std::unique_ptr<TMainWindow> window;
   TBannerStrip* strip = nullptr;
 };
 
 StripWindow OpenWindow() {
   StripWindow w;
-  w.window = std::make_unique<TForm1>();
+  w.window = std::make_unique<TMainWindow>();
   w.strip = w.window->BannerStrip();
   w.window->show();
   return w;

@@ -77,7 +77,7 @@ class ComposerWindowTest : public QObject {
       int width, height;
     };
     for (const Case c : {Case{90, 90}, Case{130, 130}, Case{700, 90}, Case{91, 300}}) {
-      TForm2 form;
+      TComposerWindow form;
       QCOMPARE(form.windowTitle(), QStringLiteral("완료"));
       form.ShowAndCompose(slots, Banner(c.width, c.height, 3));
       QVERIFY(AvailableArea(form).contains(form.geometry()));
@@ -85,17 +85,17 @@ class ComposerWindowTest : public QObject {
       const int h = c.height + 73;
       QCOMPARE(form.size(), QSize(w, h));
       QCOMPARE(form.minimumSize(), form.maximumSize());
-      QCOMPARE(form.findChild<QFrame*>("Panel1")->geometry(), QRect(0, 0, w, h - 49));
-      const QWidget* panel = form.findChild<QFrame*>("Panel1");
-      QCOMPARE(QRect(form.ImageAnimate()->mapTo(panel, QPoint(0, 0)), form.ImageAnimate()->size()),
+      QCOMPARE(form.findChild<QFrame*>("PreviewPanel")->geometry(), QRect(0, 0, w, h - 49));
+      const QWidget* panel = form.findChild<QFrame*>("PreviewPanel");
+      QCOMPARE(QRect(form.Preview()->mapTo(panel, QPoint(0, 0)), form.Preview()->size()),
                QRect(12, 12, c.width, c.height));
-      QCOMPARE(form.ImageAnimate()->Surface().Width(), c.width);
-      QCOMPARE(form.findChild<QFrame*>("Panel2")->geometry(), QRect(0, h - 49, w, 49));
-      const auto* save = form.findChild<QPushButton*>("Button1");
+      QCOMPARE(form.Preview()->Surface().Width(), c.width);
+      QCOMPARE(form.findChild<QFrame*>("ButtonPanel")->geometry(), QRect(0, h - 49, w, 49));
+      const auto* save = form.findChild<QPushButton*>("SaveButton");
       QCOMPARE(save->geometry(), QRect((w - 81) / 2, 8, 81, 33));
       QCOMPARE(save->text(), QStringLiteral("저 장"));
       QVERIFY(!save->isEnabled());  // while composing
-      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
       QVERIFY(save->isEnabled());
       QVERIFY(form.windowTitle().startsWith(QStringLiteral("완료 (")));
     }
@@ -103,35 +103,35 @@ class ComposerWindowTest : public QObject {
 
   void finishButtonSizesAndShowsTheComposer() {
     QTemporaryDir dir;
-    TForm1 main;
-    TForm2 composer;
+    TMainWindow main;
+    TComposerWindow composer;
     main.SetComposer(&composer);
     QVERIFY(main.LoadImageFile(WriteTestBitmaps(dir, 1)[0]));
-    auto* combo = main.findChild<QComboBox*>("ComboBox1");
+    auto* combo = main.findChild<QComboBox*>("SizeChoice");
     combo->setCurrentIndex(1);
     Q_EMIT combo->activated(1);
-    QTest::mouseClick(main.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    QTest::mouseClick(main.findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
     QVERIFY(composer.isVisible());
     QCOMPARE(composer.size(), QSize(114, 163));
-    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
   }
 
   void savedBannerEqualsTheCommandLine() {
     QTemporaryDir dir;
     const QStringList files = SamplePictures();
     QVERIFY(files.size() >= 3);
-    TForm2 form;
+    TComposerWindow form;
     form.ShowAndCompose(SlotsOf(files), Banner(120, 95, 7));
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
     QVERIFY(form.FramesShown() >= 1);  // frames were shown while they were being made
-    QVERIFY(form.ImageAnimate()->Animation() != nullptr);
-    QCOMPARE(form.ImageAnimate()->Animation()->Frames().Count(), files.size());
+    QVERIFY(form.Preview()->Animation() != nullptr);
+    QCOMPARE(form.Preview()->Animation()->Frames().Count(), files.size());
     // The painter plays it: frames go on being painted onto the preview.
-    QTRY_VERIFY_WITH_TIMEOUT(form.ImageAnimate()->FramesPainted() > files.size(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.Preview()->FramesPainted() > files.size(), kPatience);
 
     const QString saved = dir.filePath("banner.gif");
     TDialogScript::Current().SaveAnswer = saved;
-    QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
     QCOMPARE(TDialogScript::Current().SaveSuffix, QStringLiteral("gif"));
     QCOMPARE(TDialogScript::Current().SaveFilter, QStringLiteral("GIF Image (*.gif)"));
     QVERIFY(!form.isVisible());
@@ -145,18 +145,19 @@ class ComposerWindowTest : public QObject {
     const std::vector<uint8_t> expected = FileBytes(cliOut);
     QVERIFY(!expected.empty());
     QVERIFY(FileBytes(saved) == expected);
-    QCOMPARE(form.windowTitle(), TForm2::CaptionForSize(static_cast<int64_t>(expected.size())));
+    QCOMPARE(form.windowTitle(),
+             TComposerWindow::CaptionForSize(static_cast<int64_t>(expected.size())));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no temporary file left
   }
 
   void cancelledSaveWritesNothingAndCloses() {
     QTemporaryDir dir;
-    TForm2 form;
+    TComposerWindow form;
     form.ShowAndCompose(SlotsOf(WriteTestBitmaps(dir, 2)), Banner(90, 90, 3));
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
     const QStringList before = QDir(dir.path()).entryList(QDir::Files);
     TDialogScript::Current().SaveAnswer.clear();
-    QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
     QCOMPARE(TDialogScript::Current().SaveCalls, 1);
     QVERIFY(!form.isVisible());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
@@ -164,11 +165,11 @@ class ComposerWindowTest : public QObject {
 
   void failedSaveKeepsTheWindowOpen() {
     QTemporaryDir dir;
-    TForm2 form;
+    TComposerWindow form;
     form.ShowAndCompose(SlotsOf(WriteTestBitmaps(dir, 1)), Banner(90, 90, 3));
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
     TDialogScript::Current().SaveAnswer = dir.filePath("no/such/folder/banner.gif");
-    QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
     QVERIFY(form.isVisible());
     QCOMPARE(TDialogScript::Current().Messages.size(), 1);
     QVERIFY(!QFile::exists(dir.filePath("no")));
@@ -177,7 +178,7 @@ class ComposerWindowTest : public QObject {
   void closingWhileComposingLeavesNoThread() {
     QTemporaryDir dir;
     const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 40, 200));
-    TForm2 form;
+    TComposerWindow form;
     // A whole composition first: it starts whatever the platform starts once.
     form.ShowAndCompose(slots, Banner(999, 999, 3));
     QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 120000);
@@ -197,12 +198,13 @@ class ComposerWindowTest : public QObject {
     form.close();
     QVERIFY(!form.Composing());
     QVERIFY(form.BannerBytes().empty());
-    QVERIFY(form.ImageAnimate()->Animation() == nullptr);
+    QVERIFY(form.Preview()->Animation() == nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(ThreadCount(), baseline, 120000);
     // The composition was stopped, not left to finish in the background: its threads are gone
     // and it never made its last frames (each of 999 x 999 takes far longer than the close).
     QVERIFY2(form.FramesMade() < 40, qPrintable(QString::number(form.FramesMade())));
-    QTest::qWait(20);
+    // Once the stopped composition has told its end, the caption still says nothing of it.
+    QTRY_VERIFY_WITH_TIMEOUT(!form.WindingDown(), kPatience);
     QCOMPARE(form.windowTitle(), QStringLiteral("완료"));
     QVERIFY(TDialogScript::Current().Messages.isEmpty());  // a cancel is not an error
   }
@@ -212,7 +214,7 @@ class ComposerWindowTest : public QObject {
   void staysOnASmallScreen() {
     QTemporaryDir dir;
     const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 1));
-    TForm2 form;
+    TComposerWindow form;
     const QRect area = AvailableArea(form);
     struct Case {
       int width, height;
@@ -232,14 +234,14 @@ class ComposerWindowTest : public QObject {
                               .arg(form.frameGeometry().y())
                               .arg(form.frameGeometry().width())
                               .arg(form.frameGeometry().height())));
-      const auto* save = form.findChild<QPushButton*>("Button1");
+      const auto* save = form.findChild<QPushButton*>("SaveButton");
       QVERIFY(form.rect().contains(QRect(save->mapTo(&form, QPoint(0, 0)), save->size())));
-      QCOMPARE(form.ImageAnimate()->size(), QSize(c.width, c.height));
+      QCOMPARE(form.Preview()->size(), QSize(c.width, c.height));
       const auto* scroller = form.findChild<QScrollArea*>("PreviewScroller");
       QCOMPARE(scroller->horizontalScrollBar()->isVisible(), c.width + 24 > area.width());
       QCOMPARE(scroller->verticalScrollBar()->isVisible(), c.height + 73 > area.height());
-      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 60000);
-      QCOMPARE(form.ImageAnimate()->Surface().Width(), c.width);  // never scaled
+      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
+      QCOMPARE(form.Preview()->Surface().Width(), c.width);  // never scaled
     }
   }
 
@@ -247,15 +249,15 @@ class ComposerWindowTest : public QObject {
   void captionFollowsTheComposition() {
     QTemporaryDir dir;
     const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 6));
-    TForm2 form;
+    TComposerWindow form;
     QStringList captions;
     connect(&form, &QWidget::windowTitleChanged, [&](const QString& t) { captions << t; });
     form.ShowAndCompose(slots, Banner(200, 200, 3));
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
     QVERIFY2(captions.size() >= 2, qPrintable(captions.join('|')));
     QCOMPARE(captions.first(), QStringLiteral("만드는 중 0/6"));
     QCOMPARE(captions.last(),
-             TForm2::CaptionForSize(static_cast<int64_t>(form.BannerBytes().size())));
+             TComposerWindow::CaptionForSize(static_cast<int64_t>(form.BannerBytes().size())));
     int last = 0;
     for (const QString& c : captions.mid(1, captions.size() - 2)) {
       const QRegularExpressionMatch m =
@@ -270,16 +272,21 @@ class ComposerWindowTest : public QObject {
   void returnAndCtrlSSave() {
     QTemporaryDir dir;
     const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 1));
-    TForm2 form;
+    TComposerWindow form;
     TDialogScript& script = TDialogScript::Current();
     for (const auto& [key, modifiers] :
          {std::pair{Qt::Key_S, Qt::ControlModifier}, std::pair{Qt::Key_Return, Qt::NoModifier}}) {
       script.SaveCalls = 0;
+      // Active before the composition starts: from then on nothing runs the event loop until the
+      // key is sent, so the composition's end cannot come first, however quick it is.
+      form.show();
+      form.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&form, kPatience));
       form.ShowAndCompose(slots, Banner(90, 90, 3));
-      QVERIFY(QTest::qWaitForWindowActive(&form));
+      QVERIFY(form.Composing());
       QTest::keyClick(&form, key, modifiers);
       QCOMPARE(script.SaveCalls, 0);  // not while composing
-      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
       QTest::keyClick(&form, key, modifiers);
       QCOMPARE(script.SaveCalls, 1);
       QVERIFY(!form.isVisible());
@@ -289,8 +296,8 @@ class ComposerWindowTest : public QObject {
   // Closing the main window while a finished banner is unsaved asks first; no keeps it open.
   void unsavedBannerIsAskedAbout() {
     QTemporaryDir dir;
-    TForm1 main;
-    TForm2 composer;
+    TMainWindow main;
+    TComposerWindow composer;
     main.SetComposer(&composer);
     main.show();
     TDialogScript& script = TDialogScript::Current();
@@ -298,8 +305,8 @@ class ComposerWindowTest : public QObject {
     QVERIFY(script.Questions.isEmpty());
     main.show();
     QVERIFY(main.LoadImageFile(WriteTestBitmaps(dir, 1)[0]));
-    QTest::mouseClick(main.findChild<QPushButton*>("Button2"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 20000);
+    QTest::mouseClick(main.findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
     composer.close();  // closing the composer keeps the banner
     QVERIFY(composer.UnsavedBanner());
     script.AskAnswer = false;
@@ -310,7 +317,7 @@ class ComposerWindowTest : public QObject {
     // Once saved, no question.
     composer.show();
     script.SaveAnswer = dir.filePath("banner.gif");
-    QTest::mouseClick(composer.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(composer.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
     QVERIFY(!composer.UnsavedBanner());
     QVERIFY(main.close());
     QCOMPARE(script.Questions.size(), 1);
@@ -326,7 +333,7 @@ class ComposerWindowTest : public QObject {
                           {38001, "완료 (39 KB)"},   {999000, "완료 (999 KB)"},
                           {999001, "완료 (1.0 MB)"}, {5600000, "완료 (5.6 MB)"}};
     for (const Case& c : cases)
-      QCOMPARE(TForm2::CaptionForSize(c.bytes), QString::fromUtf8(c.caption));
+      QCOMPARE(TComposerWindow::CaptionForSize(c.bytes), QString::fromUtf8(c.caption));
   }
 };
 

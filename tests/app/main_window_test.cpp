@@ -31,13 +31,13 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  QStringList Names(const TForm1& form) {
+  QStringList Names(const TMainWindow& form) {
     QStringList names;
     for (const auto& slot : form.ImageSlots()) names << QString::fromStdString(slot->FileName());
     return names;
   }
 
-  void Drop(TForm1& form, const QStringList& files) {
+  void Drop(TMainWindow& form, const QStringList& files) {
     QMimeData mime;
     QList<QUrl> urls;
     for (const QString& f : files) urls << QUrl::fromLocalFile(f);
@@ -55,7 +55,7 @@ class MainWindowTest : public QObject {
   void init() { TDialogScript::Install(); }
 
   void controlsArePlacedAndCaptioned() {
-    TForm1 form;
+    TMainWindow form;
     QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0"));
     QCOMPARE(form.size(), QSize(439, 282));
     QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -67,22 +67,22 @@ class MainWindowTest : public QObject {
       const char* text;
     };
     const Place places[] = {
-        {"Panel1", QRect(8, 8, 321, 129), nullptr},
-        {"DrawGrid1", QRect(8, 8, 297, 113), nullptr},
-        {"Button1", QRect(336, 8, 89, 65), "이미지 추가"},
-        {"Button2", QRect(336, 80, 89, 57), "완 료"},
-        {"Label2", QRect(8, 144, 417, 12),
+        {"ThumbnailPanel", QRect(8, 8, 321, 129), nullptr},
+        {"Thumbnails", QRect(8, 8, 297, 113), nullptr},
+        {"AddPicturesButton", QRect(336, 8, 89, 65), "이미지 추가"},
+        {"FinishButton", QRect(336, 80, 89, 57), "완 료"},
+        {"HintLabel", QRect(8, 144, 417, 12),
          "움직이는 배너에 사용될 이미지를 추가하세요. (더블클릭시 취소됩니다)"},
-        {"GroupBox1", QRect(8, 168, 305, 65), nullptr},
-        {"ComboBox1", QRect(16, 29, 81, 0), nullptr},
-        {"Label3", QRect(104, 32, 0, 0), "가로 :"},
-        {"SpinEdit2", QRect(144, 28, 49, 21), nullptr},
-        {"Label4", QRect(205, 32, 0, 0), "세로 : "},
-        {"SpinEdit3", QRect(240, 28, 49, 21), nullptr},
-        {"GroupBox2", QRect(320, 168, 105, 65), nullptr},
-        {"SpinEdit1", QRect(16, 28, 41, 21), nullptr},
-        {"Label1", QRect(64, 32, 0, 0), "/10초"},
-        {"WB_BANNER", QRect(8, 240, 417, 33), nullptr},
+        {"SizeGroup", QRect(8, 168, 305, 65), nullptr},
+        {"SizeChoice", QRect(16, 29, 81, 0), nullptr},
+        {"WidthLabel", QRect(104, 32, 0, 0), "가로 :"},
+        {"WidthField", QRect(144, 28, 49, 21), nullptr},
+        {"HeightLabel", QRect(205, 32, 0, 0), "세로 : "},
+        {"HeightField", QRect(240, 28, 49, 21), nullptr},
+        {"DelayGroup", QRect(320, 168, 105, 65), nullptr},
+        {"DelayField", QRect(16, 28, 41, 21), nullptr},
+        {"DelayUnitLabel", QRect(64, 32, 0, 0), "/10초"},
+        {"BannerStrip", QRect(8, 240, 417, 33), nullptr},
     };
     for (const Place& p : places) {
       const auto* w = form.findChild<QWidget*>(QString::fromLatin1(p.name));
@@ -97,16 +97,16 @@ class MainWindowTest : public QObject {
         QCOMPARE(l->text(), QString::fromUtf8(p.text));
       }
     }
-    QCOMPARE(form.findChild<QGroupBox*>("GroupBox1")->title(), QStringLiteral(" 배너크기 "));
-    QCOMPARE(form.findChild<QGroupBox*>("GroupBox2")->title(), QStringLiteral(" 전환속도 "));
+    QCOMPARE(form.findChild<QGroupBox*>("SizeGroup")->title(), QStringLiteral(" 배너크기 "));
+    QCOMPARE(form.findChild<QGroupBox*>("DelayGroup")->title(), QStringLiteral(" 전환속도 "));
     // Start: 130 x 130 chosen, both size fields disabled, delay 3 enabled; one empty column.
-    const auto* combo = form.findChild<QComboBox*>("ComboBox1");
+    const auto* combo = form.findChild<QComboBox*>("SizeChoice");
     QCOMPARE(combo->currentText(), QStringLiteral("130 x 130"));
     QCOMPARE(combo->count(), 3);
     QCOMPARE(combo->itemText(2), QStringLiteral("직접입력"));
-    QVERIFY(!form.findChild<QSpinBox*>("SpinEdit2")->isEnabled());
-    QVERIFY(!form.findChild<QSpinBox*>("SpinEdit3")->isEnabled());
-    QVERIFY(form.findChild<QSpinBox*>("SpinEdit1")->isEnabled());
+    QVERIFY(!form.findChild<QSpinBox*>("WidthField")->isEnabled());
+    QVERIFY(!form.findChild<QSpinBox*>("HeightField")->isEnabled());
+    QVERIFY(form.findChild<QSpinBox*>("DelayField")->isEnabled());
     QCOMPARE(form.BannerWidth(), 130);
     QCOMPARE(form.BannerHeight(), 130);
     QCOMPARE(form.BannerDelay(), 3);
@@ -121,7 +121,7 @@ class MainWindowTest : public QObject {
   }
 
   void windowFontShowsHangul() {
-    TForm1 form;
+    TMainWindow form;
     const QFontInfo info(form.font());
     QCOMPARE(info.pixelSize(), 12);
     QVERIFY2(QFontDatabase::families(QFontDatabase::Korean).contains(info.family()),
@@ -131,22 +131,22 @@ class MainWindowTest : public QObject {
   void addButtonLoadsSelectsAndStopsAtForty() {
     QTemporaryDir dir;
     const QStringList files = WriteTestBitmaps(dir, 41);
-    TForm1 form;
+    TMainWindow form;
     TDialogScript& script = TDialogScript::Current();
     script.OpenAnswers = files;
     for (int i = 0; i < 40; ++i) {
-      QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
-      QTRY_COMPARE(form.ImageCount(), i + 1);
+      QTest::mouseClick(form.findChild<QPushButton*>("AddPicturesButton"), Qt::LeftButton);
+      QTRY_COMPARE_WITH_TIMEOUT(form.ImageCount(), i + 1, kPatience);
       QCOMPARE(form.DrawGrid()->Col(), i);  // the newest is the current column
       // The dialog starts in the folder of the last file chosen.
       QCOMPARE(script.OpenFolder, i == 0 ? QString() : QFileInfo(files[0]).absolutePath());
     }
-    QTRY_VERIFY(!form.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Loading(), kPatience);
     QCOMPARE(form.DrawGrid()->ColCount(), 40);
     QCOMPARE(script.OpenCalls, 40);
     QVERIFY(script.Messages.isEmpty());
     // The 41st: the limit message, and no dialog.
-    QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton*>("AddPicturesButton"), Qt::LeftButton);
     QCOMPARE(script.Messages, QStringList{QStringLiteral("이미지는 최대 40개까지 등록가능합니다")});
     QCOMPARE(script.OpenCalls, 40);
     QCOMPARE(form.ImageCount(), 40);
@@ -155,12 +155,12 @@ class MainWindowTest : public QObject {
   void dropLoadsTheFirstFortyInOrderAndNamesTheRest() {
     QTemporaryDir dir;
     const QStringList files = WriteTestBitmaps(dir, 45);
-    TForm1 form;
+    TMainWindow form;
     Drop(form, files);
-    QTRY_VERIFY(!form.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Loading(), kPatience);
     QCOMPARE(Names(form), files.mid(0, 40));
     const QStringList& messages = TDialogScript::Current().Messages;
-    QTRY_COMPARE(messages.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, kPatience);
     for (int i = 40; i < 45; ++i) {
       QVERIFY2(messages[0].contains(QFileInfo(files[i]).fileName() + ": 이미지는 최대 40개"),
                qPrintable(messages[0]));
@@ -177,7 +177,7 @@ class MainWindowTest : public QObject {
     const QStringList loaded{"a.BMP", "b.Bmp"};
     const QStringList ignored{"c.tiff", "d.ico", "noextension", "e.bmp.txt"};
     for (const QString& name : loaded + ignored) QFile::copy(source, dir.filePath(name));
-    TForm1 form;
+    TMainWindow form;
     for (const QString& name : loaded + ignored) {
       QCOMPARE(form.LoadImageFile(dir.filePath(name)), loaded.contains(name));
     }
@@ -217,13 +217,13 @@ class MainWindowTest : public QObject {
     QStringList dropped{good[0]};
     for (const Bad& b : bad) dropped << b.file;
     dropped << good[1] << good[2];
-    TForm1 form;
+    TMainWindow form;
     Drop(form, dropped);
-    QTRY_VERIFY(!form.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Loading(), kPatience);
     // Every good file is in, in order, and nothing else took a slot.
     QCOMPARE(Names(form), good);
     const QStringList& messages = TDialogScript::Current().Messages;
-    QTRY_COMPARE(messages.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, kPatience);
     QVERIFY(messages[0].startsWith(QStringLiteral("다음 파일은 추가하지 않았습니다:")));
     for (const Bad& b : bad) {
       const QString line = QFileInfo(b.file).fileName() + ": " + QString::fromUtf8(b.reason);
@@ -232,8 +232,8 @@ class MainWindowTest : public QObject {
     // Through the add button the same: one message, no slot.
     TDialogScript::Current().Messages.clear();
     TDialogScript::Current().OpenAnswers = {bad[0].file};
-    QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
-    QTRY_COMPARE(TDialogScript::Current().Messages.size(), 1);
+    QTest::mouseClick(form.findChild<QPushButton*>("AddPicturesButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(TDialogScript::Current().Messages.size(), 1, kPatience);
     QCOMPARE(form.ImageCount(), 3);
   }
 
@@ -244,7 +244,7 @@ class MainWindowTest : public QObject {
     const QStringList files = WriteTestBitmaps(dir, 3);
     // File i decodes once `allowed` exceeds i; all may go when the test ends.
     std::atomic<int> allowed{0};
-    TForm1 form;
+    TMainWindow form;
     struct TOpen {
       std::atomic<int>& allowed;
       ~TOpen() { allowed = 1000; }
@@ -257,17 +257,17 @@ class MainWindowTest : public QObject {
     form.AddFiles(files);
     bool posted = false;
     QTimer::singleShot(0, &form, [&] { posted = true; });
-    QTRY_VERIFY(posted);
+    QTRY_VERIFY_WITH_TIMEOUT(posted, kPatience);
     QVERIFY(form.Loading());
     QCOMPARE(form.ImageCount(), 0);
     QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0 - 불러오는 중 0/3"));
-    QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton*>("AddPicturesButton"), Qt::LeftButton);
     QCOMPARE(TDialogScript::Current().OpenCalls, 1);
     allowed = 1;
-    QTRY_COMPARE(form.ImageCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(form.ImageCount(), 1, kPatience);
     QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0 - 불러오는 중 1/3"));
     allowed = 3;
-    QTRY_VERIFY(!form.Loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Loading(), kPatience);
     QCOMPARE(Names(form), files);
     QCOMPARE(form.windowTitle(), QStringLiteral("상품 zazav v 1.0"));
     QVERIFY(TDialogScript::Current().Messages.isEmpty());
@@ -276,7 +276,7 @@ class MainWindowTest : public QObject {
   void closingWhileLoadingStopsIt() {
     QTemporaryDir dir;
     const QStringList files = WriteTestBitmaps(dir, 12);
-    TForm1 form;
+    TMainWindow form;
     form.show();
     std::atomic<int> calls{0};
     form.SetPictureSource([&](const std::string& name) {
@@ -285,7 +285,7 @@ class MainWindowTest : public QObject {
       return TImageSlot::Load(name);
     });
     form.AddFiles(files);
-    QTRY_VERIFY(form.ImageCount() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(form.ImageCount() >= 1, kPatience);
     QVERIFY(form.close());
     QVERIFY(!form.Loading());
     const int made = calls;
@@ -298,7 +298,7 @@ class MainWindowTest : public QObject {
   void doubleClickOnAThumbnailRemovesIt() {
     QTemporaryDir dir;
     const QStringList files = WriteTestBitmaps(dir, 3);
-    TForm1 form;
+    TMainWindow form;
     form.show();
     TThumbnailGrid* grid = form.DrawGrid();
     // With nothing collected a double-click does nothing.
@@ -321,8 +321,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(grid->ColCount(), 2);
     // Removing the rest leaves one empty column.
     grid->SetCol(1);
-    form.DrawGrid1DblClick();
-    form.DrawGrid1DblClick();
+    form.ThumbnailDoubleClicked();
+    form.ThumbnailDoubleClicked();
     QCOMPARE(form.ImageCount(), 0);
     QCOMPARE(grid->ColCount(), 1);
   }
@@ -337,7 +337,7 @@ class MainWindowTest : public QObject {
         bitmap.SetPixelColor(x, y, x < 100 ? RGBColor(255, 0, 0) : RGBColor(0, 0, 255));
     }
     bitmap.SaveToFile(file.toStdString());
-    TForm1 form;
+    TMainWindow form;
     QVERIFY(form.LoadImageFile(file));
     const QImage grid = form.DrawGrid()->viewport()->grab().toImage();
     const QRect cell = form.DrawGrid()->CellRect(0);
@@ -347,10 +347,10 @@ class MainWindowTest : public QObject {
   }
 
   void sizeChoiceSetsAndEnablesTheFields() {
-    TForm1 form;
-    auto* combo = form.findChild<QComboBox*>("ComboBox1");
-    auto* width = form.findChild<QSpinBox*>("SpinEdit2");
-    auto* height = form.findChild<QSpinBox*>("SpinEdit3");
+    TMainWindow form;
+    auto* combo = form.findChild<QComboBox*>("SizeChoice");
+    auto* width = form.findChild<QSpinBox*>("WidthField");
+    auto* height = form.findChild<QSpinBox*>("HeightField");
     struct Step {
       int item;
       int expectWidth;
@@ -386,21 +386,21 @@ class MainWindowTest : public QObject {
     // Ranges: sizes 90 to 999, delay 1 to 99.
     QCOMPARE(width->minimum(), 90);
     QCOMPARE(width->maximum(), 999);
-    QCOMPARE(form.findChild<QSpinBox*>("SpinEdit1")->minimum(), 1);
-    QCOMPARE(form.findChild<QSpinBox*>("SpinEdit1")->maximum(), 99);
+    QCOMPARE(form.findChild<QSpinBox*>("DelayField")->minimum(), 1);
+    QCOMPARE(form.findChild<QSpinBox*>("DelayField")->maximum(), 99);
   }
 
   // What is typed is either taken or shown refused with the range, never quietly replaced.
   void typedSizesAreTakenOrRefused() {
     QTemporaryDir dir;
-    TForm1 form;
-    TForm2 composer;
+    TMainWindow form;
+    TComposerWindow composer;
     form.SetComposer(&composer);
     form.show();
     QVERIFY(form.LoadImageFile(WriteTestBitmaps(dir, 1)[0]));
-    auto* combo = form.findChild<QComboBox*>("ComboBox1");
-    auto* width = form.findChild<QSpinBox*>("SpinEdit2");
-    auto* finish = form.findChild<QPushButton*>("Button2");
+    auto* combo = form.findChild<QComboBox*>("SizeChoice");
+    auto* width = form.findChild<QSpinBox*>("WidthField");
+    auto* finish = form.findChild<QPushButton*>("FinishButton");
     TDialogScript& script = TDialogScript::Current();
     struct Typed {
       const char* text;
@@ -417,7 +417,7 @@ class MainWindowTest : public QObject {
       if (t.width != 0) {
         QCOMPARE(form.BannerWidth(), t.width);
         QCOMPARE(form.BannerHeight(), t.height);
-        QCOMPARE(composer.ImageAnimate()->size(), QSize(t.width, t.height));
+        QCOMPARE(composer.Preview()->size(), QSize(t.width, t.height));
         QVERIFY(script.Messages.isEmpty());
         QVERIFY(combo->toolTip().isEmpty());
       } else {
@@ -425,7 +425,7 @@ class MainWindowTest : public QObject {
         QVERIFY(script.Messages[0].contains("90 x 90") && script.Messages[0].contains("999 x 999"));
         QVERIFY(!combo->toolTip().isEmpty());
       }
-      QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
     }
     // A custom width out of range stays as typed after the field is left, and finish refuses it.
     combo->setCurrentIndex(2);
@@ -435,7 +435,7 @@ class MainWindowTest : public QObject {
     width->findChild<QLineEdit*>()->selectAll();
     QTest::keyClicks(width, "50");
     QTest::keyClick(width, Qt::Key_Return);
-    form.findChild<QSpinBox*>("SpinEdit3")->setFocus();
+    form.findChild<QSpinBox*>("HeightField")->setFocus();
     QCOMPARE(width->text(), QStringLiteral("50"));
     script.Messages.clear();
     QTest::mouseClick(finish, Qt::LeftButton);
@@ -446,17 +446,17 @@ class MainWindowTest : public QObject {
   }
 
   void finishWithoutPicturesShowsAMessage() {
-    TForm1 form;
-    QTest::mouseClick(form.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    TMainWindow form;
+    QTest::mouseClick(form.findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
     QCOMPARE(TDialogScript::Current().Messages, QStringList{QStringLiteral("이미지가 없습니다")});
   }
 
   void deleteRemovesTheSelectionAndUndoPutsItBack() {
     QTemporaryDir dir;
     const QStringList files = WriteTestBitmaps(dir, 3);
-    TForm1 form;
+    TMainWindow form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, kPatience));
     TThumbnailGrid* grid = form.DrawGrid();
     for (const QString& f : files) QVERIFY(form.LoadImageFile(f));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1).center());
@@ -481,7 +481,7 @@ class MainWindowTest : public QObject {
   }
 
   void openFilterListsWhatLoads() {
-    const QString filter = QtFileFilter(QString::fromUtf8(TForm1::kOpenFilter));
+    const QString filter = QtFileFilter(QString::fromUtf8(TMainWindow::kOpenFilter));
     const QString all = filter.section(QStringLiteral(";;"), 0, 0);
     QCOMPARE(all, QStringLiteral(
                       "모든 그림 (*.bmp *.jpg *.jpeg *.gif *.png *.webp *.heic *.heif *.avif)"));
