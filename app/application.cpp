@@ -5,7 +5,7 @@
 #include <new>
 
 #include "app/dialogs.h"
-#include "banner/picture_source.h"
+#include "banner/picture_file.h"
 #include "platform/application.h"
 #include "platform/thread.h"
 

@@ -1,15 +1,13 @@
 #include "app/banner_job.h"
 
 #include "app/bitmap_image.h"
-#include "banner/picture_source.h"
-#include "gif/gif_image.h"
+#include "banner/make_banner.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
 
 namespace zazav {
 
-TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings, int64_t maxBytes,
-                       QObject* parent)
+TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings, QObject* parent)
     : QObject(parent), slots_(std::move(slots)) {
   // Emitted on the composing thread, delivered on this one: FrameMade and Finished always come
   // from the job's own thread, and not at all once it is destroyed.
@@ -28,7 +26,7 @@ TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings, in
         Q_EMIT Finished();
       },
       Qt::QueuedConnection);
-  thread_.reset(QThread::create([this, settings, maxBytes] { Run(settings, maxBytes); }));
+  thread_.reset(QThread::create([this, settings] { Run(settings); }));
   thread_->setObjectName(QStringLiteral("BannerJob"));
   thread_->start();
 }
@@ -39,36 +37,24 @@ TBannerJob::~TBannerJob() {
   threadDone_.load(std::memory_order_acquire);  // all the thread did happened before
 }
 
-void TBannerJob::Run(const TBannerSettings& settings, int64_t maxBytes) {
+void TBannerJob::Run(const TBannerSettings& settings) {
   try {
-    const TBannerPictureSource source = [this, background = settings.Background](int index) {
+    const TBannerPictureSource source = [this](int index) {
       if (cancelled_) throw EAbort("Composing cancelled");
-      const TImageSlot& slot = *slots_[static_cast<size_t>(index)];
-      return ReadNamingFile(slot.FileName(), [&] { return slot.Picture(background); });
+      return slots_[static_cast<size_t>(index)]->Picture();
     };
-    const TBannerFrameEvent frame = [this](int index, int count, const TBitmap& reduced) {
+    const TBannerProgressEvent progress = [this](const TBannerProgress& step) {
       if (cancelled_) throw EAbort("Composing cancelled");
-      QImage copy = BitmapImage(reduced).copy();
-      framesMade_.store(index + 1, std::memory_order_release);
-      Q_EMIT FrameReady(index, count, copy);
+      if (step.Made == nullptr) return;
+      QImage copy = IndexedImage(*step.Made);
+      framesMade_.store(step.Frame, std::memory_order_release);
+      Q_EMIT FrameReady(step.Frame - 1, step.Frames, copy);
     };
-    const int count = static_cast<int>(slots_.size());
-    if (maxBytes > 0) {
-      TBannerBudgetResult fitted =
-          ComposeBannerWithinBudget(count, source, settings, maxBytes, frame, [this] {
-            if (cancelled_) throw EAbort("Composing cancelled");
-          });
-      if (cancelled_) throw EAbort("Composing cancelled");
-      budgetMissed_ = fitted.Banner == nullptr;
-      bytes_ = std::move(fitted.Bytes);
-      fitted.Banner.reset();
-      choice_ = std::move(fitted);
-    } else {
-      TMemoryStream output;
-      ComposeBanner(count, source, settings, frame, &output);
-      bytes_ = output.TakeBytes();
-      choice_.Colors = settings.Colors;
-    }
+    TMadeBanner made = MakeBanner(settings, static_cast<int>(slots_.size()), source, progress);
+    if (cancelled_) throw EAbort("Composing cancelled");
+    budgetMissed_ = made.BudgetMissed;
+    bytes_ = std::move(made.Bytes);
+    choice_ = std::move(made.Choice);
   } catch (...) {
     error_ = std::current_exception();
     bytes_.clear();

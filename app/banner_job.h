@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/image_slots.h"
-#include "banner/banner_composer.h"
+#include "banner/banner_settings.h"
 #include "banner/budget_search.h"
 
 namespace zazav {
@@ -22,11 +22,10 @@ class TBannerJob : public QObject {
   Q_OBJECT
 
  public:
-  // Starts composing slots (1 to 40) with settings at once; with maxBytes above 0 within that
-  // file size, as ComposeBannerWithinBudget does. The signals reach receivers on the thread that
-  // made the job.
-  TBannerJob(TImageSlotList slots, const TBannerSettings& settings, int64_t maxBytes,
-             QObject* parent = nullptr);
+  // Starts making the banner of slots (1 to 40) with settings at once, through MakeBanner (within
+  // settings.MaxBytes when it is above 0). The signals reach receivers on the thread that made
+  // the job.
+  TBannerJob(TImageSlotList slots, const TBannerSettings& settings, QObject* parent = nullptr);
   // Cancels and waits for the composing thread to end.
   ~TBannerJob() override;
   TBannerJob(const TBannerJob&) = delete;
@@ -46,11 +45,11 @@ class TBannerJob : public QObject {
   std::vector<uint8_t> TakeBytes() { return std::move(bytes_); }
   // After Finished without Error: the colours per frame of the banner, and, under a budget the
   // banner does not fit (no bytes then), the smallest size met (0: not known).
-  int Colors() const { return choice_.Colors; }
+  int Colors() const { return choice_.Settings.Colors; }
   bool BudgetMissed() const { return budgetMissed_; }
   int64_t SmallestSize() const { return choice_.SmallestSize; }
-  // Under a budget: what the banner was made with (the banner and its bytes taken out); without
-  // one only Colors is set.
+  // What the banner was made with: under a budget the search's choice, else the settings as
+  // given (its bytes taken out).
   const TBannerBudgetResult& Choice() const { return choice_; }
 
  Q_SIGNALS:
@@ -66,7 +65,7 @@ class TBannerJob : public QObject {
   void WorkEnded();
 
  private:
-  void Run(const TBannerSettings& settings, int64_t maxBytes);
+  void Run(const TBannerSettings& settings);
 
   TImageSlotList slots_;
   std::atomic<bool> cancelled_{false};

@@ -1,7 +1,9 @@
 #include "app/bitmap_image.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "banner/indexed_frame.h"
 #include "platform/bitmap.h"
 
 namespace zazav {
@@ -31,6 +33,19 @@ QImage BitmapImage(const TBitmap& bitmap) {
     uchar* row = image.scanLine(y);
     bitmap.ReadRowBGRA(y, 0, w, row);
     for (int x = 0; x < w; ++x) row[4 * x + 3] = 0xFF;
+  }
+  return image;
+}
+
+QImage IndexedImage(const TIndexedFrame& frame) {
+  if (frame.Width <= 0 || frame.Height <= 0) return QImage();
+  QImage image(frame.Width, frame.Height, QImage::Format_Indexed8);
+  QList<QRgb> table;
+  for (const TPaletteEntry& c : frame.Colors) table.push_back(qRgb(c.peRed, c.peGreen, c.peBlue));
+  image.setColorTable(table);
+  const size_t width = static_cast<size_t>(frame.Width);
+  for (int y = 0; y < frame.Height; ++y) {
+    std::copy_n(frame.Pixels.data() + static_cast<size_t>(y) * width, width, image.scanLine(y));
   }
   return image;
 }

@@ -109,8 +109,7 @@ void TComposerWindow::resizeEvent(QResizeEvent* event) {
   saveButton_->move((buttonPanel_->width() - saveButton_->width()) / 2, kButtonTop);
 }
 
-void TComposerWindow::ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
-                                     int64_t maxBytes) {
+void TComposerWindow::ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings) {
   preview_->resize(settings.Width, settings.Height);
   const auto fit = [&] {
     const QSize largest = LargestClientSize(*this);
@@ -131,18 +130,17 @@ void TComposerWindow::ShowAndCompose(const TImageSlotList& slots, const TBannerS
   fit();  // the window system may have drawn a frame of another size than guessed
   raise();
   activateWindow();
-  ComposeBanner(slots, settings, maxBytes);
+  ComposeBanner(slots, settings);
 }
 
-void TComposerWindow::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings,
-                                    int64_t maxBytes) {
+void TComposerWindow::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings) {
   CancelComposing();
   preview_->Clear();
   bytes_.clear();
   saved_ = false;
   frameCount_ = static_cast<int>(slots.size());
   setWindowTitle(CaptionForProgress(0, frameCount_));
-  maxBytes_ = maxBytes;
+  maxBytes_ = settings.MaxBytes;
   saveButton_->setToolTip(QString());
   saveButton_->setEnabled(false);
   if (!waitCursor_) {
@@ -151,7 +149,7 @@ void TComposerWindow::ComposeBanner(const TImageSlotList& slots, const TBannerSe
   }
   const uint64_t generation = ++generation_;
   framesShown_ = 0;
-  auto job = std::make_unique<TBannerJob>(slots, settings, maxBytes);
+  auto job = std::make_unique<TBannerJob>(slots, settings);
   // Each frame as the composer finishes it, and the end, queued to this thread; a composition
   // that was stopped or replaced meanwhile shows nothing more.
   connect(job.get(), &TBannerJob::FrameMade, this,
@@ -270,18 +268,20 @@ QString TComposerWindow::SizeText(int64_t bytes) {
 }
 
 QString TComposerWindow::ChoiceText(const TBannerBudgetResult& choice) {
-  QString text = tr("프레임당 %1색").arg(choice.Colors);
-  if (!choice.FrameColors.empty()) {
+  QString text = tr("프레임당 %1색").arg(choice.Settings.Colors);
+  if (!choice.Settings.FrameColors.empty()) {
     const auto [fewest, most] =
-        std::minmax_element(choice.FrameColors.begin(), choice.FrameColors.end());
+        std::minmax_element(choice.Settings.FrameColors.begin(), choice.Settings.FrameColors.end());
     text = tr("프레임당 %1–%2색").arg(*fewest).arg(*most);
   }
-  if (choice.Dither != kMaxBannerDither) {
-    text += QStringLiteral(", ") +
-            (choice.Dither == 0 ? tr("디더 없음") : tr("디더 %1%").arg(choice.Dither));
+  if (choice.Settings.Dither != kMaxBannerDither) {
+    text += QStringLiteral(", ") + (choice.Settings.Dither == 0
+                                        ? tr("디더 없음")
+                                        : tr("디더 %1%").arg(choice.Settings.Dither));
   }
-  if (choice.Lossy > 0) text += QStringLiteral(", ") + tr("손실 압축 %1").arg(choice.Lossy);
-  if (choice.PaletteRefinement > 0) text += QStringLiteral(", ") + tr("팔레트 다듬음");
+  if (choice.Settings.Lossy > 0)
+    text += QStringLiteral(", ") + tr("손실 압축 %1").arg(choice.Settings.Lossy);
+  if (choice.Settings.PaletteRefinement > 0) text += QStringLiteral(", ") + tr("팔레트 다듬음");
   return text;
 }
 

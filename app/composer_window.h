@@ -36,11 +36,10 @@ class TComposerWindow : public QWidget {
   ~TComposerWindow() override;
 
   // Sizes the window for a banner of settings' size, shows it and composes slots (1 to 40); with
-  // maxBytes above 0 within that file size (fewer colours per frame when needed). The window
-  // never leaves the screen's available area: when the banner and its borders do not fit, the
-  // preview, still pixel for pixel, scrolls, and the save button stays in view.
-  void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
-                      int64_t maxBytes = 0);
+  // settings.MaxBytes above 0 within that file size (fewer colours per frame when needed). The
+  // window never leaves the screen's available area: when the banner and its borders do not fit,
+  // the preview, still pixel for pixel, scrolls, and the save button stays in view.
+  void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings);
   bool Composing() const { return job_ != nullptr; }
   // Whether a stopped composition has yet to end (its threads are still at work).
   bool WindingDown() const { return jobs_.size() > (job_ != nullptr ? 1U : 0U); }
@@ -82,8 +81,7 @@ class TComposerWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings,
-                     int64_t maxBytes);
+  void ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings);
   void ShowFrame(uint64_t generation, int index, const QImage& frame);
   void JobFinished(TBannerJob* finished);
   void CancelComposing();

@@ -15,18 +15,21 @@ namespace zazav {
 
 // Side of a thumbnail cell.
 inline constexpr int kThumbnailSide = 90;
-// A decoded picture larger than this is not kept while it waits: its JPEG bytes are, and it is
-// decoded again when its frame is made (a 12-megapixel photo is 36 MB decoded, a few MB encoded).
+// A decoded JPEG larger than this is not kept while it waits: its bytes are, and it is decoded
+// again when its frame is made (a 12-megapixel photo is 36 MB decoded, a few MB encoded).
 inline constexpr int64_t kMaxHeldPictureBytes = 4 * 1024 * 1024;
 
-// One collected picture. Immutable once loaded, so the composer's worker threads may read it
-// while the window goes on changing its collection.
+// One collected picture: its file read once, when it was added, and kept with its transparency,
+// so that a banner of any background or fit is made from it without reading the file again.
+// Immutable once loaded, so the composer's worker threads may read it while the window goes on
+// changing its collection.
 class TImageSlot {
  public:
-  // Loads fileName through the banner's own picture route, as the command line reads it: taken by
+  // Reads fileName through the banner's own picture route, as the command line reads it: taken by
   // its extension (PictureFileKind: .bmp, .jpg, .jpeg, .gif, .png, .webp, .heic, .heif, .avif in
-  // any letter case), read as its first bytes say (PictureFileReadKind), transparent pixels over
-  // white; nullptr for any other extension. A file that cannot be read or decoded fails with the
+  // any letter case), read as its first bytes say; a JPEG whose decoded picture is at most
+  // kMaxHeldPictureBytes decoded at once, a larger one kept as its bytes and decoded at each
+  // draw. nullptr for any other extension. A file that cannot be read or decoded fails with the
   // decoder's exception; a file that decodes to an empty picture fails with EInvalidGraphic.
   static std::shared_ptr<const TImageSlot> Load(const std::string& fileName);
   // A slot holding a copy of picture (not empty), named fileName.
@@ -34,32 +37,20 @@ class TImageSlot {
                                                       const std::string& fileName);
 
   const std::string& FileName() const { return fileName_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  // The picture for drawing it once: exactly as loading gave it when it is held, else the kept
-  // bytes, decoded while they are drawn (the same pixels), one graphic that several threads may
-  // draw at once. Callable from any thread.
-  std::shared_ptr<TGraphic> Picture() const;
-  // The picture as a banner with that background colour is made from it: Picture() unless the
-  // file may have transparent pixels and background is not the white they were laid over at
-  // loading; then the file is read again over background (and fails as a load would).
-  std::shared_ptr<TGraphic> Picture(TColor background) const;
-  // Whether the decoded picture is held (false: only the file's bytes are).
-  bool HoldsPicture() const { return picture_ != nullptr; }
-  // The picture stretched over 90 x 90 with StretchDraw, as its banner frame would stretch it.
+  int Width() const { return picture_->Width(); }
+  int Height() const { return picture_->Height(); }
+  // What its banner frame is drawn from (over any background). Callable from any thread.
+  const std::shared_ptr<const TSourcePicture>& Picture() const { return picture_; }
+  // The picture over white stretched over 90 x 90 with StretchDraw, as its banner frame would
+  // stretch it.
   const TBitmap& Thumbnail() const { return *thumbnail_; }
 
  private:
   TImageSlot() = default;
-  void Finish(std::shared_ptr<TGraphic> picture);
+  void Finish(std::shared_ptr<const TSourcePicture> picture);
 
   std::string fileName_;
-  TPictureFileKind kind_ = TPictureFileKind::pkNone;  // how the file was read
-  int width_ = 0;
-  int height_ = 0;
-  std::shared_ptr<TBitmap> picture_;
-  // When the picture is not held: the file's bytes, read once and decoded at each draw.
-  std::shared_ptr<TGraphic> jpeg_;
+  std::shared_ptr<const TSourcePicture> picture_;
   std::unique_ptr<TBitmap> thumbnail_;
 };
 

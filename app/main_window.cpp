@@ -40,7 +40,6 @@
 #include "app/thumbnail_grid.h"
 #include "banner/banner_composer.h"
 #include "banner/picture_file.h"
-#include "banner/picture_source.h"
 
 namespace zazav {
 
@@ -527,7 +526,7 @@ void TMainWindow::FinishClicked() {
   widthField_->interpretText();
   heightField_->interpretText();
   SaveSettings();
-  composer_->ShowAndCompose(slots_, BannerSettings(), options_.MaxBytes);
+  composer_->ShowAndCompose(slots_, BannerSettings());
 }
 
 void TMainWindow::RemoveImage(int index) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -166,7 +167,7 @@ std::mutex gifReading;
 // The picture of kind in stream (the file fileName, read from its start).
 std::shared_ptr<const TSourcePicture> ReadPictureOfKind(TPictureFileKind kind, TStream& stream,
                                                         const std::string& fileName,
-                                                        bool decodeJPEG) {
+                                                        int64_t holdDecodedBytes) {
   switch (kind) {
     case TPictureFileKind::pkBitmap: {
       auto picture = std::make_shared<TBitmap>();
@@ -174,13 +175,13 @@ std::shared_ptr<const TSourcePicture> ReadPictureOfKind(TPictureFileKind kind, T
       return std::make_shared<const TSourcePicture>(std::move(picture));
     }
     case TPictureFileKind::pkJPEG: {
-      if (decodeJPEG) {
-        // Decoded straight into the picture: a 1600 x 1200 photo is 5.8 MB not copied again.
-        return std::make_shared<const TSourcePicture>(
-            std::shared_ptr<TGraphic>(DecodeJPEG(ReadJPEGData(stream))));
-      }
+      std::vector<uint8_t> data = ReadJPEGData(stream);
       auto picture = std::make_shared<TStreamedJPEG>();
-      picture->LoadFromBytes(ReadJPEGData(stream));
+      picture->LoadFromBytes(holdDecodedBytes > 0 ? data : std::move(data));
+      if (int64_t{picture->Width()} * 3 * picture->Height() <= holdDecodedBytes) {
+        // Decoded straight into the picture: a 1600 x 1200 photo is 5.8 MB not copied again.
+        return std::make_shared<const TSourcePicture>(std::shared_ptr<TGraphic>(DecodeJPEG(data)));
+      }
       return std::make_shared<const TSourcePicture>(
           std::make_shared<TNamedPicture>(std::move(picture), fileName));
     }
@@ -207,22 +208,21 @@ std::shared_ptr<const TSourcePicture> ReadPictureOfKind(TPictureFileKind kind, T
   return nullptr;
 }
 
-std::shared_ptr<const TSourcePicture> ReadPicture(const std::string& fileName, bool decodeJPEG) {
+}  // namespace
+
+std::shared_ptr<const TSourcePicture> ReadSourcePicture(const std::string& fileName,
+                                                        int64_t holdDecodedBytes) {
   const TPictureFileKind byName = PictureFileKind(fileName);
   if (byName == TPictureFileKind::pkNone) return nullptr;
   TFileStream file(fileName, TFileMode::fmOpenRead);
   std::array<uint8_t, kPictureSignatureBytes> head{};
-  return ReadPictureOfKind(ReadKind(byName, ReadHead(file, head)), file, fileName, decodeJPEG);
-}
-
-}  // namespace
-
-std::shared_ptr<const TSourcePicture> ReadSourcePicture(const std::string& fileName) {
-  return ReadPicture(fileName, false);
+  return ReadPictureOfKind(ReadKind(byName, ReadHead(file, head)), file, fileName,
+                           holdDecodedBytes);
 }
 
 std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName, TColor background) {
-  const std::shared_ptr<const TSourcePicture> picture = ReadPicture(fileName, true);
+  const std::shared_ptr<const TSourcePicture> picture =
+      ReadSourcePicture(fileName, std::numeric_limits<int64_t>::max());
   if (picture == nullptr) return nullptr;
   auto bitmap = std::make_unique<TBitmap>();
   if (!picture->Empty()) bitmap->Assign(picture->Graphic(background).get());

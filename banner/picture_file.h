@@ -82,13 +82,15 @@ const char* PictureFileExtensions();
 bool LoadImageFile(const std::string& fileName, TBitmap& slot, TColor background = clWhite);
 // The same into a new bitmap; nullptr for any other extension.
 std::unique_ptr<TBitmap> LoadPictureFile(const std::string& fileName, TColor background = clWhite);
-// The picture of a file, read once (one open, one pass), for the frames drawn from it: a JPEG as
-// its compressed data, decoded while it is drawn (TStreamedJPEG: the same pixels, without holding
-// the full-size picture; a failure of its data then comes from the draw, as an EPictureError
-// naming the file), a PNG, WebP or HEIF/AVIF picture with its transparency kept, any other kind as
-// LoadPictureFile decodes it. nullptr for a name PictureFileKind does not take; a file that
-// cannot be read or decoded fails with the decoder's exception. GIF files are read one at a time.
-std::shared_ptr<const TSourcePicture> ReadSourcePicture(const std::string& fileName);
+// The picture of a file, read once (one open, one pass), for the frames drawn from it: a JPEG
+// decoded when its decoded picture takes at most holdDecodedBytes, else as its compressed data,
+// decoded while it is drawn (TStreamedJPEG: the same pixels, without holding the full-size
+// picture; a failure of its data then comes from the draw, as an EPictureError naming the file);
+// a PNG, WebP or HEIF/AVIF picture with its transparency kept; any other kind as LoadPictureFile
+// decodes it. nullptr for a name PictureFileKind does not take; a file that cannot be read or
+// decoded fails with the decoder's exception. GIF files are read one at a time.
+std::shared_ptr<const TSourcePicture> ReadSourcePicture(const std::string& fileName,
+                                                        int64_t holdDecodedBytes = 0);
 
 // The first frame of a GIF image drawn at its logical screen size (an empty bitmap for an image
 // without frames). This is how a GIF file becomes a picture of the banner.
