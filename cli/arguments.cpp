@@ -9,6 +9,16 @@ namespace zazav {
 
 namespace {
 
+// "LOW to HIGH", a range of an option's values in the messages and the help text.
+std::string Range(int low, int high) {
+  return std::to_string(low) + " to " + std::to_string(high);
+}
+
+// The error for a value an option does not take: "bad OPTION 'VALUE': expected EXPECTED".
+EUsageError BadValue(const char* option, const std::string& value, const std::string& expected) {
+  return EUsageError("bad " + std::string(option) + " '" + value + "': expected " + expected);
+}
+
 // Takes the value of an option given either as "--name=value" or as "--name value".
 class TArgCursor {
  public:
@@ -57,72 +67,63 @@ TComposeOptions ParseCompose(TArgCursor& cursor) {
       onlyPictures = true;
     } else if (cursor.Option(arg, "--size", nullptr, value)) {
       if (!ParseBannerSize(value, options.Banner.Width, options.Banner.Height)) {
-        throw EUsageError("bad --size '" + value + "': expected WxH, each side " +
-                          std::to_string(kMinBannerSide) + " to " + std::to_string(kMaxBannerSide) +
-                          " (" + std::to_string(kDefaultBannerSide) + "x" +
-                          std::to_string(kDefaultBannerSide) + ", " +
-                          std::to_string(kSmallBannerSide) + "x" +
-                          std::to_string(kSmallBannerSide) + " or custom)");
+        throw BadValue("--size", value,
+                       "WxH, each side " + Range(kMinBannerSide, kMaxBannerSide) + " (" +
+                           std::to_string(kDefaultBannerSide) + "x" +
+                           std::to_string(kDefaultBannerSide) + ", " +
+                           std::to_string(kSmallBannerSide) + "x" +
+                           std::to_string(kSmallBannerSide) + " or custom)");
       }
     } else if (cursor.Option(arg, "--delay", nullptr, value)) {
       if (!ParseBoundedInt(value, kMinBannerDelay, kMaxBannerDelay, options.Banner.DelayTenths)) {
-        throw EUsageError("bad --delay '" + value + "': expected tenths of a second, " +
-                          std::to_string(kMinBannerDelay) + " to " +
-                          std::to_string(kMaxBannerDelay));
+        throw BadValue("--delay", value,
+                       "tenths of a second, " + Range(kMinBannerDelay, kMaxBannerDelay));
       }
       delayGiven = true;
     } else if (cursor.Option(arg, "--delays", nullptr, value)) {
       if (!ParseDelays(value, options.Banner.FrameDelays)) {
-        throw EUsageError("bad --delays '" + value + "': expected tenths of a second, " +
-                          std::to_string(kMinBannerDelay) + " to " +
-                          std::to_string(kMaxBannerDelay) + ", separated by commas (at most " +
-                          std::to_string(kMaxBannerImages) + ")");
+        throw BadValue("--delays", value,
+                       "tenths of a second, " + Range(kMinBannerDelay, kMaxBannerDelay) +
+                           ", separated by commas (at most " + std::to_string(kMaxBannerImages) +
+                           ")");
       }
     } else if (cursor.Option(arg, "--fit", nullptr, value)) {
       if (!ParseFit(value, options.Banner.Fit)) {
-        throw EUsageError("bad --fit '" + value + "': expected stretch, contain or cover");
+        throw BadValue("--fit", value, "stretch, contain or cover");
       }
     } else if (cursor.Option(arg, "--background", nullptr, value)) {
       if (!ParseColor(value, options.Banner.Background)) {
-        throw EUsageError("bad --background '" + value + "': expected #rrggbb");
+        throw BadValue("--background", value, "#rrggbb");
       }
     } else if (cursor.Option(arg, "--loop", nullptr, value)) {
       if (!ParseBoundedInt(value, 0, kMaxBannerLoopCount, options.Banner.LoopCount)) {
-        throw EUsageError("bad --loop '" + value + "': expected 0 (forever) to " +
-                          std::to_string(kMaxBannerLoopCount));
+        throw BadValue("--loop", value, "0 (forever) to " + std::to_string(kMaxBannerLoopCount));
       }
     } else if (cursor.Option(arg, "--max-size", nullptr, value)) {
       if (!ParseByteSize(value, options.Banner.MaxBytes)) {
-        throw EUsageError("bad --max-size '" + value +
-                          "': expected a size such as 150KB (B, KB or MB), at most 1000MB");
+        throw BadValue("--max-size", value, "a size such as 150KB (B, KB or MB), at most 1000MB");
       }
     } else if (cursor.Option(arg, "--colors", nullptr, value)) {
       if (!ParseBoundedInt(value, kMinBannerColors, kMaxBannerColors, options.Banner.Colors)) {
-        throw EUsageError("bad --colors '" + value + "': expected " +
-                          std::to_string(kMinBannerColors) + " to " +
-                          std::to_string(kMaxBannerColors));
+        throw BadValue("--colors", value, Range(kMinBannerColors, kMaxBannerColors));
       }
     } else if (cursor.Option(arg, "--dither", nullptr, value)) {
       if (!ParseDitherStrength(value, options.Banner.Dither)) {
-        throw EUsageError("bad --dither '" + value +
-                          "': expected a percentage 0 to 100 or a fraction 0.0 to 1.0");
+        throw BadValue("--dither", value, "a percentage 0 to 100 or a fraction 0.0 to 1.0");
       }
     } else if (cursor.Option(arg, "--lossy", nullptr, value)) {
       if (!ParseBoundedInt(value, 0, kMaxBannerLossy, options.Banner.Lossy)) {
-        throw EUsageError("bad --lossy '" + value + "': expected a colour distance 0 to " +
-                          std::to_string(kMaxBannerLossy));
+        throw BadValue("--lossy", value, "a colour distance " + Range(0, kMaxBannerLossy));
       }
     } else if (cursor.Option(arg, "--refine", nullptr, value)) {
       if (!ParseBoundedInt(value, 0, kMaxBannerRefinement, options.Banner.PaletteRefinement)) {
-        throw EUsageError("bad --refine '" + value + "': expected 0 to " +
-                          std::to_string(kMaxBannerRefinement) + " rounds");
+        throw BadValue("--refine", value, Range(0, kMaxBannerRefinement) + " rounds");
       }
     } else if (arg == "--dry-run") {
       options.DryRun = true;
     } else if (cursor.Option(arg, "--threads", nullptr, value)) {
       if (!ParseBoundedInt(value, 1, kMaxBannerThreads, options.Banner.Threads)) {
-        throw EUsageError("bad --threads '" + value + "': expected 1 to " +
-                          std::to_string(kMaxBannerThreads));
+        throw BadValue("--threads", value, Range(1, kMaxBannerThreads));
       }
     } else if (cursor.Option(arg, "--output", "-o", value)) {
       if (outputGiven) throw EUsageError("the output file is given twice");
@@ -348,16 +349,15 @@ const std::string& UsageText() {
       "compose  makes a looping banner of up to 40 pictures (.bmp, .jpg, .jpeg, .gif, .png,\n"
       "         .webp, .heic, .heif, .avif); other files are skipped\n"
       "  --size WxH        banner size, each side " +
-      std::to_string(kMinBannerSide) + " to " + std::to_string(kMaxBannerSide) + " (default " +
-      std::to_string(d.Width) + "x" + std::to_string(d.Height) +
+      Range(kMinBannerSide, kMaxBannerSide) + " (default " + std::to_string(d.Width) + "x" +
+      std::to_string(d.Height) +
       ")\n"
       "  --fit MODE        stretch (default), contain (whole picture, margins filled) or\n"
       "                    cover (fills the banner, the overflow cut off)\n"
       "  --background #rrggbb  margins of contain and what transparent pixels lie on\n"
       "                    (default #ffffff)\n"
       "  --delay N         every frame shows N tenths of a second (" +
-      std::to_string(kMinBannerDelay) + " to " + std::to_string(kMaxBannerDelay) + ", default " +
-      std::to_string(d.DelayTenths) +
+      Range(kMinBannerDelay, kMaxBannerDelay) + ", default " + std::to_string(d.DelayTenths) +
       ")\n"
       "  --delays A,B,...  per picture, in tenths; the last value repeats\n"
       "  --loop N          loop count written to the file: 0 forever (default), N repeats\n"
@@ -366,8 +366,7 @@ const std::string& UsageText() {
       "                    fits, else the best-looking one that fits, searching dither,\n"
       "                    lossy coding and up to --colors colours per frame\n"
       "  --colors N        colours per frame, " +
-      std::to_string(kMinBannerColors) + " to " + std::to_string(kMaxBannerColors) + " (default " +
-      std::to_string(d.Colors) +
+      Range(kMinBannerColors, kMaxBannerColors) + " (default " + std::to_string(d.Colors) +
       ")\n"
       "  --dither S        error diffusion strength: 0 to 100 percent or 0.0 to 1.0\n"
       "                    (default 100: full Floyd-Steinberg; 0: none)\n"

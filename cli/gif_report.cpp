@@ -189,12 +189,7 @@ std::string FormatReportJson(const TGIFReport& r) {
   w.Key("pixelAspectRatio").Int(r.PixelAspectRatio);
   w.EndObject();
   w.Key("globalColorTableSize").Int(r.GlobalColors);
-  w.Key("loopCount");
-  if (r.LoopCount) {
-    w.Int(*r.LoopCount);
-  } else {
-    w.Null();
-  }
+  w.Key("loopCount").IntOrNull(r.LoopCount);
   w.Key("frames").BeginArray();
   for (size_t i = 0; i < r.Frames.size(); ++i) {
     const TFrameReport& f = r.Frames[i];
@@ -204,21 +199,11 @@ std::string FormatReportJson(const TGIFReport& r) {
     w.Key("width").Int(f.Width).Key("height").Int(f.Height);
     w.Key("localColorTableSize").Int(f.LocalColors);
     w.Key("interlaced").Bool(f.Interlaced);
-    w.Key("delay");
-    if (f.HasControl) {
-      w.Int(f.Delay);
-    } else {
-      w.Null();
-    }
+    w.Key("delay").IntOrNull(f.HasControl ? std::optional<int64_t>(f.Delay) : std::nullopt);
     w.Key("disposalMethod").Int(f.Disposal);
     w.Key("disposal").String(DisposalName(f.Disposal));
     w.Key("userInput").Bool(f.UserInput);
-    w.Key("transparentColorIndex");
-    if (f.TransparentIndex) {
-      w.Int(*f.TransparentIndex);
-    } else {
-      w.Null();
-    }
+    w.Key("transparentColorIndex").IntOrNull(f.TransparentIndex);
     w.Key("comments").BeginArray();
     for (const std::string& c : f.Comments) w.String(c);
     w.EndArray();

@@ -103,30 +103,30 @@ void TJsonWriter::BeforeValue() {
   needComma_ = true;
 }
 
+TJsonWriter& TJsonWriter::Open(char bracket) {
+  BeforeValue();
+  text_ += bracket;
+  needComma_ = false;
+  return *this;
+}
+
+TJsonWriter& TJsonWriter::Close(char bracket) {
+  text_ += bracket;
+  needComma_ = true;
+  return *this;
+}
+
 TJsonWriter& TJsonWriter::BeginObject() {
-  BeforeValue();
-  text_ += '{';
-  needComma_ = false;
-  return *this;
+  return Open('{');
 }
-
 TJsonWriter& TJsonWriter::EndObject() {
-  text_ += '}';
-  needComma_ = true;
-  return *this;
+  return Close('}');
 }
-
 TJsonWriter& TJsonWriter::BeginArray() {
-  BeforeValue();
-  text_ += '[';
-  needComma_ = false;
-  return *this;
+  return Open('[');
 }
-
 TJsonWriter& TJsonWriter::EndArray() {
-  text_ += ']';
-  needComma_ = true;
-  return *this;
+  return Close(']');
 }
 
 TJsonWriter& TJsonWriter::Key(std::string_view key) {
@@ -147,6 +147,10 @@ TJsonWriter& TJsonWriter::Int(int64_t value) {
   BeforeValue();
   text_ += std::to_string(value);
   return *this;
+}
+
+TJsonWriter& TJsonWriter::IntOrNull(std::optional<int64_t> value) {
+  return value ? Int(*value) : Null();
 }
 
 TJsonWriter& TJsonWriter::Bool(bool value) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ class TJsonWriter {
   TJsonWriter& Key(std::string_view key);
   TJsonWriter& String(std::string_view value);
   TJsonWriter& Int(int64_t value);
+  // Int of the value, null when there is none.
+  TJsonWriter& IntOrNull(std::optional<int64_t> value);
   TJsonWriter& Bool(bool value);
   TJsonWriter& Null();
 
@@ -29,6 +32,9 @@ class TJsonWriter {
 
  private:
   void BeforeValue();
+  // The opening or closing bracket of an object or an array.
+  TJsonWriter& Open(char bracket);
+  TJsonWriter& Close(char bracket);
 
   std::string text_;
   bool needComma_ = false;

@@ -21,9 +21,7 @@ class TGIFSubImage;
 
 // One colour table entry, in the order of a GIF colour table.
 struct TGIFColor {
-  uint8_t Red = 0;
-  uint8_t Green = 0;
-  uint8_t Blue = 0;
+  uint8_t Red = 0, Green = 0, Blue = 0;
   friend bool operator==(const TGIFColor&, const TGIFColor&) = default;
 };
 

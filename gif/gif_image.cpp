@@ -233,11 +233,7 @@ HPALETTE TGIFImage::GetPalette() {
 }
 
 void TGIFImage::SetPalette(HPALETTE palette) {
-  if (palette == cachedPalette_) return;
-  const bool dropBitmap = cachedBitmap_ != nullptr && cachedBitmap_->Palette() != nullptr &&
-                          cachedBitmap_->Palette() != palette;
-  cachedPalette_ = std::move(palette);
-  if (dropBitmap) {
+  if (ReplaceCachedPalette(cachedPalette_, cachedBitmap_.get(), std::move(palette))) {
     DropCachedBitmap();
     SetPaletteModified(true);
     Changed();

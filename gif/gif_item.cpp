@@ -10,6 +10,14 @@
 
 namespace zazav {
 
+bool ReplaceCachedPalette(HPALETTE& cachedPalette, const TBitmap* cachedBitmap, HPALETTE palette) {
+  if (palette == cachedPalette) return false;
+  const bool dropBitmap = cachedBitmap != nullptr && cachedBitmap->Palette() != nullptr &&
+                          cachedBitmap->Palette() != palette;
+  cachedPalette = std::move(palette);
+  return dropBitmap;
+}
+
 // ---- TGIFItem ----
 
 void TGIFItem::ReportWarning(int severity, const std::string& message) {

@@ -46,6 +46,11 @@ void DispatchAssignTo(const Self& self, TPersistent* dest, TBitmap* (Self::*pict
   }
 }
 
+// What setting the palette of an image or a frame shares: palette becomes the cached palette
+// (nothing happens when it already is). True when a cached bitmap drawn with another palette
+// must go, which the caller drops and reports as a change of its palette.
+bool ReplaceCachedPalette(HPALETTE& cachedPalette, const TBitmap* cachedBitmap, HPALETTE palette);
+
 // One element of a GIF stream: header, frame, extension, trailer.
 class TGIFItem : public TPersistent {
  public:

@@ -267,11 +267,7 @@ HPALETTE TGIFSubImage::PaletteHandle() {
 }
 
 void TGIFSubImage::SetPaletteHandle(HPALETTE palette) {
-  if (palette == cachedPalette_) return;
-  const bool dropBitmap = cachedBitmap_ != nullptr && cachedBitmap_->Palette() != nullptr &&
-                          cachedBitmap_->Palette() != palette;
-  cachedPalette_ = std::move(palette);
-  if (dropBitmap) {
+  if (ReplaceCachedPalette(cachedPalette_, cachedBitmap_.get(), std::move(palette))) {
     DropCachedBitmap();
     if (OwnerImage() != nullptr) {
       OwnerImage()->SetPaletteModified(true);

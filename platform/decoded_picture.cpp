@@ -15,11 +15,6 @@ std::vector<uint8_t> ReadEncodedPicture(TStream& stream, const char* format) {
   return bytes;
 }
 
-std::vector<uint8_t> ReadEncodedPictureFile(const std::string& fileName, const char* format) {
-  TFileStream stream(fileName, TFileMode::fmOpenRead);
-  return ReadEncodedPicture(stream, format);
-}
-
 namespace {
 
 // Lays the colours of a picture over background where alpha says, in place (24-bit rows).

@@ -1,4 +1,4 @@
-// What the PNG, WebP and HEIF decoders share: reading the encoded bytes of a stream or a file, and
+// What the PNG, WebP and HEIF decoders share: reading the encoded bytes of a stream, and
 // the decoded picture they all end in, whose transparency is kept until it is laid over a
 // background colour.
 #pragma once
@@ -18,9 +18,6 @@ namespace zazav {
 // ("<format> error: Empty input file", "<format> file too large") when there is none or more than
 // 1 GiB.
 std::vector<uint8_t> ReadEncodedPicture(TStream& stream, const char* format);
-// ReadEncodedPicture of a whole file; a file that cannot be opened fails with the stream's
-// exception.
-std::vector<uint8_t> ReadEncodedPictureFile(const std::string& fileName, const char* format);
 
 // The colour of an RGBA pixel laid over background (straight alpha), rounded to the nearest.
 inline uint8_t BlendChannel(unsigned value, unsigned alpha, unsigned background) {

@@ -5,17 +5,13 @@
 namespace zazav {
 
 struct TPoint {
-  int X = 0;
-  int Y = 0;
+  int X = 0, Y = 0;
   friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
 // A rectangle; Right and Bottom are exclusive.
 struct TRect {
-  int Left = 0;
-  int Top = 0;
-  int Right = 0;
-  int Bottom = 0;
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
 
   int Width() const { return Right - Left; }
   int Height() const { return Bottom - Top; }

@@ -86,8 +86,4 @@ std::unique_ptr<TBitmap> DecodeHEIF(std::span<const uint8_t> bytes, TColor backg
   return DecodeHEIFPicture(bytes).TakeOnBackground(background);
 }
 
-std::unique_ptr<TBitmap> LoadHEIFFile(const std::string& fileName, TColor background) {
-  return DecodeHEIF(ReadEncodedPictureFile(fileName, "HEIF"), background);
-}
-
 }  // namespace zazav

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 
 #include "platform/bitmap.h"
 #include "platform/color.h"
@@ -22,7 +21,5 @@ namespace zazav {
 std::unique_ptr<TBitmap> DecodeHEIF(std::span<const uint8_t> bytes, TColor background = clWhite);
 // The same picture with its transparency kept, to be laid over a background later.
 TDecodedPicture DecodeHEIFPicture(std::span<const uint8_t> bytes);
-// DecodeHEIF of a file's bytes; a file that cannot be opened fails with the stream's exception.
-std::unique_ptr<TBitmap> LoadHEIFFile(const std::string& fileName, TColor background = clWhite);
 
 }  // namespace zazav

@@ -14,19 +14,13 @@ namespace zazav {
 inline constexpr uint8_t PC_NOCOLLAPSE = 4;
 
 struct TPaletteEntry {
-  uint8_t peRed = 0;
-  uint8_t peGreen = 0;
-  uint8_t peBlue = 0;
-  uint8_t peFlags = 0;
+  uint8_t peRed = 0, peGreen = 0, peBlue = 0, peFlags = 0;
   friend bool operator==(const TPaletteEntry&, const TPaletteEntry&) = default;
 };
 
 // A colour-table quad as stored in a device-independent bitmap: blue, green, red, reserved.
 struct TRGBQuad {
-  uint8_t rgbBlue = 0;
-  uint8_t rgbGreen = 0;
-  uint8_t rgbRed = 0;
-  uint8_t rgbReserved = 0;
+  uint8_t rgbBlue = 0, rgbGreen = 0, rgbRed = 0, rgbReserved = 0;
   friend bool operator==(const TRGBQuad&, const TRGBQuad&) = default;
 };
 

@@ -73,8 +73,4 @@ std::unique_ptr<TBitmap> DecodePNG(std::span<const uint8_t> bytes, TColor backgr
   return DecodePNGPicture(bytes).TakeOnBackground(background);
 }
 
-std::unique_ptr<TBitmap> LoadPNGFile(const std::string& fileName, TColor background) {
-  return DecodePNG(ReadEncodedPictureFile(fileName, "PNG"), background);
-}
-
 }  // namespace zazav

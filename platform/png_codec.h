@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 
 #include "platform/bitmap.h"
 #include "platform/color.h"
@@ -21,7 +20,5 @@ namespace zazav {
 std::unique_ptr<TBitmap> DecodePNG(std::span<const uint8_t> bytes, TColor background = clWhite);
 // The same picture with its transparency kept, to be laid over a background later.
 TDecodedPicture DecodePNGPicture(std::span<const uint8_t> bytes);
-// DecodePNG of a file's bytes; a file that cannot be opened fails with the stream's exception.
-std::unique_ptr<TBitmap> LoadPNGFile(const std::string& fileName, TColor background = clWhite);
 
 }  // namespace zazav

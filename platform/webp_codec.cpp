@@ -118,8 +118,4 @@ std::unique_ptr<TBitmap> DecodeWebP(std::span<const uint8_t> bytes, TColor backg
   return DecodeWebPPicture(bytes).TakeOnBackground(background);
 }
 
-std::unique_ptr<TBitmap> LoadWebPFile(const std::string& fileName, TColor background) {
-  return DecodeWebP(ReadEncodedPictureFile(fileName, "WebP"), background);
-}
-
 }  // namespace zazav

@@ -29,8 +29,10 @@ TEST(Json, WriterPlacesCommasAndNests) {
   TJsonWriter w;
   w.BeginObject().Key("n").Int(-3).Key("ok").Bool(true).Key("list").BeginArray();
   w.BeginObject().Key("k\"").String("v").EndObject().Int(1).Null();
-  w.EndArray().Key("empty").BeginArray().EndArray().EndObject();
-  EXPECT_EQ(w.Text(), R"({"n":-3,"ok":true,"list":[{"k\"":"v"},1,null],"empty":[]})");
+  w.EndArray().Key("empty").BeginArray().EndArray();
+  w.Key("some").IntOrNull(7).Key("none").IntOrNull(std::nullopt).EndObject();
+  EXPECT_EQ(w.Text(),
+            R"({"n":-3,"ok":true,"list":[{"k\"":"v"},1,null],"empty":[],"some":7,"none":null})");
 }
 
 }  // namespace
