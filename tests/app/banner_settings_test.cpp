@@ -232,6 +232,49 @@ class BannerSettingsTest : public QObject {
     QCOMPARE(next.Height, 999);
   }
 
+  // A picture's file is read once, when it is added: with the files gone, banners of other
+  // backgrounds and fits are still what the command line made of them.
+  void picturesAreReadOnceWhateverTheBackgroundOrFit() {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("soft.png");
+    WriteTransparentPNG(png, 70, 40);
+    const QString photo =
+        dir.filePath(QStringLiteral("photo.") + QFileInfo(SamplePictures()[0]).suffix());
+    QVERIFY(QFile::copy(SamplePictures()[0], photo));
+    const QStringList files{png, photo};
+    struct Case {
+      TBannerFit fit;
+      TColor background;
+      const char* fitText;
+      const char* backgroundText;
+    } cases[] = {{TBannerFit::bfContain, RGBColor(0x20, 0x30, 0x40), "contain", "#203040"},
+                 {TBannerFit::bfCover, RGBColor(0xFF, 0x00, 0x00), "cover", "#ff0000"},
+                 {TBannerFit::bfStretch, clWhite, "stretch", "#ffffff"}};
+    std::vector<std::vector<uint8_t>> expected;
+    for (const Case& c : cases) {
+      const QString out = dir.filePath(QStringLiteral("cli-%1.gif").arg(expected.size()));
+      std::vector<std::string> args{"compose",        "--fit", c.fitText,        "--background",
+                                    c.backgroundText, "-o",    out.toStdString()};
+      for (const QString& f : files) args.push_back(f.toStdString());
+      std::ostringstream cliOut, cliErr;
+      QCOMPARE(RunCli(args, cliOut, cliErr, false), 0);
+      expected.push_back(FileBytes(out));
+    }
+    TMainWindow main;
+    TComposerWindow composer;
+    main.SetComposer(&composer);
+    main.AddFiles(files);
+    QTRY_VERIFY_WITH_TIMEOUT(!main.Loading(), kPatience);
+    QCOMPARE(main.ImageCount(), 2);
+    for (const QString& f : files) QVERIFY(QFile::remove(f));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      main.SetBannerOptions({cases[i].fit, cases[i].background, 0, 0});
+      main.FinishClicked();
+      QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
+      QVERIFY2(composer.BannerBytes() == expected[i], cases[i].fitText);
+    }
+  }
+
   void budgetIsKeptOrSaidToBeOutOfReach() {
     QTemporaryDir dir;
     const QStringList files = SamplePictures().mid(0, 3);
