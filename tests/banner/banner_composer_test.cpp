@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "banner/banner_test_pictures.h"
+#include "banner/budget_search.h"
 #include "colorreduce/quantizer.h"
 #include "colorreduce/reduce.h"
 #include "gif/extensions.h"
@@ -265,6 +266,74 @@ TEST(BannerComposer, FirstFrameComesOutBeforeLaterPicturesAreRead) {
     ComposeBanner(12, source, Settings(90, 90, 3, 2), onFrame, toFile ? &output : nullptr);
     EXPECT_FALSE(heldBackInVain) << (toFile ? "written while composing" : "in memory");
   }
+}
+
+}  // namespace
+}  // namespace zazav
+
+namespace zazav {
+namespace {
+
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  return hash;
+}
+
+// The bytes of banners made with each kind of setting, pinned: a change to any stage (drawing,
+// palettes, dithering, lossy coding, writing, the budget search) that changes a banner shows here.
+TEST(BannerComposer, BannerBytesArePinned) {
+  std::vector<std::shared_ptr<TBitmap>> pictures;
+  for (int i = 0; i < 5; ++i) pictures.push_back(Picture(150 + 20 * i, 110 + 9 * i, i + 1));
+  struct Case {
+    const char* name;
+    void (*change)(TBannerSettings&);
+    uint64_t hash;
+  } cases[] = {
+      {"defaults", [](TBannerSettings&) {}, 0x67b500c9f7c16d3cull},
+      {"contain",
+       [](TBannerSettings& s) {
+         s.Fit = TBannerFit::bfContain;
+         s.Background = RGBColor(0x20, 0x30, 0x40);
+         s.Width = 300;
+         s.Height = 250;
+       },
+       0x797c4550541d461bull},
+      {"cover",
+       [](TBannerSettings& s) {
+         s.Fit = TBannerFit::bfCover;
+         s.Width = 90;
+       },
+       0x27cd115ee9c2b594ull},
+      {"looks",
+       [](TBannerSettings& s) {
+         s.Colors = 7;
+         s.Dither = 25;
+         s.FrameDelays = {3, 5, 10};
+         s.LoopCount = 300;
+       },
+       0xd697dec40766c134ull},
+      {"lossy",
+       [](TBannerSettings& s) {
+         s.Colors = 48;
+         s.Dither = 0;
+         s.Lossy = 20;
+         s.PaletteRefinement = 4;
+         s.FrameColors = {48, 12, 100};
+       },
+       0xf06f34e73e56fb23ull},
+  };
+  for (const Case& c : cases) {
+    TBannerSettings settings = Settings(130, 130, 3, 2);
+    c.change(settings);
+    const uint64_t hash = Fnv1a(ComposeBanner(5, SourceOf(pictures), settings).Bytes);
+    EXPECT_EQ(hash, c.hash) << c.name << ": 0x" << std::hex << hash;
+  }
+  TBannerSettings budget = Settings(130, 130, 3, 2);
+  budget.MaxBytes = 20000;
+  const TBannerBudgetResult fitted = ComposeBannerWithinBudget(5, SourceOf(pictures), budget);
+  EXPECT_EQ(Fnv1a(fitted.Bytes), 0x6856fd9ba594c4dcull)
+      << "budget: 0x" << std::hex << Fnv1a(fitted.Bytes) << " " << fitted.Describe();
 }
 
 }  // namespace
