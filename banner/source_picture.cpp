@@ -30,12 +30,7 @@ std::shared_ptr<const TSourcePicture> TSourcePicture::Borrowing(const TBitmap& b
 
 std::shared_ptr<TGraphic> TSourcePicture::Graphic(TColor background) const {
   if (!transparent_) return opaque_;
-  const std::lock_guard<std::mutex> hold(cacheLock_);
-  if (!cached_ || cachedBackground_ != background) {
-    cached_ = transparent_->OnBackground(background);
-    cachedBackground_ = background;
-  }
-  return cached_;
+  return transparent_->OnBackground(background);
 }
 
 }  // namespace zazav

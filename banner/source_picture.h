@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "platform/bitmap.h"
 #include "platform/color.h"
@@ -12,8 +11,7 @@
 
 namespace zazav {
 
-// Immutable once made (its one cache is locked), so frames made on several threads may draw it at
-// once.
+// Immutable once made, so frames made on several threads may draw it at once.
 class TSourcePicture {
  public:
   // A picture drawn as it is: a bitmap, or a graphic that decodes while it is drawn (a JPEG's
@@ -29,8 +27,10 @@ class TSourcePicture {
   // A picture that cannot be drawn: its frame repeats the one before.
   bool Empty() const { return width_ <= 0 || height_ <= 0; }
   bool HasTransparency() const { return transparent_ != nullptr; }
-  // The graphic that draws the picture with its transparent pixels laid over background. Failures
-  // of a graphic that decodes while it is drawn come from its Draw.
+  // The graphic that draws the picture with its transparent pixels laid over background (for a
+  // transparent picture a new bitmap each time: a frame draws its picture once, and a picture
+  // kept for later is not held twice). Failures of a graphic that decodes while it is drawn come
+  // from its Draw.
   std::shared_ptr<TGraphic> Graphic(TColor background) const;
 
  private:
@@ -38,11 +38,6 @@ class TSourcePicture {
   std::shared_ptr<const TDecodedPicture> transparent_;
   int width_ = 0;
   int height_ = 0;
-  // The transparent picture over the background asked for last: frames ask again and again for
-  // the same one.
-  mutable std::mutex cacheLock_;
-  mutable TColor cachedBackground_ = clNone;
-  mutable std::shared_ptr<TBitmap> cached_;
 };
 
 }  // namespace zazav
