@@ -14,8 +14,7 @@ namespace zazav {
 // A frame of palette indices: Width × Height bytes, rows top to bottom without padding, each below
 // the size of Colors.
 struct TIndexedFrame {
-  int Width = 0;
-  int Height = 0;
+  int Width = 0, Height = 0;
   std::vector<uint8_t> Pixels;
   std::vector<TPaletteEntry> Colors;  // the frame's colour table
 };
