@@ -418,12 +418,13 @@ void TMainWindow::FollowCount() {
 
 void TMainWindow::AddFiles(const QStringList& fileNames, bool selectNewest) {
   for (const QString& name : fileNames) {
+    const int64_t order = nextOrder_++;
     if (!QFileInfo(name).isDir() &&
         PictureFileKind(name.toStdString()) == TPictureFileKind::pkNone) {
-      failures_.push_back({name, nullptr, tr("지원하지 않는 형식입니다")});
+      failures_.push_back({order, {name, nullptr, tr("지원하지 않는 형식입니다")}});
       continue;
     }
-    queue_.push_back({name, selectNewest});
+    queue_.push_back({name, selectNewest, order});
     ++batchFiles_;
   }
   LoadNext();
@@ -435,7 +436,9 @@ void TMainWindow::LoadNext() {
   if (loader_ != nullptr) return;
   const size_t room = static_cast<size_t>(std::max(0, kMaxBannerImages - ImageCount()));
   if (room == 0) {
-    for (const TQueuedFile& f : queue_) failures_.push_back({f.Name, nullptr, PastLimitReason()});
+    for (const TQueuedFile& f : queue_) {
+      failures_.push_back({f.Order, {f.Name, nullptr, PastLimitReason()}});
+    }
     queue_.clear();
   }
   if (queue_.empty()) {
@@ -462,10 +465,11 @@ void TMainWindow::LoadNext() {
 
 void TMainWindow::TakeLoaded(int index, const TLoadResult& result) {
   ++batchDone_;
+  const int64_t order = loading_[static_cast<size_t>(index)].Order;
   if (result.Slot == nullptr) {
-    failures_.push_back(result);
+    failures_.push_back({order, result});
   } else if (ImageCount() >= kMaxBannerImages) {
-    failures_.push_back({result.FileName, nullptr, PastLimitReason()});
+    failures_.push_back({order, {result.FileName, nullptr, PastLimitReason()}});
   } else {
     slots_.push_back(result.Slot);
     FollowCount();
@@ -474,17 +478,27 @@ void TMainWindow::TakeLoaded(int index, const TLoadResult& result) {
   ShowLoadProgress();
 }
 
+// Counts only the files that can still be added: those left beyond the room for pictures are
+// refused unread.
 void TMainWindow::ShowLoadProgress() {
-  setWindowTitle(tr("%1 - 불러오는 중 %2/%3").arg(Caption()).arg(batchDone_).arg(batchFiles_));
+  const int left = batchFiles_ - batchDone_;
+  const int room = std::max(0, kMaxBannerImages - ImageCount());
+  const int total = batchDone_ + std::min(left, room);
+  setWindowTitle(tr("%1 - 불러오는 중 %2/%3").arg(Caption()).arg(batchDone_).arg(total));
 }
 
 void TMainWindow::EndBatch() {
   setWindowTitle(Caption());
   batchFiles_ = 0;
   batchDone_ = 0;
-  const std::vector<TLoadResult> failures = std::move(failures_);
+  std::vector<TFailure> given = std::move(failures_);
   failures_.clear();
-  if (failures.empty()) return;
+  if (given.empty()) return;
+  std::stable_sort(given.begin(), given.end(),
+                   [](const TFailure& a, const TFailure& b) { return a.Order < b.Order; });
+  std::vector<TLoadResult> failures;
+  failures.reserve(given.size());
+  for (TFailure& f : given) failures.push_back(std::move(f.Result));
   // Shown from the event loop, so that a drop or a dialog that started the batch ends first.
   QTimer::singleShot(0, this, [this, text = NotAddedMessage(failures)] {
     RunGuarded(this, [&] { Dialogs().ShowMessage(this, text); });
@@ -558,11 +572,11 @@ void TMainWindow::RestoreRemoved() {
 
 void TMainWindow::SizeChoiceChanged(int itemIndex) {
   if (itemIndex == kDefaultSizeItem) {
-    widthField_->setValue(kDefaultBannerSide);
-    heightField_->setValue(kDefaultBannerSide);
+    widthField_->SetValue(kDefaultBannerSide);
+    heightField_->SetValue(kDefaultBannerSide);
   } else if (itemIndex == kSmallSizeItem) {
-    widthField_->setValue(kSmallBannerSide);
-    heightField_->setValue(kSmallBannerSide);
+    widthField_->SetValue(kSmallBannerSide);
+    heightField_->SetValue(kSmallBannerSide);
   }
   const bool custom = itemIndex == kCustomSizeItem;
   widthField_->setEnabled(custom);
@@ -598,8 +612,8 @@ void TMainWindow::SizeTyped(const QString& text) {
   const bool item = sizeChoice_->findText(text, Qt::MatchExactly) >= 0;
   const std::optional<QSize> size = item ? std::nullopt : TypedSize(text);
   if (size) {
-    widthField_->setValue(size->width());
-    heightField_->setValue(size->height());
+    widthField_->SetValue(size->width());
+    heightField_->SetValue(size->height());
   }
   const bool refused = !item && !size;
   QPalette pal = sizeChoice_->lineEdit()->palette();

@@ -27,6 +27,11 @@ struct TLoadResult {
 // cannot be read. Called on worker threads.
 using TPictureSource = std::function<std::shared_ptr<const TImageSlot>(const std::string&)>;
 
+// Why a file could not be read, told from a decoder's message: "읽을 수 없습니다: " and a sentence
+// of the user's language for the failures the table knows ("JPEG error: Empty input file": the
+// file is empty), else "읽을 수 없습니다 (words)" with the decoder's own words in parentheses.
+QString UnreadableReason(const QString& words);
+
 // The slot of a file as the windows make it (TImageSlot::Load), and the reasons given when it
 // cannot be made.
 TLoadResult LoadPictureResult(const QString& fileName, const TPictureSource& source);
