@@ -421,7 +421,7 @@ void TMainWindow::AddFiles(const QStringList& fileNames, bool selectNewest) {
     const int64_t order = nextOrder_++;
     if (!QFileInfo(name).isDir() &&
         PictureFileKind(name.toStdString()) == TPictureFileKind::pkNone) {
-      failures_.push_back({order, {name, nullptr, tr("지원하지 않는 형식입니다")}});
+      failures_.push_back({order, {name, nullptr, tr("지원하지 않는 형식입니다"), QString()}});
       continue;
     }
     queue_.push_back({name, selectNewest, order});
@@ -437,7 +437,7 @@ void TMainWindow::LoadNext() {
   const size_t room = static_cast<size_t>(std::max(0, kMaxBannerImages - ImageCount()));
   if (room == 0) {
     for (const TQueuedFile& f : queue_) {
-      failures_.push_back({f.Order, {f.Name, nullptr, PastLimitReason()}});
+      failures_.push_back({f.Order, {f.Name, nullptr, PastLimitReason(), QString()}});
     }
     queue_.clear();
   }
@@ -469,9 +469,10 @@ void TMainWindow::TakeLoaded(int index, const TLoadResult& result) {
   if (result.Slot == nullptr) {
     failures_.push_back({order, result});
   } else if (ImageCount() >= kMaxBannerImages) {
-    failures_.push_back({order, {result.FileName, nullptr, PastLimitReason()}});
+    failures_.push_back({order, {result.FileName, nullptr, PastLimitReason(), QString()}});
   } else {
     slots_.push_back(result.Slot);
+    if (!result.Warning.isEmpty()) partlyRead_.push_back({order, result});
     FollowCount();
     if (loading_[static_cast<size_t>(index)].Select) thumbnails_->SetCol(ImageCount() - 1);
   }
@@ -491,18 +492,25 @@ void TMainWindow::EndBatch() {
   setWindowTitle(Caption());
   batchFiles_ = 0;
   batchDone_ = 0;
-  std::vector<TFailure> given = std::move(failures_);
-  failures_.clear();
-  if (given.empty()) return;
-  std::stable_sort(given.begin(), given.end(),
-                   [](const TFailure& a, const TFailure& b) { return a.Order < b.Order; });
-  std::vector<TLoadResult> failures;
-  failures.reserve(given.size());
-  for (TFailure& f : given) failures.push_back(std::move(f.Result));
+  const auto inOrder = [](std::vector<TFailure>& given) {
+    std::stable_sort(given.begin(), given.end(),
+                     [](const TFailure& a, const TFailure& b) { return a.Order < b.Order; });
+    std::vector<TLoadResult> results;
+    results.reserve(given.size());
+    for (TFailure& f : given) results.push_back(std::move(f.Result));
+    given.clear();
+    return results;
+  };
+  const std::vector<TLoadResult> failures = inOrder(failures_);
+  const std::vector<TLoadResult> partlyRead = inOrder(partlyRead_);
+  if (failures.empty() && partlyRead.empty()) return;
+  QString text = NotAddedMessage(failures);
+  const QString partly = PartlyReadMessage(partlyRead);
+  if (!text.isEmpty() && !partly.isEmpty()) text += QStringLiteral("\n\n");
+  text += partly;
   // Shown from the event loop, so that a drop or a dialog that started the batch ends first.
-  QTimer::singleShot(0, this, [this, text = NotAddedMessage(failures)] {
-    RunGuarded(this, [&] { Dialogs().ShowMessage(this, text); });
-  });
+  QTimer::singleShot(
+      0, this, [this, text] { RunGuarded(this, [&] { Dialogs().ShowMessage(this, text); }); });
 }
 
 void TMainWindow::CancelLoading() {
@@ -510,6 +518,7 @@ void TMainWindow::CancelLoading() {
   loading_.clear();
   queue_.clear();
   failures_.clear();
+  partlyRead_.clear();
   batchFiles_ = 0;
   batchDone_ = 0;
   setWindowTitle(Caption());

@@ -156,7 +156,8 @@ class TMainWindow : public QWidget {
   std::vector<TQueuedFile> queue_;
   std::vector<TQueuedFile> loading_;
   std::unique_ptr<TPictureLoader> loader_;
-  std::vector<TFailure> failures_;  // listed in the order the files were given
+  std::vector<TFailure> failures_;    // listed in the order the files were given
+  std::vector<TFailure> partlyRead_;  // added with a warning, listed the same way
   int64_t nextOrder_ = 0;
   int batchFiles_ = 0;
   int batchDone_ = 0;

@@ -76,7 +76,15 @@ TLoadResult LoadPictureResult(const QString& fileName, const TPictureSource& sou
   } catch (...) {
     result.Reason = QCoreApplication::translate("zazav", "읽을 수 없습니다");
   }
-  if (result.Slot != nullptr) result.Reason.clear();
+  if (result.Slot != nullptr) {
+    result.Reason.clear();
+    const TSourcePicture& picture = *result.Slot->Picture();
+    if (picture.ReadInPart()) {
+      result.Warning = QCoreApplication::translate("zazav", "%1줄 중 위의 %2줄만 읽었습니다")
+                           .arg(picture.DataRows())
+                           .arg(picture.RowsRead());
+    }
+  }
   return result;
 }
 

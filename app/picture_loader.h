@@ -21,6 +21,7 @@ struct TLoadResult {
   QString FileName;
   std::shared_ptr<const TImageSlot> Slot;  // null when the file was not loaded
   QString Reason;                          // why not, for the user
+  QString Warning;                         // for a slot: what could not be read of the file
 };
 
 // Makes a slot of a file: null for a kind of file that is not read, an exception when the file

@@ -421,5 +421,15 @@ and %1 more</translation>
         <source>읽을 수 없습니다: %1</source>
         <translation>cannot be read: %1</translation>
     </message>
+    <message>
+        <source>다음 파일은 일부만 읽었습니다:
+</source>
+        <translation>Only part of these files could be read:
+</translation>
+    </message>
+    <message>
+        <source>%1줄 중 위의 %2줄만 읽었습니다</source>
+        <translation>only the first %2 of %1 rows could be read</translation>
+    </message>
 </context>
 </TS>

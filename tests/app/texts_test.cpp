@@ -17,6 +17,7 @@
 #include "app/picture_loader.h"
 #include "app/translations.h"
 #include "app_test_support.h"
+#include "support/jpeg_samples.h"
 
 namespace zazav {
 
@@ -96,6 +97,45 @@ class TTextsTest : public QObject {
         LoadPictureResult(WriteFile(dir, "text.png", "just some text\n"),
                           [](const std::string& name) { return TImageSlot::Load(name); });
     QCOMPARE(text.Reason, QStringLiteral("읽을 수 없습니다: PNG 파일이 아닙니다."));
+  }
+
+  // A JPEG cut part-way loads with a warning naming the rows read; one cut before its first rows
+  // is refused.
+  void cutJpegLoadsWithAWarning() {
+    QTemporaryDir dir;
+    EncodeSpec spec;
+    spec.width = 64;
+    spec.height = 128;
+    std::vector<uint8_t> samples(64 * 128 * 3);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 13 / 7);
+    const std::vector<uint8_t> full = EncodeJpeg(spec, samples);
+    size_t scan = 0;  // the first byte of the scan's data
+    for (size_t i = 2; i + 3 < full.size() && scan == 0; ++i) {
+      if (full[i] == 0xFF && full[i + 1] == 0xDA) scan = i + 2 + (full[i + 2] << 8 | full[i + 3]);
+    }
+    QVERIFY(scan != 0);
+    const auto bytes = [&](size_t size) {
+      return QByteArray(reinterpret_cast<const char*>(full.data()), static_cast<qsizetype>(size));
+    };
+    const QString cut = WriteFile(dir, "cut.jpg", bytes(full.size() * 6 / 10));
+    const QString empty = WriteFile(dir, "early.jpg", bytes(scan + 4));
+    const QString whole = WriteFile(dir, "whole.jpg", bytes(full.size()));
+    TMainWindow form;
+    form.AddFiles({cut, empty, whole});
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Loading(), kPatience);
+    QCOMPARE(form.ImageCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(TDialogScript::Current().Messages.size(), 1, kPatience);
+    const QString message = TDialogScript::Current().Messages[0];
+    QVERIFY2(message.contains(QStringLiteral(
+                 "early.jpg: 읽을 수 없습니다: JPEG 파일이 중간에 끊겨 그림이 없습니다.")),
+             qPrintable(message));
+    static const QRegularExpression partly(
+        QStringLiteral("다음 파일은 일부만 읽었습니다:\n\ncut\\.jpg: 128줄 중 위의 (\\d+)줄만 "
+                       "읽었습니다$"));
+    const QRegularExpressionMatch m = partly.match(message);
+    QVERIFY2(m.hasMatch(), qPrintable(message));
+    QVERIFY(m.captured(1).toInt() > 0 && m.captured(1).toInt() < 128);
+    QVERIFY(!message.contains(QStringLiteral("whole.jpg")));
   }
 
   // Qt's file dialog calls a folder by Korean words too.
