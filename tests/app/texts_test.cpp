@@ -4,6 +4,7 @@
 // and the order of the refused files.
 #include <QComboBox>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
