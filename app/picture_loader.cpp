@@ -32,6 +32,8 @@ constexpr TKnownFailure kKnownFailures[] = {
      QT_TRANSLATE_NOOP("zazav", "지원하지 않는 JPEG 색 공간입니다.")},
     {"PNG error: invalid signature", TMatch::kStart,
      QT_TRANSLATE_NOOP("zazav", "PNG 파일이 아닙니다.")},
+    {"PNG error: end of stream", TMatch::kStart,
+     QT_TRANSLATE_NOOP("zazav", "파일이 중간에 끊겼습니다.")},
     {"empty image", TMatch::kAnywhere, QT_TRANSLATE_NOOP("zazav", "그림의 크기가 0입니다.")},
     {"image too large", TMatch::kAnywhere, QT_TRANSLATE_NOOP("zazav", "그림이 너무 큽니다.")},
     {"file too large", TMatch::kAnywhere, QT_TRANSLATE_NOOP("zazav", "파일이 너무 큽니다.")},

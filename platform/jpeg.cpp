@@ -51,7 +51,6 @@ struct Source {
   bool ended;
   int endScan;
   JDIMENSION endRow;
-  int iMCUHeight;  // the picture rows an iMCU row of the data gives
 };
 
 const JOCTET kFakeEOI[2] = {0xFF, JPEG_EOI};
@@ -107,6 +106,7 @@ struct Job {
   bool ended;
   int endScan;
   JDIMENSION endRow;
+  int iMCUHeight;  // the picture rows an iMCU row of the data gives
 };
 
 void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, JDIMENSION width, bool inverted) {

@@ -431,5 +431,9 @@ and %1 more</translation>
         <source>%1줄 중 위의 %2줄만 읽었습니다</source>
         <translation>only the first %2 of %1 rows could be read</translation>
     </message>
+    <message>
+        <source>파일이 중간에 끊겼습니다.</source>
+        <translation>the file ends too early.</translation>
+    </message>
 </context>
 </TS>

@@ -71,6 +71,9 @@ class TTextsTest : public QObject {
         << "JPEG error: Premature end of JPEG file"
         << "읽을 수 없습니다: JPEG 파일이 중간에 끊겨 그림이 없습니다."
         << "cannot be read: the JPEG file ends before any of its picture.";
+    QTest::newRow("png cut") << "PNG error: end of stream"
+                             << "읽을 수 없습니다: 파일이 중간에 끊겼습니다."
+                             << "cannot be read: the file ends too early.";
     QTest::newRow("too large") << "PNG image too large: 60000 x 60000"
                                << "읽을 수 없습니다: 그림이 너무 큽니다."
                                << "cannot be read: the picture is too large.";
@@ -95,7 +98,7 @@ class TTextsTest : public QObject {
                           [](const std::string& name) { return TImageSlot::Load(name); });
     QCOMPARE(empty.Reason, QStringLiteral("읽을 수 없습니다: 빈 파일입니다."));
     const TLoadResult text =
-        LoadPictureResult(WriteFile(dir, "text.png", "just some text\n"),
+        LoadPictureResult(WriteFile(dir, "text.png", QByteArray(64, 'x')),
                           [](const std::string& name) { return TImageSlot::Load(name); });
     QCOMPARE(text.Reason, QStringLiteral("읽을 수 없습니다: PNG 파일이 아닙니다."));
   }

@@ -338,7 +338,9 @@ TEST(Jpeg, CutDataTellsTheRowsRead) {
     int before = 0;
     for (int tenths : {3, 6, 9}) {
       SCOPED_TRACE(tenths);
-      const std::span<const uint8_t> cut(k.full.data(), k.full.size() * tenths / 10);
+      const size_t scan = ScanDataStart(k.full);
+      const std::span<const uint8_t> cut(k.full.data(),
+                                         scan + (k.full.size() - scan) * tenths / 10);
       EXPECT_FALSE(JPEGDataEnds(cut));
       std::string warning;
       const std::unique_ptr<TBitmap> part = DecodeJPEG(cut, &warning, nullptr, &rows);
