@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QWidget>
 #include <new>
 
@@ -24,6 +25,17 @@ QString ErrorMessageText(const std::exception_ptr& error) {
   } catch (...) {
     return QCoreApplication::translate("zazav", "알 수 없는 오류가 발생했습니다.");
   }
+}
+
+QString SaveFailureText(const QString& fileName, const std::string& streamMessage) {
+  QString text = QCoreApplication::translate("zazav", "\"%1\" 파일을 저장할 수 없습니다.")
+                     .arg(QDir::toNativeSeparators(fileName));
+  // The stream's message ends in the system's reason, after the quoted file name.
+  const size_t quoteEnd = streamMessage.rfind("\". ");
+  const std::string reason =
+      quoteEnd == std::string::npos ? std::string() : streamMessage.substr(quoteEnd + 3);
+  if (!reason.empty()) text += QStringLiteral(" (%1)").arg(QString::fromStdString(reason));
+  return text;
 }
 
 void HandleException(const std::exception_ptr& error, QWidget* parent) {

@@ -15,6 +15,10 @@ namespace zazav {
 // The text the user is shown for an error.
 QString ErrorMessageText(const std::exception_ptr& error);
 
+// The text the user is shown when a file cannot be written: a sentence naming the file, with the
+// system's reason from the stream's message ("Cannot create file \"x\". reason") in parentheses.
+QString SaveFailureText(const QString& fileName, const std::string& streamMessage);
+
 // The application-level handler: shows the error's message in a message box over parent (the
 // active window when null). Never throws.
 void HandleException(const std::exception_ptr& error, QWidget* parent = nullptr);

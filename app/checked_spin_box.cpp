@@ -8,6 +8,13 @@ namespace zazav {
 
 TCheckedSpinBox::TCheckedSpinBox(QWidget* parent) : QSpinBox(parent) {
   connect(lineEdit(), &QLineEdit::textChanged, this, [this] { ShowState(); });
+  // A value set by the program rewrites the text with the line edit's signals blocked.
+  connect(this, &QSpinBox::valueChanged, this, [this] { ShowState(); });
+}
+
+void TCheckedSpinBox::SetValue(int value) {
+  setValue(value);
+  ShowState();  // also when the value was already this one and only the text was refused
 }
 
 bool TCheckedSpinBox::TextAccepted() const {

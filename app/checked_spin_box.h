@@ -13,6 +13,8 @@ class TCheckedSpinBox : public QSpinBox {
  public:
   explicit TCheckedSpinBox(QWidget* parent = nullptr);
 
+  // setValue, and the text shown accepted or refused by what it then is.
+  void SetValue(int value);
   // Whether the typed text is a value of the range.
   bool TextAccepted() const;
   // "90부터 999까지": the range, for messages and the refusal's tip.

@@ -293,12 +293,17 @@ void TComposerWindow::SaveClicked() {
   if (bytes_.empty()) return;
   const std::type_index gifClass(typeid(TGIFImage));
   const QString suffix = QString::fromStdString(TPicture::GraphicExtension(gifClass));
-  const QString filter = QtFileFilter(QString::fromStdString(TPicture::GraphicFilter(gifClass)));
+  const QString filter = tr("GIF 그림 (*.gif)");
   const QString fileName = Dialogs().SaveFileName(this, filter, suffix);
   if (!fileName.isEmpty()) {
-    TAtomicFileStream file(fileName.toStdString());
-    file.WriteBuffer(bytes_.data(), bytes_.size());
-    file.Commit();
+    try {
+      TAtomicFileStream file(fileName.toStdString());
+      file.WriteBuffer(bytes_.data(), bytes_.size());
+      file.Commit();
+    } catch (const EStreamError& e) {
+      Dialogs().ShowMessage(this, SaveFailureText(fileName, e.what()));
+      return;
+    }
     saved_ = true;
   }
   close();

@@ -16,4 +16,8 @@ inline constexpr int kMaxListedFailures = 20;
 // nothing failed.
 QString NotAddedMessage(const std::vector<TLoadResult>& failures);
 
+// "다음 파일은 일부만 읽었습니다:" and a line "name: warning" for each picture added with a
+// warning, listed as NotAddedMessage lists; empty when there is none.
+QString PartlyReadMessage(const std::vector<TLoadResult>& added);
+
 }  // namespace zazav

@@ -418,12 +418,13 @@ void TMainWindow::FollowCount() {
 
 void TMainWindow::AddFiles(const QStringList& fileNames, bool selectNewest) {
   for (const QString& name : fileNames) {
+    const int64_t order = nextOrder_++;
     if (!QFileInfo(name).isDir() &&
         PictureFileKind(name.toStdString()) == TPictureFileKind::pkNone) {
-      failures_.push_back({name, nullptr, tr("지원하지 않는 형식입니다")});
+      failures_.push_back({order, {name, nullptr, tr("지원하지 않는 형식입니다"), QString()}});
       continue;
     }
-    queue_.push_back({name, selectNewest});
+    queue_.push_back({name, selectNewest, order});
     ++batchFiles_;
   }
   LoadNext();
@@ -435,7 +436,9 @@ void TMainWindow::LoadNext() {
   if (loader_ != nullptr) return;
   const size_t room = static_cast<size_t>(std::max(0, kMaxBannerImages - ImageCount()));
   if (room == 0) {
-    for (const TQueuedFile& f : queue_) failures_.push_back({f.Name, nullptr, PastLimitReason()});
+    for (const TQueuedFile& f : queue_) {
+      failures_.push_back({f.Order, {f.Name, nullptr, PastLimitReason(), QString()}});
+    }
     queue_.clear();
   }
   if (queue_.empty()) {
@@ -462,33 +465,52 @@ void TMainWindow::LoadNext() {
 
 void TMainWindow::TakeLoaded(int index, const TLoadResult& result) {
   ++batchDone_;
+  const int64_t order = loading_[static_cast<size_t>(index)].Order;
   if (result.Slot == nullptr) {
-    failures_.push_back(result);
+    failures_.push_back({order, result});
   } else if (ImageCount() >= kMaxBannerImages) {
-    failures_.push_back({result.FileName, nullptr, PastLimitReason()});
+    failures_.push_back({order, {result.FileName, nullptr, PastLimitReason(), QString()}});
   } else {
     slots_.push_back(result.Slot);
+    if (!result.Warning.isEmpty()) partlyRead_.push_back({order, result});
     FollowCount();
     if (loading_[static_cast<size_t>(index)].Select) thumbnails_->SetCol(ImageCount() - 1);
   }
   ShowLoadProgress();
 }
 
+// Counts only the files that can still be added: those left beyond the room for pictures are
+// refused unread.
 void TMainWindow::ShowLoadProgress() {
-  setWindowTitle(tr("%1 - 불러오는 중 %2/%3").arg(Caption()).arg(batchDone_).arg(batchFiles_));
+  const int left = batchFiles_ - batchDone_;
+  const int room = std::max(0, kMaxBannerImages - ImageCount());
+  const int total = batchDone_ + std::min(left, room);
+  setWindowTitle(tr("%1 - 불러오는 중 %2/%3").arg(Caption()).arg(batchDone_).arg(total));
 }
 
 void TMainWindow::EndBatch() {
   setWindowTitle(Caption());
   batchFiles_ = 0;
   batchDone_ = 0;
-  const std::vector<TLoadResult> failures = std::move(failures_);
-  failures_.clear();
-  if (failures.empty()) return;
+  const auto inOrder = [](std::vector<TFailure>& given) {
+    std::stable_sort(given.begin(), given.end(),
+                     [](const TFailure& a, const TFailure& b) { return a.Order < b.Order; });
+    std::vector<TLoadResult> results;
+    results.reserve(given.size());
+    for (TFailure& f : given) results.push_back(std::move(f.Result));
+    given.clear();
+    return results;
+  };
+  const std::vector<TLoadResult> failures = inOrder(failures_);
+  const std::vector<TLoadResult> partlyRead = inOrder(partlyRead_);
+  if (failures.empty() && partlyRead.empty()) return;
+  QString text = NotAddedMessage(failures);
+  const QString partly = PartlyReadMessage(partlyRead);
+  if (!text.isEmpty() && !partly.isEmpty()) text += QStringLiteral("\n\n");
+  text += partly;
   // Shown from the event loop, so that a drop or a dialog that started the batch ends first.
-  QTimer::singleShot(0, this, [this, text = NotAddedMessage(failures)] {
-    RunGuarded(this, [&] { Dialogs().ShowMessage(this, text); });
-  });
+  QTimer::singleShot(
+      0, this, [this, text] { RunGuarded(this, [&] { Dialogs().ShowMessage(this, text); }); });
 }
 
 void TMainWindow::CancelLoading() {
@@ -496,6 +518,7 @@ void TMainWindow::CancelLoading() {
   loading_.clear();
   queue_.clear();
   failures_.clear();
+  partlyRead_.clear();
   batchFiles_ = 0;
   batchDone_ = 0;
   setWindowTitle(Caption());
@@ -558,11 +581,11 @@ void TMainWindow::RestoreRemoved() {
 
 void TMainWindow::SizeChoiceChanged(int itemIndex) {
   if (itemIndex == kDefaultSizeItem) {
-    widthField_->setValue(kDefaultBannerSide);
-    heightField_->setValue(kDefaultBannerSide);
+    widthField_->SetValue(kDefaultBannerSide);
+    heightField_->SetValue(kDefaultBannerSide);
   } else if (itemIndex == kSmallSizeItem) {
-    widthField_->setValue(kSmallBannerSide);
-    heightField_->setValue(kSmallBannerSide);
+    widthField_->SetValue(kSmallBannerSide);
+    heightField_->SetValue(kSmallBannerSide);
   }
   const bool custom = itemIndex == kCustomSizeItem;
   widthField_->setEnabled(custom);
@@ -598,8 +621,8 @@ void TMainWindow::SizeTyped(const QString& text) {
   const bool item = sizeChoice_->findText(text, Qt::MatchExactly) >= 0;
   const std::optional<QSize> size = item ? std::nullopt : TypedSize(text);
   if (size) {
-    widthField_->setValue(size->width());
-    heightField_->setValue(size->height());
+    widthField_->SetValue(size->width());
+    heightField_->SetValue(size->height());
   }
   const bool refused = !item && !size;
   QPalette pal = sizeChoice_->lineEdit()->palette();

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,6 +124,11 @@ class TMainWindow : public QWidget {
   struct TQueuedFile {
     QString Name;
     bool Select = false;
+    int64_t Order = 0;  // the file's place among all the files given, for the failures' list
+  };
+  struct TFailure {
+    int64_t Order = 0;
+    TLoadResult Result;
   };
 
   void RemoveImage(int index);
@@ -150,7 +156,9 @@ class TMainWindow : public QWidget {
   std::vector<TQueuedFile> queue_;
   std::vector<TQueuedFile> loading_;
   std::unique_ptr<TPictureLoader> loader_;
-  std::vector<TLoadResult> failures_;
+  std::vector<TFailure> failures_;    // listed in the order the files were given
+  std::vector<TFailure> partlyRead_;  // added with a warning, listed the same way
+  int64_t nextOrder_ = 0;
   int batchFiles_ = 0;
   int batchDone_ = 0;
   // Removed pictures with their places, the last removed at the back.

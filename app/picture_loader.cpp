@@ -11,6 +11,53 @@
 
 namespace zazav {
 
+namespace {
+
+// The decoders' words that a user is told in a sentence of their own: a failure whose message
+// starts with (or, for kAnywhere, holds) the words gets the sentence, the words themselves left
+// out.
+enum class TMatch { kStart, kAnywhere };
+struct TKnownFailure {
+  const char* words;
+  TMatch match;
+  const char* sentence;
+};
+constexpr TKnownFailure kKnownFailures[] = {
+    {"Empty input file", TMatch::kAnywhere, QT_TRANSLATE_NOOP("zazav", "빈 파일입니다.")},
+    {"JPEG error: Not a JPEG file", TMatch::kStart,
+     QT_TRANSLATE_NOOP("zazav", "JPEG 파일이 아닙니다.")},
+    {"JPEG error: Premature end of JPEG file", TMatch::kStart,
+     QT_TRANSLATE_NOOP("zazav", "JPEG 파일이 중간에 끊겨 그림이 없습니다.")},
+    {"JPEG error: Unsupported JPEG colour space", TMatch::kStart,
+     QT_TRANSLATE_NOOP("zazav", "지원하지 않는 JPEG 색 공간입니다.")},
+    {"PNG error: invalid signature", TMatch::kStart,
+     QT_TRANSLATE_NOOP("zazav", "PNG 파일이 아닙니다.")},
+    {"PNG error: end of stream", TMatch::kStart,
+     QT_TRANSLATE_NOOP("zazav", "파일이 중간에 끊겼습니다.")},
+    {"empty image", TMatch::kAnywhere, QT_TRANSLATE_NOOP("zazav", "그림의 크기가 0입니다.")},
+    {"image too large", TMatch::kAnywhere, QT_TRANSLATE_NOOP("zazav", "그림이 너무 큽니다.")},
+    {"file too large", TMatch::kAnywhere, QT_TRANSLATE_NOOP("zazav", "파일이 너무 큽니다.")},
+    {"Bitmap image is not valid", TMatch::kStart,
+     QT_TRANSLATE_NOOP("zazav", "올바른 비트맵 파일이 아닙니다.")},
+    {"The file holds no picture", TMatch::kStart,
+     QT_TRANSLATE_NOOP("zazav", "파일에 그림이 없습니다.")},
+    {"Permission denied", TMatch::kAnywhere,
+     QT_TRANSLATE_NOOP("zazav", "파일을 읽을 권한이 없습니다.")},
+};
+
+}  // namespace
+
+QString UnreadableReason(const QString& words) {
+  for (const TKnownFailure& known : kKnownFailures) {
+    const QString w = QString::fromUtf8(known.words);
+    if (known.match == TMatch::kStart ? words.startsWith(w) : words.contains(w)) {
+      return QCoreApplication::translate("zazav", "읽을 수 없습니다: %1")
+          .arg(QCoreApplication::translate("zazav", known.sentence));
+    }
+  }
+  return QCoreApplication::translate("zazav", "읽을 수 없습니다 (%1)").arg(words);
+}
+
 TLoadResult LoadPictureResult(const QString& fileName, const TPictureSource& source) {
   TLoadResult result;
   result.FileName = fileName;
@@ -26,13 +73,20 @@ TLoadResult LoadPictureResult(const QString& fileName, const TPictureSource& sou
   } catch (const std::bad_alloc&) {
     result.Reason = QCoreApplication::translate("zazav", "메모리가 부족합니다");
   } catch (const std::exception& e) {
-    result.Reason = info.exists() ? QCoreApplication::translate("zazav", "읽을 수 없습니다 (%1)")
-                                        .arg(QString::fromUtf8(e.what()))
+    result.Reason = info.exists() ? UnreadableReason(QString::fromUtf8(e.what()))
                                   : QCoreApplication::translate("zazav", "파일이 없습니다");
   } catch (...) {
     result.Reason = QCoreApplication::translate("zazav", "읽을 수 없습니다");
   }
-  if (result.Slot != nullptr) result.Reason.clear();
+  if (result.Slot != nullptr) {
+    result.Reason.clear();
+    const TSourcePicture& picture = *result.Slot->Picture();
+    if (picture.ReadInPart()) {
+      result.Warning = QCoreApplication::translate("zazav", "%1줄 중 위의 %2줄만 읽었습니다")
+                           .arg(picture.DataRows())
+                           .arg(picture.RowsRead());
+    }
+  }
   return result;
 }
 

@@ -21,11 +21,17 @@ struct TLoadResult {
   QString FileName;
   std::shared_ptr<const TImageSlot> Slot;  // null when the file was not loaded
   QString Reason;                          // why not, for the user
+  QString Warning;                         // for a slot: what could not be read of the file
 };
 
 // Makes a slot of a file: null for a kind of file that is not read, an exception when the file
 // cannot be read. Called on worker threads.
 using TPictureSource = std::function<std::shared_ptr<const TImageSlot>(const std::string&)>;
+
+// Why a file could not be read, told from a decoder's message: "읽을 수 없습니다: " and a sentence
+// of the user's language for the failures the table knows ("JPEG error: Empty input file": the
+// file is empty), else "읽을 수 없습니다 (words)" with the decoder's own words in parentheses.
+QString UnreadableReason(const QString& words);
 
 // The slot of a file as the windows make it (TImageSlot::Load), and the reasons given when it
 // cannot be made.

@@ -20,6 +20,25 @@ std::unique_ptr<QTranslator>& Installed() {
   return translator;
 }
 
+// Qt's file dialogs name a folder's type ("Folder", "Drive", ...) in the context
+// QAbstractFileIconProvider, which Qt's Korean catalogue leaves out; its QFileDialog context has
+// the same words. This answers the one context from the other.
+class TFileTypeTranslator : public QTranslator {
+ public:
+  TFileTypeTranslator(const QTranslator* qt, QObject* parent) : QTranslator(parent), qt_(qt) {}
+
+  QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                    int n) const override {
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return QString();
+    const QString own = qt_->translate(context, sourceText, disambiguation, n);
+    return own.isEmpty() ? qt_->translate("QFileDialog", sourceText, nullptr, n) : own;
+  }
+  bool isEmpty() const override { return false; }
+
+ private:
+  const QTranslator* qt_;
+};
+
 }  // namespace
 
 bool LoadQtTranslations(QCoreApplication& app) {
@@ -30,6 +49,7 @@ bool LoadQtTranslations(QCoreApplication& app) {
     return false;
   }
   QCoreApplication::installTranslator(translator);
+  QCoreApplication::installTranslator(new TFileTypeTranslator(translator, translator));
   return true;
 }
 

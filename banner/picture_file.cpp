@@ -177,13 +177,27 @@ std::shared_ptr<const TSourcePicture> ReadPictureOfKind(TPictureFileKind kind, T
     case TPictureFileKind::pkJPEG: {
       std::vector<uint8_t> data = ReadJPEGData(stream);
       auto picture = std::make_shared<TStreamedJPEG>();
-      picture->LoadFromBytes(holdDecodedBytes > 0 ? data : std::move(data));
+      const bool cut = !JPEGDataEnds(data);
+      picture->LoadFromBytes(holdDecodedBytes > 0 || cut ? data : std::move(data));
+      // The rows that could be read: a decode tells, for data that ends as it should without one.
+      int rowsRead = -1, dataRows = -1;
+      const auto decode = [&] {
+        int orientation = 1;
+        std::unique_ptr<TBitmap> bitmap = DecodeJPEG(data, nullptr, &orientation, &rowsRead);
+        dataRows = orientation >= 5 ? bitmap->Width() : bitmap->Height();
+        return bitmap;
+      };
+      std::shared_ptr<TSourcePicture> source;
       if (int64_t{picture->Width()} * 3 * picture->Height() <= holdDecodedBytes) {
         // Decoded straight into the picture: a 1600 x 1200 photo is 5.8 MB not copied again.
-        return std::make_shared<const TSourcePicture>(std::shared_ptr<TGraphic>(DecodeJPEG(data)));
+        source = std::make_shared<TSourcePicture>(std::shared_ptr<TGraphic>(decode()));
+      } else {
+        if (cut) decode();
+        source = std::make_shared<TSourcePicture>(
+            std::make_shared<TNamedPicture>(std::move(picture), fileName));
       }
-      return std::make_shared<const TSourcePicture>(
-          std::make_shared<TNamedPicture>(std::move(picture), fileName));
+      source->SetRowsRead(rowsRead, dataRows);
+      return source;
     }
     case TPictureFileKind::pkGIF: {
       const std::lock_guard<std::mutex> hold(gifReading);

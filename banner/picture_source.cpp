@@ -20,16 +20,20 @@ TPictureFileSelection SelectPictureFiles(const std::vector<std::string>& names) 
   return selection;
 }
 
-TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPictureEvent onEmpty) {
+TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPictureEvent onEmpty,
+                                       TPartPictureEvent onPart) {
   struct State {
     std::vector<std::string> files;
     TEmptyPictureEvent onEmpty;
+    TPartPictureEvent onPart;
     std::mutex emptyLock;
     std::set<int> reportedEmpty;
+    std::set<int> reportedPart;
   };
   auto state = std::make_shared<State>();
   state->files = std::move(files);
   state->onEmpty = std::move(onEmpty);
+  state->onPart = std::move(onPart);
   return [state](int index) {
     const std::string& name = state->files.at(static_cast<size_t>(index));
     std::shared_ptr<const TSourcePicture> picture =
@@ -40,6 +44,11 @@ TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPic
     if (picture->Empty()) {
       std::lock_guard<std::mutex> lock(state->emptyLock);
       if (state->reportedEmpty.insert(index).second && state->onEmpty) state->onEmpty(index, name);
+    } else if (picture->ReadInPart()) {
+      std::lock_guard<std::mutex> lock(state->emptyLock);
+      if (state->reportedPart.insert(index).second && state->onPart) {
+        state->onPart(index, name, picture->RowsRead(), picture->DataRows());
+      }
     }
     return picture;
   };

@@ -25,11 +25,17 @@ TPictureFileSelection SelectPictureFiles(const std::vector<std::string>& names);
 // of the same source, possibly from a worker thread.
 using TEmptyPictureEvent = std::function<void(int index, const std::string& fileName)>;
 
+// Called when a file's picture could be read only in part (a JPEG cut short): its first
+// rowsRead of dataRows rows. Called as TEmptyPictureEvent is, once per index.
+using TPartPictureEvent =
+    std::function<void(int index, const std::string& fileName, int rowsRead, int dataRows)>;
+
 // A picture source over files (each a name PictureFileKind accepts), each read (ReadSourcePicture)
 // when its frame is made, so that only a few are held at a time. A file that cannot be read fails
 // with EPictureError naming it, when it is yielded or, for JPEG data that fails past its header,
 // when it is drawn. The source may be called from several threads.
 TBannerPictureSource PictureFileSource(std::vector<std::string> files,
-                                       TEmptyPictureEvent onEmpty = {});
+                                       TEmptyPictureEvent onEmpty = {},
+                                       TPartPictureEvent onPart = {});
 
 }  // namespace zazav

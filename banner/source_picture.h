@@ -33,7 +33,20 @@ class TSourcePicture {
   // from its Draw.
   std::shared_ptr<TGraphic> Graphic(TColor background) const;
 
+  // How much of a picture its decoder could read: the first RowsRead rows of the DataRows its data
+  // declares (rows of the data as stored, before any orientation). Equal for a whole picture.
+  int RowsRead() const { return rowsRead_ < 0 ? DataRows() : rowsRead_; }
+  int DataRows() const { return dataRows_ < 0 ? height_ : dataRows_; }
+  bool ReadInPart() const { return RowsRead() < DataRows(); }
+  // Set by the reader that made the picture, before it is shared.
+  void SetRowsRead(int rowsRead, int dataRows) {
+    rowsRead_ = rowsRead;
+    dataRows_ = dataRows;
+  }
+
  private:
+  int rowsRead_ = -1;
+  int dataRows_ = -1;
   std::shared_ptr<TGraphic> opaque_;
   std::shared_ptr<const TDecodedPicture> transparent_;
   int width_ = 0;

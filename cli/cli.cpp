@@ -52,12 +52,20 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     if (progressLine) err << "\n";
     progressLine = false;
   };
-  const TBannerPictureSource source = PictureFileSource(files, [&](int, const std::string& name) {
-    std::lock_guard<std::mutex> lock(errLock);
-    endProgressLine();
-    err << kProgram << ": warning: " << name
-        << " holds no picture; its frame repeats the previous one\n";
-  });
+  const TBannerPictureSource source = PictureFileSource(
+      files,
+      [&](int, const std::string& name) {
+        std::lock_guard<std::mutex> lock(errLock);
+        endProgressLine();
+        err << kProgram << ": warning: " << name
+            << " holds no picture; its frame repeats the previous one\n";
+      },
+      [&](int, const std::string& name, int rowsRead, int dataRows) {
+        std::lock_guard<std::mutex> lock(errLock);
+        endProgressLine();
+        err << kProgram << ": warning: " << name << ": only the first " << rowsRead << " of "
+            << dataRows << " rows could be read\n";
+      });
   const TBannerProgressEvent progress = [&](const TBannerProgress& p) {
     if (!showProgress || p.Made == nullptr) return;
     std::lock_guard<std::mutex> lock(errLock);

@@ -106,6 +106,7 @@ struct Job {
   bool ended;
   int endScan;
   JDIMENSION endRow;
+  int iMCUHeight;  // the picture rows an iMCU row of the data gives
 };
 
 void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, JDIMENSION width, bool inverted) {
@@ -203,6 +204,7 @@ void NoteEnd(const Decoder& d, Job* job) {
   }
 
   jpeg_start_decompress(&cinfo);
+  job->iMCUHeight = cinfo.max_v_samp_factor * DCTSIZE;
   while (cinfo.output_scanline < cinfo.output_height) {
     const JDIMENSION y = cinfo.output_scanline;
     if (job->cmyk) {
@@ -385,6 +387,15 @@ bool NothingDecoded(const Job& job) {
   return job.ended && (job.endScan == 0 || (job.endScan == 1 && job.endRow == 0));
 }
 
+// The rows of the data (from its top, before any orientation) that hold decoded picture: all of
+// them unless the data ran out in the first scan, where the iMCU rows completed before the end
+// count. A later scan that ran out leaves every row with the earlier scans' picture.
+int RowsRead(const Job& job, int height) {
+  if (!job.ended || job.endScan > 1) return height;
+  return static_cast<int>(
+      std::min<int64_t>(height, int64_t{job.endRow} * std::max(1, job.iMCUHeight)));
+}
+
 // Turns the decoded BGR rows upright for an EXIF orientation (2–8).
 TPixelBytes Orient(const TPixelBytes& in, int width, int height, int orientation, int& outWidth,
                    int& outHeight) {
@@ -454,7 +465,7 @@ std::vector<uint8_t> ReadJPEGData(TStream& stream) {
 }
 
 std::unique_ptr<TBitmap> DecodeJPEG(std::span<const uint8_t> bytes, std::string* warning,
-                                    int* orientation) {
+                                    int* orientation, int* rowsRead) {
   Decoded decoded;
   Job job{};
   job.data = bytes.data();
@@ -481,7 +492,14 @@ std::unique_ptr<TBitmap> DecodeJPEG(std::span<const uint8_t> bytes, std::string*
   bitmap->SetPicture(width, height, TPixelFormat::pf24bit, nullptr, std::move(pixels));
   if (warning != nullptr) *warning = job.warnings > 0 ? job.warning : "";
   if (orientation != nullptr) *orientation = decoded.orientation;
+  if (rowsRead != nullptr) *rowsRead = RowsRead(job, decoded.height);
   return bitmap;
+}
+
+bool JPEGDataEnds(std::span<const uint8_t> bytes) {
+  size_t end = bytes.size();
+  while (end > 0 && bytes[end - 1] == 0) --end;
+  return end >= 2 && bytes[end - 2] == 0xFF && bytes[end - 1] == JPEG_EOI;
 }
 
 std::unique_ptr<TBitmap> LoadJPEGFile(const std::string& fileName, std::string* warning) {

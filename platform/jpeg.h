@@ -114,9 +114,14 @@ class TStreamedJPEG : public TGraphic {
 std::vector<uint8_t> ReadJPEGData(TStream& stream);
 // Decodes JPEG data into a new bitmap: the picture, and the failures, of TJPEGImage::LoadFromBytes,
 // without keeping the data or copying the picture. warning (when given) receives libjpeg's first
-// warning or nothing, orientation the EXIF orientation.
+// warning or nothing, orientation the EXIF orientation, rowsRead how many rows of the data, from
+// its top and before the orientation is applied, hold decoded picture (the data's height unless
+// it ran out early; the rows past them are grey or black).
 std::unique_ptr<TBitmap> DecodeJPEG(std::span<const uint8_t> bytes, std::string* warning = nullptr,
-                                    int* orientation = nullptr);
+                                    int* orientation = nullptr, int* rowsRead = nullptr);
+// Whether the data ends with libjpeg's end-of-image marker (FF D9), trailing zero bytes allowed:
+// data that does not may have been cut short.
+bool JPEGDataEnds(std::span<const uint8_t> bytes);
 // DecodeJPEG of a file's bytes; a file that cannot be opened fails with the stream's exception.
 std::unique_ptr<TBitmap> LoadJPEGFile(const std::string& fileName, std::string* warning = nullptr);
 

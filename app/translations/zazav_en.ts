@@ -24,6 +24,81 @@
     </message>
 </context>
 <context>
+    <name>zazav::TComposerWindow</name>
+    <message>
+        <source>완료</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>저 장</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>더 큰 파일</source>
+        <translation>a larger file</translation>
+    </message>
+    <message>
+        <source>%1 이하로 만들 수 없음: %2색으로도 %3</source>
+        <translation>cannot fit in %1: %3 even with %2 colours</translation>
+    </message>
+    <message>
+        <source>완료 (크기 초과)</source>
+        <translation>Done (too large)</translation>
+    </message>
+    <message>
+        <source>배너를 %1 이하로 만들 수 없습니다. 가장 적은 %2색으로도 %3입니다.</source>
+        <translation>The banner cannot be made within %1. Even the fewest colours, %2, give %3.</translation>
+    </message>
+    <message>
+        <source>%1색</source>
+        <translation>%1 colours</translation>
+    </message>
+    <message>
+        <source>%1색, %2</source>
+        <translation>%1 colours, %2</translation>
+    </message>
+    <message>
+        <source>완료 (%1)</source>
+        <translation>Done (%1)</translation>
+    </message>
+    <message>
+        <source>만드는 중 %1/%2</source>
+        <translation>Composing %1/%2</translation>
+    </message>
+    <message>
+        <source>%1 이하: %2, %3</source>
+        <translation>within %1: %2, %3</translation>
+    </message>
+    <message>
+        <source>프레임당 %1색</source>
+        <translation>%1 colours per frame</translation>
+    </message>
+    <message>
+        <source>프레임당 %1–%2색</source>
+        <translation>%1 to %2 colours per frame</translation>
+    </message>
+    <message>
+        <source>디더 없음</source>
+        <translation>no dither</translation>
+    </message>
+    <message>
+        <source>디더 %1%</source>
+        <translation>dither %1%</translation>
+    </message>
+    <message>
+        <source>손실 압축 %1</source>
+        <translation>lossy %1</translation>
+    </message>
+    <message>
+        <source>팔레트 다듬음</source>
+        <translation>palette refined</translation>
+    </message>
+    <message>
+        <source>GIF 그림 (*.gif)</source>
+        <translation>GIF image (*.gif)</translation>
+    </message>
+</context>
+<context>
     <name>zazav::TMainWindow</name>
     <message>
         <source>이미지 추가</source>
@@ -137,77 +212,6 @@
     <message>
         <source>저장하지 않은 배너가 있습니다. 저장하지 않고 끝낼까요?</source>
         <translation>The banner has not been saved. Quit without saving it?</translation>
-    </message>
-</context>
-<context>
-    <name>zazav::TComposerWindow</name>
-    <message>
-        <source>완료</source>
-        <translation>Done</translation>
-    </message>
-    <message>
-        <source>저 장</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>더 큰 파일</source>
-        <translation>a larger file</translation>
-    </message>
-    <message>
-        <source>%1 이하로 만들 수 없음: %2색으로도 %3</source>
-        <translation>cannot fit in %1: %3 even with %2 colours</translation>
-    </message>
-    <message>
-        <source>완료 (크기 초과)</source>
-        <translation>Done (too large)</translation>
-    </message>
-    <message>
-        <source>배너를 %1 이하로 만들 수 없습니다. 가장 적은 %2색으로도 %3입니다.</source>
-        <translation>The banner cannot be made within %1. Even the fewest colours, %2, give %3.</translation>
-    </message>
-    <message>
-        <source>%1색</source>
-        <translation>%1 colours</translation>
-    </message>
-    <message>
-        <source>%1색, %2</source>
-        <translation>%1 colours, %2</translation>
-    </message>
-    <message>
-        <source>완료 (%1)</source>
-        <translation>Done (%1)</translation>
-    </message>
-    <message>
-        <source>만드는 중 %1/%2</source>
-        <translation>Composing %1/%2</translation>
-    </message>
-    <message>
-        <source>%1 이하: %2, %3</source>
-        <translation>within %1: %2, %3</translation>
-    </message>
-    <message>
-        <source>프레임당 %1색</source>
-        <translation>%1 colours per frame</translation>
-    </message>
-    <message>
-        <source>프레임당 %1–%2색</source>
-        <translation>%1 to %2 colours per frame</translation>
-    </message>
-    <message>
-        <source>디더 없음</source>
-        <translation>no dither</translation>
-    </message>
-    <message>
-        <source>디더 %1%</source>
-        <translation>dither %1%</translation>
-    </message>
-    <message>
-        <source>손실 압축 %1</source>
-        <translation>lossy %1</translation>
-    </message>
-    <message>
-        <source>팔레트 다듬음</source>
-        <translation>palette refined</translation>
     </message>
 </context>
 <context>
@@ -364,6 +368,72 @@ and %1 more</translation>
     <message>
         <source>배너 크기는 %1 x %1부터 %2 x %2까지 &quot;가로 x 세로&quot;로 입력하세요.</source>
         <translation>Enter the banner size as &quot;width x height&quot;, from %1 x %1 to %2 x %2.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 파일을 저장할 수 없습니다.</source>
+        <translation>The file &quot;%1&quot; cannot be saved.</translation>
+    </message>
+    <message>
+        <source>빈 파일입니다.</source>
+        <translation>the file is empty.</translation>
+    </message>
+    <message>
+        <source>JPEG 파일이 아닙니다.</source>
+        <translation>this is not a JPEG file.</translation>
+    </message>
+    <message>
+        <source>JPEG 파일이 중간에 끊겨 그림이 없습니다.</source>
+        <translation>the JPEG file ends before any of its picture.</translation>
+    </message>
+    <message>
+        <source>지원하지 않는 JPEG 색 공간입니다.</source>
+        <translation>the JPEG colour space is not supported.</translation>
+    </message>
+    <message>
+        <source>PNG 파일이 아닙니다.</source>
+        <translation>this is not a PNG file.</translation>
+    </message>
+    <message>
+        <source>그림의 크기가 0입니다.</source>
+        <translation>the picture has no size.</translation>
+    </message>
+    <message>
+        <source>그림이 너무 큽니다.</source>
+        <translation>the picture is too large.</translation>
+    </message>
+    <message>
+        <source>파일이 너무 큽니다.</source>
+        <translation>the file is too large.</translation>
+    </message>
+    <message>
+        <source>올바른 비트맵 파일이 아닙니다.</source>
+        <translation>this is not a valid bitmap file.</translation>
+    </message>
+    <message>
+        <source>파일에 그림이 없습니다.</source>
+        <translation>the file holds no picture.</translation>
+    </message>
+    <message>
+        <source>파일을 읽을 권한이 없습니다.</source>
+        <translation>there is no permission to read the file.</translation>
+    </message>
+    <message>
+        <source>읽을 수 없습니다: %1</source>
+        <translation>cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>다음 파일은 일부만 읽었습니다:
+</source>
+        <translation>Only part of these files could be read:
+</translation>
+    </message>
+    <message>
+        <source>%1줄 중 위의 %2줄만 읽었습니다</source>
+        <translation>only the first %2 of %1 rows could be read</translation>
+    </message>
+    <message>
+        <source>파일이 중간에 끊겼습니다.</source>
+        <translation>the file ends too early.</translation>
     </message>
 </context>
 </TS>

@@ -133,7 +133,7 @@ class ComposerWindowTest : public QObject {
     TDialogScript::Current().SaveAnswer = saved;
     QTest::mouseClick(form.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
     QCOMPARE(TDialogScript::Current().SaveSuffix, QStringLiteral("gif"));
-    QCOMPARE(TDialogScript::Current().SaveFilter, QStringLiteral("GIF Image (*.gif)"));
+    QCOMPARE(TDialogScript::Current().SaveFilter, QStringLiteral("GIF 그림 (*.gif)"));
     QVERIFY(!form.isVisible());
 
     const QString cliOut = dir.filePath("cli.gif");

@@ -15,6 +15,7 @@
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
+#include "support/jpeg_samples.h"
 #include "support/pictures.h"
 #include "support/scratch_directory.h"
 
@@ -89,6 +90,30 @@ TEST_F(Cli, UnreadablePictureFailsNamingItAndLeavesNoOutput) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"banner.gif", "broken.jpg", "good.bmp"}));
+}
+
+// A JPEG cut short is composed from the rows it has, with a warning naming how many; one cut
+// before its first rows fails.
+TEST_F(Cli, CutJpegWarnsHowManyRowsWereRead) {
+  const std::string good = WritePicture("good.bmp", 90, 90, 1);
+  EncodeSpec spec;
+  spec.width = 64;
+  spec.height = 128;
+  std::vector<uint8_t> samples(64 * 128 * 3);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 13 / 7);
+  const std::vector<uint8_t> full = EncodeJpeg(spec, samples);
+  TMemoryStream(std::vector<uint8_t>(full.begin(), full.begin() + full.size() * 6 / 10))
+      .SaveToFile(Path("cut.jpg"));
+  ASSERT_EQ(Run({"compose", "-o", Path("b.gif"), good, Path("cut.jpg"), good}), 0) << err_.str();
+  const std::string want = "zazav-cli: warning: " + Path("cut.jpg") + ": only the first ";
+  const size_t at = err_.str().find(want);
+  ASSERT_NE(at, std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find(" of 128 rows could be read\n", at), std::string::npos) << err_.str();
+  EXPECT_EQ(err_.str().find(want, at + 1), std::string::npos) << "warned once";
+
+  TMemoryStream(std::vector<uint8_t>(full.begin(), full.end())).SaveToFile(Path("whole.jpg"));
+  ASSERT_EQ(Run({"compose", "-o", Path("c.gif"), good, Path("whole.jpg")}), 0) << err_.str();
+  EXPECT_EQ(err_.str().find("rows could be read"), std::string::npos) << err_.str();
 }
 
 TEST_F(Cli, OtherExtensionsAreSkippedAndTheLimitIsForty) {

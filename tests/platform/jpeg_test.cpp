@@ -309,6 +309,54 @@ TEST(Jpeg, DamagedDataFailsCleanlyOrKeepsWhatWasDecoded) {
 // for every kind of data (the rotated and CMYK ones take the whole decode) and every way of
 // drawing: shrinking, enlarging, at its size, reaching outside the canvas, combining modes; data
 // that ends early draws what the whole decode draws.
+// Data cut short tells how many of its rows were read: the rows it had whole, equal to those of
+// the complete decode, for baseline (4:2:0, iMCU rows of 16) and grey (iMCU rows of 8) data.
+TEST(Jpeg, CutDataTellsTheRowsRead) {
+  EncodeSpec colour;
+  colour.width = 64;
+  colour.height = 128;
+  EncodeSpec grey = colour;
+  grey.input = JCS_GRAYSCALE;
+  grey.components = 1;
+  std::vector<uint8_t> greySamples(64 * 128);
+  for (size_t i = 0; i < greySamples.size(); ++i) greySamples[i] = static_cast<uint8_t>(i * 7);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> full;
+    int iMCU;
+  } kinds[] = {{"colour", EncodeJpeg(colour, Stripes(64, 128)), 16},
+               {"grey", EncodeJpeg(grey, greySamples), 8}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    int rows = -1;
+    const std::unique_ptr<TBitmap> whole = DecodeJPEG(k.full, nullptr, nullptr, &rows);
+    EXPECT_EQ(rows, 128);
+    EXPECT_TRUE(JPEGDataEnds(k.full));
+    std::vector<uint8_t> padded = k.full;
+    padded.insert(padded.end(), 3, 0);
+    EXPECT_TRUE(JPEGDataEnds(padded));
+    int before = 0;
+    for (int tenths : {3, 6, 9}) {
+      SCOPED_TRACE(tenths);
+      const size_t scan = ScanDataStart(k.full);
+      const std::span<const uint8_t> cut(k.full.data(),
+                                         scan + (k.full.size() - scan) * tenths / 10);
+      EXPECT_FALSE(JPEGDataEnds(cut));
+      std::string warning;
+      const std::unique_ptr<TBitmap> part = DecodeJPEG(cut, &warning, nullptr, &rows);
+      EXPECT_EQ(warning, "Premature end of JPEG file");
+      EXPECT_GT(rows, before);
+      EXPECT_LT(rows, 128);
+      EXPECT_EQ(rows % k.iMCU, 0);
+      before = rows;
+      // Up to the last iMCU row read, whose bottom rows are smoothed with the missing one.
+      for (int y = 0; y + k.iMCU < rows; ++y) {
+        ASSERT_EQ(std::memcmp(part->ScanLine(y), whole->ScanLine(y), 64 * 3), 0) << y;
+      }
+    }
+  }
+}
+
 TEST(Jpeg, DrawnWhileDecodingEqualsDecodedWhole) {
   struct Kind {
     const char* name;
