@@ -15,7 +15,7 @@ if [[ "${1:-}" == "--tsan" ]]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAZAV_TSAN=ON -DZAZAV_BENCH=OFF -DZAZAV_APP=ON
   # The windows' tests too (offscreen, without the browser engine's strip; Qt's own calls are
   # suppressed by tests/app/qt-tsan.supp).
-  cmake --build "$dir" --target main_window_test composer_window_test banner_settings_test
+  cmake --build "$dir" --target main_window_test composer_window_test banner_settings_test texts_test
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   ctest --test-dir "$dir" --output-on-failure -j2
   exit 0
