@@ -13,6 +13,7 @@
 
 #include "app/application.h"
 #include "app/banner_job.h"
+#include "app/banner_texts.h"
 #include "app/dialogs.h"
 #include "app/korean_font.h"
 #include "app/main_window.h"
@@ -136,8 +137,7 @@ void TComposerWindow::ShowAndCompose(const TImageSlotList& slots, const TBannerS
 void TComposerWindow::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings) {
   CancelComposing();
   preview_->Clear();
-  bytes_.clear();
-  saved_ = false;
+  DropBanner();
   frameCount_ = static_cast<int>(slots.size());
   setWindowTitle(CaptionForProgress(0, frameCount_));
   maxBytes_ = settings.MaxBytes;
@@ -204,9 +204,8 @@ void TComposerWindow::JobFinished(TBannerJob* finished) {
   if (done->BudgetMissed()) {
     // Nothing within the budget: no banner to save, and the user is told what even the fewest
     // colours need.
-    const QString need = done->SmallestSize() > 0
-                             ? TSettingsWindow::MeasuredText(done->SmallestSize())
-                             : tr("더 큰 파일");
+    const QString need =
+        done->SmallestSize() > 0 ? FileSizeText(done->SmallestSize()) : tr("더 큰 파일");
     lastComposition_ = tr("%1 이하로 만들 수 없음: %2색으로도 %3")
                            .arg(TSettingsWindow::BudgetText(maxBytes_))
                            .arg(kMinBannerColors)
@@ -227,17 +226,35 @@ void TComposerWindow::JobFinished(TBannerJob* finished) {
   banner->LoadFromStream(file);
   preview_->Play(std::move(banner));
   const int64_t size = static_cast<int64_t>(bytes_.size());
+  colors_ = ColorCountText(done->Choice().Settings);
   if (maxBytes_ > 0) {
     lastComposition_ = tr("%1 이하: %2, %3")
                            .arg(TSettingsWindow::BudgetText(maxBytes_), ChoiceText(done->Choice()),
-                                TSettingsWindow::MeasuredText(size));
-    setWindowTitle(CaptionForSize(size) + QStringLiteral(" · ") + tr("%1색").arg(done->Colors()));
+                                FileSizeText(size));
+    setWindowTitle(CaptionForSize(size) + QStringLiteral(" · ") + colors_);
   } else {
-    lastComposition_ = tr("%1색, %2").arg(done->Colors()).arg(TSettingsWindow::MeasuredText(size));
+    lastComposition_ = QStringLiteral("%1, %2").arg(colors_, FileSizeText(size));
     setWindowTitle(CaptionForSize(size));
   }
   saveButton_->setToolTip(lastComposition_);
   saveButton_->setEnabled(true);
+  // Where the caption is cut short, the size and colours are read here and in the main window.
+  preview_->setToolTip(BannerLine());
+  Q_EMIT BannerChanged();
+}
+
+QString TComposerWindow::BannerLine() const {
+  if (bytes_.empty()) return QString();
+  return FileSizeText(static_cast<int64_t>(bytes_.size())) + QStringLiteral(" · ") + colors_;
+}
+
+void TComposerWindow::DropBanner() {
+  if (bytes_.empty()) return;
+  bytes_.clear();
+  saved_ = false;
+  preview_->setToolTip(QString());
+  saveButton_->setEnabled(false);
+  Q_EMIT BannerChanged();
 }
 
 void TComposerWindow::EndComposing() {
@@ -261,19 +278,8 @@ QString TComposerWindow::CaptionForProgress(int made, int count) {
   return tr("만드는 중 %1/%2").arg(made).arg(count);
 }
 
-QString TComposerWindow::SizeText(int64_t bytes) {
-  const int64_t kb = (bytes + 999) / 1000;
-  if (kb < 1000) return QStringLiteral("%1 KB").arg(kb);
-  return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1);
-}
-
 QString TComposerWindow::ChoiceText(const TBannerBudgetResult& choice) {
-  QString text = tr("프레임당 %1색").arg(choice.Settings.Colors);
-  if (!choice.Settings.FrameColors.empty()) {
-    const auto [fewest, most] =
-        std::minmax_element(choice.Settings.FrameColors.begin(), choice.Settings.FrameColors.end());
-    text = tr("프레임당 %1–%2색").arg(*fewest).arg(*most);
-  }
+  QString text = tr("프레임당 %1").arg(ColorCountText(choice.Settings));
   if (choice.Settings.Dither != kMaxBannerDither) {
     text += QStringLiteral(", ") + (choice.Settings.Dither == 0
                                         ? tr("디더 없음")
@@ -286,25 +292,45 @@ QString TComposerWindow::ChoiceText(const TBannerBudgetResult& choice) {
 }
 
 QString TComposerWindow::CaptionForSize(int64_t bytes) {
-  return tr("완료 (%1)").arg(SizeText(bytes));
+  return tr("완료 (%1)").arg(FileSizeText(bytes));
 }
 
 void TComposerWindow::SaveClicked() {
-  if (bytes_.empty()) return;
+  if (SaveBanner()) close();
+}
+
+bool TComposerWindow::SaveBanner() {
+  if (bytes_.empty()) return false;
   const std::type_index gifClass(typeid(TGIFImage));
   const QString suffix = QString::fromStdString(TPicture::GraphicExtension(gifClass));
   const QString filter = QtFileFilter(QString::fromStdString(TPicture::GraphicFilter(gifClass)));
   const QString fileName = Dialogs().SaveFileName(this, filter, suffix);
-  if (!fileName.isEmpty()) {
-    TAtomicFileStream file(fileName.toStdString());
-    file.WriteBuffer(bytes_.data(), bytes_.size());
-    file.Commit();
-    saved_ = true;
-  }
-  close();
+  if (fileName.isEmpty()) return false;
+  TAtomicFileStream file(fileName.toStdString());
+  file.WriteBuffer(bytes_.data(), bytes_.size());
+  file.Commit();
+  saved_ = true;
+  return true;
 }
 
 void TComposerWindow::closeEvent(QCloseEvent* event) {
+  if (UnsavedBanner()) {
+    switch (Dialogs().AskSave(this, tr("배너를 저장하지 않았습니다. 저장할까요?"))) {
+      case TSaveAnswer::Save: {
+        bool saved = false;
+        RunGuarded(this, [&] { saved = SaveBanner(); });
+        if (saved) break;
+        event->ignore();
+        return;
+      }
+      case TSaveAnswer::DontSave:
+        DropBanner();
+        break;
+      case TSaveAnswer::Cancel:
+        event->ignore();
+        return;
+    }
+  }
   preview_->Clear();
   CancelComposing();
   saveButton_->setEnabled(!bytes_.empty());

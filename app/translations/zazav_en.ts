@@ -24,6 +24,69 @@
     </message>
 </context>
 <context>
+    <name>zazav::TComposerWindow</name>
+    <message>
+        <source>완료</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>저 장</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>더 큰 파일</source>
+        <translation>a larger file</translation>
+    </message>
+    <message>
+        <source>%1 이하로 만들 수 없음: %2색으로도 %3</source>
+        <translation>cannot fit in %1: %3 even with %2 colours</translation>
+    </message>
+    <message>
+        <source>완료 (크기 초과)</source>
+        <translation>Done (too large)</translation>
+    </message>
+    <message>
+        <source>배너를 %1 이하로 만들 수 없습니다. 가장 적은 %2색으로도 %3입니다.</source>
+        <translation>The banner cannot be made within %1. Even the fewest colours, %2, give %3.</translation>
+    </message>
+    <message>
+        <source>완료 (%1)</source>
+        <translation>Done (%1)</translation>
+    </message>
+    <message>
+        <source>만드는 중 %1/%2</source>
+        <translation>Composing %1/%2</translation>
+    </message>
+    <message>
+        <source>%1 이하: %2, %3</source>
+        <translation>within %1: %2, %3</translation>
+    </message>
+    <message>
+        <source>디더 없음</source>
+        <translation>no dither</translation>
+    </message>
+    <message>
+        <source>디더 %1%</source>
+        <translation>dither %1%</translation>
+    </message>
+    <message>
+        <source>손실 압축 %1</source>
+        <translation>lossy %1</translation>
+    </message>
+    <message>
+        <source>팔레트 다듬음</source>
+        <translation>palette refined</translation>
+    </message>
+    <message>
+        <source>프레임당 %1</source>
+        <translation>%1 per frame</translation>
+    </message>
+    <message>
+        <source>배너를 저장하지 않았습니다. 저장할까요?</source>
+        <translation>The banner has not been saved. Save it?</translation>
+    </message>
+</context>
+<context>
     <name>zazav::TMainWindow</name>
     <message>
         <source>이미지 추가</source>
@@ -138,76 +201,9 @@
         <source>저장하지 않은 배너가 있습니다. 저장하지 않고 끝낼까요?</source>
         <translation>The banner has not been saved. Quit without saving it?</translation>
     </message>
-</context>
-<context>
-    <name>zazav::TComposerWindow</name>
     <message>
-        <source>완료</source>
-        <translation>Done</translation>
-    </message>
-    <message>
-        <source>저 장</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>더 큰 파일</source>
-        <translation>a larger file</translation>
-    </message>
-    <message>
-        <source>%1 이하로 만들 수 없음: %2색으로도 %3</source>
-        <translation>cannot fit in %1: %3 even with %2 colours</translation>
-    </message>
-    <message>
-        <source>완료 (크기 초과)</source>
-        <translation>Done (too large)</translation>
-    </message>
-    <message>
-        <source>배너를 %1 이하로 만들 수 없습니다. 가장 적은 %2색으로도 %3입니다.</source>
-        <translation>The banner cannot be made within %1. Even the fewest colours, %2, give %3.</translation>
-    </message>
-    <message>
-        <source>%1색</source>
-        <translation>%1 colours</translation>
-    </message>
-    <message>
-        <source>%1색, %2</source>
-        <translation>%1 colours, %2</translation>
-    </message>
-    <message>
-        <source>완료 (%1)</source>
-        <translation>Done (%1)</translation>
-    </message>
-    <message>
-        <source>만드는 중 %1/%2</source>
-        <translation>Composing %1/%2</translation>
-    </message>
-    <message>
-        <source>%1 이하: %2, %3</source>
-        <translation>within %1: %2, %3</translation>
-    </message>
-    <message>
-        <source>프레임당 %1색</source>
-        <translation>%1 colours per frame</translation>
-    </message>
-    <message>
-        <source>프레임당 %1–%2색</source>
-        <translation>%1 to %2 colours per frame</translation>
-    </message>
-    <message>
-        <source>디더 없음</source>
-        <translation>no dither</translation>
-    </message>
-    <message>
-        <source>디더 %1%</source>
-        <translation>dither %1%</translation>
-    </message>
-    <message>
-        <source>손실 압축 %1</source>
-        <translation>lossy %1</translation>
-    </message>
-    <message>
-        <source>팔레트 다듬음</source>
-        <translation>palette refined</translation>
+        <source>만든 배너: %1</source>
+        <translation>Banner made: %1</translation>
     </message>
 </context>
 <context>
@@ -364,6 +360,26 @@ and %1 more</translation>
     <message>
         <source>배너 크기는 %1 x %1부터 %2 x %2까지 &quot;가로 x 세로&quot;로 입력하세요.</source>
         <translation>Enter the banner size as &quot;width x height&quot;, from %1 x %1 to %2 x %2.</translation>
+    </message>
+    <message>
+        <source>%1색</source>
+        <translation>%1 colours</translation>
+    </message>
+    <message>
+        <source>%1–%2색</source>
+        <translation>%1 to %2 colours</translation>
+    </message>
+    <message>
+        <source>저장</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>저장 안 함</source>
+        <translation>Don&apos;t Save</translation>
+    </message>
+    <message>
+        <source>취소</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>
