@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -86,8 +87,13 @@ TComposerWindow::TComposerWindow(QWidget* parent) : QWidget(parent) {
     });
   }
 
+  sizeLine_ = new QLabel(buttonPanel_);
+  sizeLine_->setObjectName(QStringLiteral("SizeLine"));
+  sizeLine_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  sizeLine_->hide();
+
   const int w = 90 + kBorderWidth;
-  const int h = 90 + kBorderHeight;
+  const int h = 90 + kBorderHeight + kSizeLineHeight;
   setMinimumSize(90, 90);
   setFixedSize(w, h);
   setGeometry(CentredOnScreen(*this, w, h));
@@ -102,10 +108,14 @@ void TComposerWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int w = width();
   const int h = height();
-  previewPanel_->setGeometry(0, 0, w, h - kButtonPanelHeight);
+  const bool narrow = w < kNarrowWidth;
+  const int panel = kButtonPanelHeight + (narrow ? kSizeLineHeight : 0);
+  previewPanel_->setGeometry(0, 0, w, h - panel);
   scroller_->setGeometry(kImageInset, kImageInset, w - 2 * kImageInset,
-                         h - kButtonPanelHeight - 2 * kImageInset);
-  buttonPanel_->setGeometry(0, h - kButtonPanelHeight, w, kButtonPanelHeight);
+                         h - panel - 2 * kImageInset);
+  buttonPanel_->setGeometry(0, h - panel, w, panel);
+  sizeLine_->setGeometry(0, kButtonTop + kButtonHeight + 2, w, kSizeLineHeight);
+  sizeLine_->setVisible(narrow);
   // Kept horizontally centred; the division truncates toward zero.
   saveButton_->move((buttonPanel_->width() - saveButton_->width()) / 2, kButtonTop);
 }
@@ -117,7 +127,7 @@ void TComposerWindow::ShowAndCompose(const TImageSlotList& slots, const TBannerS
     // A side that does not fit gets a scroll bar, which the other side makes room for.
     const int bar = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
     int w = settings.Width + kBorderWidth;
-    int h = settings.Height + kBorderHeight;
+    int h = settings.Height + kBorderHeight + (w < kNarrowWidth ? kSizeLineHeight : 0);
     if (w > largest.width()) h += bar;
     if (h > largest.height()) w += bar;
     if (w > largest.width() && settings.Width + kBorderWidth <= largest.width()) h += bar;
@@ -240,6 +250,7 @@ void TComposerWindow::JobFinished(TBannerJob* finished) {
   saveButton_->setEnabled(true);
   // Where the caption is cut short, the size and colours are read here and in the main window.
   preview_->setToolTip(BannerLine());
+  sizeLine_->setText(BannerLine());
   Q_EMIT BannerChanged();
 }
 
@@ -253,6 +264,7 @@ void TComposerWindow::DropBanner() {
   bytes_.clear();
   saved_ = false;
   preview_->setToolTip(QString());
+  sizeLine_->clear();
   saveButton_->setEnabled(false);
   Q_EMIT BannerChanged();
 }

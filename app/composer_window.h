@@ -14,6 +14,7 @@
 
 class QFrame;
 class QImage;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 
@@ -30,6 +31,10 @@ class TComposerWindow : public QWidget {
   static constexpr int kBorderWidth = 24;   // 2 x (inner border 10 + sunken edge 2)
   static constexpr int kBorderHeight = 73;  // the same 24 + the button panel's 49
   static constexpr int kButtonPanelHeight = 49;
+  // A window narrower than this cuts its caption short: its button panel is kSizeLineHeight
+  // taller, with the finished banner's size and colours in a line under the save button.
+  static constexpr int kNarrowWidth = 300;
+  static constexpr int kSizeLineHeight = 14;
 
   // Creating the window adds dfDirectDraw to the process-wide draw flags.
   explicit TComposerWindow(QWidget* parent = nullptr);
@@ -103,6 +108,7 @@ class TComposerWindow : public QWidget {
   TImageControl* preview_ = nullptr;
   QFrame* buttonPanel_ = nullptr;
   QPushButton* saveButton_ = nullptr;
+  QLabel* sizeLine_ = nullptr;  // BannerLine under the save button, in a narrow window
 
   std::vector<std::unique_ptr<TBannerJob>> jobs_;  // the current one and any still winding down
   TBannerJob* job_ = nullptr;                      // the current composition

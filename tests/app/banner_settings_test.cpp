@@ -23,6 +23,7 @@
 #include "app/composer_window.h"
 #include "app/last_folder.h"
 #include "app/main_window.h"
+#include "app/picture_control.h"
 #include "app/settings_store.h"
 #include "app/settings_window.h"
 #include "app/thumbnail_grid.h"
@@ -320,12 +321,12 @@ class BannerSettingsTest : public QObject {
              qPrintable(composer.LastComposition() + " / " + QString::fromStdString(err.str())));
     // The size and colours in the same words wherever they are shown: the caption, the settings
     // window's line, the preview's tooltip and the main window's line.
-    const QString size = FileSizeText(static_cast<int64_t>(gui.size()));
+    const QString made = FileSizeText(static_cast<int64_t>(gui.size()));
     const QString colors =
         chose.section(QStringLiteral(", "), 0, 0).remove(QStringLiteral("프레임당 "));
-    QCOMPARE(composer.windowTitle(), QStringLiteral("완료 (%1) · %2").arg(size, colors));
-    QVERIFY(composer.LastComposition().endsWith(QStringLiteral(", ") + size));
-    QCOMPARE(composer.Preview()->toolTip(), size + QStringLiteral(" · ") + colors);
+    QCOMPARE(composer.windowTitle(), QStringLiteral("완료 (%1) · %2").arg(made, colors));
+    QVERIFY(composer.LastComposition().endsWith(QStringLiteral(", ") + made));
+    QCOMPARE(composer.Preview()->toolTip(), made + QStringLiteral(" · ") + colors);
     QCOMPARE(main.findChild<QLabel*>("HintLabel")->text(),
              QStringLiteral("만든 배너: ") + composer.Preview()->toolTip());
 

@@ -85,15 +85,22 @@ class ComposerWindowTest : public QObject {
       form.ShowAndCompose(slots, Banner(c.width, c.height, 3));
       QVERIFY(AvailableArea(form).contains(form.geometry()));
       const int w = c.width + 24;
-      const int h = c.height + 73;
+      // A window too narrow for its caption has the size line under the save button.
+      const bool narrow = w < 300;
+      const int buttons = narrow ? 49 + 14 : 49;
+      const int h = c.height + 24 + buttons;
       QCOMPARE(form.size(), QSize(w, h));
       QCOMPARE(form.minimumSize(), form.maximumSize());
-      QCOMPARE(form.findChild<QFrame*>("PreviewPanel")->geometry(), QRect(0, 0, w, h - 49));
+      QCOMPARE(form.findChild<QFrame*>("PreviewPanel")->geometry(), QRect(0, 0, w, h - buttons));
       const QWidget* panel = form.findChild<QFrame*>("PreviewPanel");
       QCOMPARE(QRect(form.Preview()->mapTo(panel, QPoint(0, 0)), form.Preview()->size()),
                QRect(12, 12, c.width, c.height));
       QCOMPARE(form.Preview()->Surface().Width(), c.width);
-      QCOMPARE(form.findChild<QFrame*>("ButtonPanel")->geometry(), QRect(0, h - 49, w, 49));
+      QCOMPARE(form.findChild<QFrame*>("ButtonPanel")->geometry(),
+               QRect(0, h - buttons, w, buttons));
+      const auto* line = form.findChild<QLabel*>("SizeLine");
+      QCOMPARE(line->isVisible(), narrow);
+      QCOMPARE(line->geometry(), QRect(0, 43, w, 14));
       const auto* save = form.findChild<QPushButton*>("SaveButton");
       QCOMPARE(save->geometry(), QRect((w - 81) / 2, 8, 81, 33));
       QCOMPARE(save->text(), QStringLiteral("저 장"));
@@ -101,6 +108,7 @@ class ComposerWindowTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
       QVERIFY(save->isEnabled());
       QVERIFY(form.windowTitle().startsWith(QStringLiteral("완료 (")));
+      QCOMPARE(line->text(), form.BannerLine());
     }
   }
 
@@ -115,7 +123,7 @@ class ComposerWindowTest : public QObject {
     Q_EMIT combo->activated(1);
     QTest::mouseClick(main.findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
     QVERIFY(composer.isVisible());
-    QCOMPARE(composer.size(), QSize(114, 163));
+    QCOMPARE(composer.size(), QSize(114, 163 + 14));  // with the size line
     QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
   }
 
@@ -389,11 +397,13 @@ class ComposerWindowTest : public QObject {
     TDialogScript& script = TDialogScript::Current();
     QVERIFY(main.close());  // nothing composed: no question
     QVERIFY(script.Questions.isEmpty());
-    main.show();
-    QVERIFY(main.LoadImageFile(WriteTestBitmaps(dir, 1)[0]));
-    const auto compose = [&] {
+    const QString picture = WriteTestBitmaps(dir, 1)[0];
+    const auto compose = [&] {  // closing the main window let its pictures go
+      main.show();
+      QVERIFY(main.LoadImageFile(picture));
       QTest::mouseClick(main.findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
       QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
+      QVERIFY(composer.UnsavedBanner());
     };
     compose();
     QCOMPARE(hint->text(), QStringLiteral("만든 배너: ") + composer.BannerLine());
@@ -410,7 +420,6 @@ class ComposerWindowTest : public QObject {
     QVERIFY(main.close());
     QCOMPARE(script.Questions.size(), 1);
     // Once saved, no question.
-    main.show();
     compose();
     script.SaveAnswer = dir.filePath("banner.gif");
     QTest::mouseClick(composer.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
@@ -418,8 +427,8 @@ class ComposerWindowTest : public QObject {
     QVERIFY(main.close());
     QCOMPARE(script.Questions.size(), 1);
     // Ending without saving, agreed to in the main window: the composer does not ask again.
-    main.show();
     compose();
+    script.SaveQuestions.clear();
     script.AskAnswer = true;
     QVERIFY(main.close());
     QCOMPARE(script.Questions.size(), 2);
@@ -458,8 +467,8 @@ class ComposerWindowTest : public QObject {
     }
   }
 
-  // At the small banner sizes the caption is cut short: the preview's tooltip tells the size and
-  // colours, in the caption's words.
+  // At the small banner sizes the caption is cut short: the line under the save button and the
+  // preview's tooltip tell the size and colours, in the caption's words.
   void sizeIsReadableInANarrowWindow() {
     QTemporaryDir dir;
     const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 2));
@@ -472,6 +481,7 @@ class ComposerWindowTest : public QObject {
     QCOMPARE(form.windowTitle(), QStringLiteral("완료 (%1)").arg(size));
     QCOMPARE(form.BannerLine(), size + QStringLiteral(" · 256색"));
     QCOMPARE(form.Preview()->toolTip(), form.BannerLine());
+    QCOMPARE(form.findChild<QLabel*>("SizeLine")->text(), form.BannerLine());
     QCOMPARE(form.LastComposition(), QStringLiteral("256색, ") + size);
   }
 };
