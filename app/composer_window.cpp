@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -13,6 +14,7 @@
 
 #include "app/application.h"
 #include "app/banner_job.h"
+#include "app/banner_texts.h"
 #include "app/dialogs.h"
 #include "app/korean_font.h"
 #include "app/main_window.h"
@@ -85,8 +87,13 @@ TComposerWindow::TComposerWindow(QWidget* parent) : QWidget(parent) {
     });
   }
 
+  sizeLine_ = new QLabel(buttonPanel_);
+  sizeLine_->setObjectName(QStringLiteral("SizeLine"));
+  sizeLine_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  sizeLine_->hide();
+
   const int w = 90 + kBorderWidth;
-  const int h = 90 + kBorderHeight;
+  const int h = 90 + kBorderHeight + kSizeLineHeight;
   setMinimumSize(90, 90);
   setFixedSize(w, h);
   setGeometry(CentredOnScreen(*this, w, h));
@@ -101,10 +108,14 @@ void TComposerWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int w = width();
   const int h = height();
-  previewPanel_->setGeometry(0, 0, w, h - kButtonPanelHeight);
+  const bool narrow = w < kNarrowWidth;
+  const int panel = kButtonPanelHeight + (narrow ? kSizeLineHeight : 0);
+  previewPanel_->setGeometry(0, 0, w, h - panel);
   scroller_->setGeometry(kImageInset, kImageInset, w - 2 * kImageInset,
-                         h - kButtonPanelHeight - 2 * kImageInset);
-  buttonPanel_->setGeometry(0, h - kButtonPanelHeight, w, kButtonPanelHeight);
+                         h - panel - 2 * kImageInset);
+  buttonPanel_->setGeometry(0, h - panel, w, panel);
+  sizeLine_->setGeometry(0, kButtonTop + kButtonHeight + 2, w, kSizeLineHeight);
+  sizeLine_->setVisible(narrow);
   // Kept horizontally centred; the division truncates toward zero.
   saveButton_->move((buttonPanel_->width() - saveButton_->width()) / 2, kButtonTop);
 }
@@ -116,7 +127,7 @@ void TComposerWindow::ShowAndCompose(const TImageSlotList& slots, const TBannerS
     // A side that does not fit gets a scroll bar, which the other side makes room for.
     const int bar = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
     int w = settings.Width + kBorderWidth;
-    int h = settings.Height + kBorderHeight;
+    int h = settings.Height + kBorderHeight + (w < kNarrowWidth ? kSizeLineHeight : 0);
     if (w > largest.width()) h += bar;
     if (h > largest.height()) w += bar;
     if (w > largest.width() && settings.Width + kBorderWidth <= largest.width()) h += bar;
@@ -136,8 +147,7 @@ void TComposerWindow::ShowAndCompose(const TImageSlotList& slots, const TBannerS
 void TComposerWindow::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings) {
   CancelComposing();
   preview_->Clear();
-  bytes_.clear();
-  saved_ = false;
+  DropBanner();
   frameCount_ = static_cast<int>(slots.size());
   setWindowTitle(CaptionForProgress(0, frameCount_));
   maxBytes_ = settings.MaxBytes;
@@ -204,9 +214,8 @@ void TComposerWindow::JobFinished(TBannerJob* finished) {
   if (done->BudgetMissed()) {
     // Nothing within the budget: no banner to save, and the user is told what even the fewest
     // colours need.
-    const QString need = done->SmallestSize() > 0
-                             ? TSettingsWindow::MeasuredText(done->SmallestSize())
-                             : tr("더 큰 파일");
+    const QString need =
+        done->SmallestSize() > 0 ? FileSizeText(done->SmallestSize()) : tr("더 큰 파일");
     lastComposition_ = tr("%1 이하로 만들 수 없음: %2색으로도 %3")
                            .arg(TSettingsWindow::BudgetText(maxBytes_))
                            .arg(kMinBannerColors)
@@ -227,17 +236,37 @@ void TComposerWindow::JobFinished(TBannerJob* finished) {
   banner->LoadFromStream(file);
   preview_->Play(std::move(banner));
   const int64_t size = static_cast<int64_t>(bytes_.size());
+  colors_ = ColorCountText(done->Choice().Settings);
   if (maxBytes_ > 0) {
     lastComposition_ = tr("%1 이하: %2, %3")
                            .arg(TSettingsWindow::BudgetText(maxBytes_), ChoiceText(done->Choice()),
-                                TSettingsWindow::MeasuredText(size));
-    setWindowTitle(CaptionForSize(size) + QStringLiteral(" · ") + tr("%1색").arg(done->Colors()));
+                                FileSizeText(size));
+    setWindowTitle(CaptionForSize(size) + QStringLiteral(" · ") + colors_);
   } else {
-    lastComposition_ = tr("%1색, %2").arg(done->Colors()).arg(TSettingsWindow::MeasuredText(size));
+    lastComposition_ = QStringLiteral("%1, %2").arg(colors_, FileSizeText(size));
     setWindowTitle(CaptionForSize(size));
   }
   saveButton_->setToolTip(lastComposition_);
   saveButton_->setEnabled(true);
+  // Where the caption is cut short, the size and colours are read here and in the main window.
+  preview_->setToolTip(BannerLine());
+  sizeLine_->setText(BannerLine());
+  Q_EMIT BannerChanged();
+}
+
+QString TComposerWindow::BannerLine() const {
+  if (bytes_.empty()) return QString();
+  return FileSizeText(static_cast<int64_t>(bytes_.size())) + QStringLiteral(" · ") + colors_;
+}
+
+void TComposerWindow::DropBanner() {
+  if (bytes_.empty()) return;
+  bytes_.clear();
+  saved_ = false;
+  preview_->setToolTip(QString());
+  sizeLine_->clear();
+  saveButton_->setEnabled(false);
+  Q_EMIT BannerChanged();
 }
 
 void TComposerWindow::EndComposing() {
@@ -261,19 +290,8 @@ QString TComposerWindow::CaptionForProgress(int made, int count) {
   return tr("만드는 중 %1/%2").arg(made).arg(count);
 }
 
-QString TComposerWindow::SizeText(int64_t bytes) {
-  const int64_t kb = (bytes + 999) / 1000;
-  if (kb < 1000) return QStringLiteral("%1 KB").arg(kb);
-  return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1);
-}
-
 QString TComposerWindow::ChoiceText(const TBannerBudgetResult& choice) {
-  QString text = tr("프레임당 %1색").arg(choice.Settings.Colors);
-  if (!choice.Settings.FrameColors.empty()) {
-    const auto [fewest, most] =
-        std::minmax_element(choice.Settings.FrameColors.begin(), choice.Settings.FrameColors.end());
-    text = tr("프레임당 %1–%2색").arg(*fewest).arg(*most);
-  }
+  QString text = tr("프레임당 %1").arg(ColorCountText(choice.Settings));
   if (choice.Settings.Dither != kMaxBannerDither) {
     text += QStringLiteral(", ") + (choice.Settings.Dither == 0
                                         ? tr("디더 없음")
@@ -286,15 +304,20 @@ QString TComposerWindow::ChoiceText(const TBannerBudgetResult& choice) {
 }
 
 QString TComposerWindow::CaptionForSize(int64_t bytes) {
-  return tr("완료 (%1)").arg(SizeText(bytes));
+  return tr("완료 (%1)").arg(FileSizeText(bytes));
 }
 
 void TComposerWindow::SaveClicked() {
-  if (bytes_.empty()) return;
+  if (SaveBanner()) close();
+}
+
+bool TComposerWindow::SaveBanner() {
+  if (bytes_.empty()) return false;
   const std::type_index gifClass(typeid(TGIFImage));
   const QString suffix = QString::fromStdString(TPicture::GraphicExtension(gifClass));
   const QString filter = tr("GIF 그림 (*.gif)");
   const QString fileName = Dialogs().SaveFileName(this, filter, suffix);
+<<<<<<< HEAD
   if (!fileName.isEmpty()) {
     try {
       TAtomicFileStream file(fileName.toStdString());
@@ -307,9 +330,34 @@ void TComposerWindow::SaveClicked() {
     saved_ = true;
   }
   close();
+=======
+  if (fileName.isEmpty()) return false;
+  TAtomicFileStream file(fileName.toStdString());
+  file.WriteBuffer(bytes_.data(), bytes_.size());
+  file.Commit();
+  saved_ = true;
+  return true;
+>>>>>>> h-keep
 }
 
 void TComposerWindow::closeEvent(QCloseEvent* event) {
+  if (UnsavedBanner()) {
+    switch (Dialogs().AskSave(this, tr("배너를 저장하지 않았습니다. 저장할까요?"))) {
+      case TSaveAnswer::Save: {
+        bool saved = false;
+        RunGuarded(this, [&] { saved = SaveBanner(); });
+        if (saved) break;
+        event->ignore();
+        return;
+      }
+      case TSaveAnswer::DontSave:
+        DropBanner();
+        break;
+      case TSaveAnswer::Cancel:
+        event->ignore();
+        return;
+    }
+  }
   preview_->Clear();
   CancelComposing();
   saveButton_->setEnabled(!bytes_.empty());

@@ -14,6 +14,7 @@
 
 class QFrame;
 class QImage;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 
@@ -30,6 +31,10 @@ class TComposerWindow : public QWidget {
   static constexpr int kBorderWidth = 24;   // 2 x (inner border 10 + sunken edge 2)
   static constexpr int kBorderHeight = 73;  // the same 24 + the button panel's 49
   static constexpr int kButtonPanelHeight = 49;
+  // A window narrower than this cuts its caption short: its button panel is kSizeLineHeight
+  // taller, with the finished banner's size and colours in a line under the save button.
+  static constexpr int kNarrowWidth = 300;
+  static constexpr int kSizeLineHeight = 14;
 
   // Creating the window adds dfDirectDraw to the process-wide draw flags.
   explicit TComposerWindow(QWidget* parent = nullptr);
@@ -52,19 +57,25 @@ class TComposerWindow : public QWidget {
   const std::vector<uint8_t>& BannerBytes() const { return bytes_; }
   // A finished banner that has not been saved.
   bool UnsavedBanner() const { return !bytes_.empty() && !saved_; }
+  // Lets the finished banner go, saved or not (the user agreed to end without saving it).
+  void DropBanner();
+  // The finished banner's size and colours per frame in one line, "50.1 KB · 32–128색" (also the
+  // preview's tooltip); empty while there is no banner.
+  QString BannerLine() const;
   // What the last finished composition needed, in one line: its colours per frame and size, and
   // whether it kept within its budget, with what the budget needed ("256색, 38 KB" or
   // "150 KB 이하: 프레임당 64색, 디더 없음, 팔레트 다듬음, 142.3 KB"); empty before the first one.
   const QString& LastComposition() const { return lastComposition_; }
 
   // "저 장" (also Return and Ctrl+S): asks for a file and writes the banner there; closes the
-  // window unless writing failed.
+  // window once it is written, and keeps it open with its banner when the user cancels the file
+  // dialog or writing fails.
   void SaveClicked();
 
   TImageControl* Preview() const { return preview_; }
 
-  // The caption for a finished banner of that many bytes, e.g. "완료 (38 KB)", in KB of 1000
-  // bytes (as the command line's --max-size counts them), rounded up.
+  // The caption for a finished banner of that many bytes, e.g. "완료 (38.0 KB)", the size as
+  // FileSizeText writes it.
   static QString CaptionForSize(int64_t bytes);
   // What a banner kept within its budget was made with, in one line: "프레임당 48색, 디더 25%,
   // 손실 압축 20, 팔레트 다듬음" or "프레임당 24–64색, 디더 없음"; "프레임당 256색" for the
@@ -72,19 +83,24 @@ class TComposerWindow : public QWidget {
   static QString ChoiceText(const TBannerBudgetResult& choice);
   // The caption while composing, when `made` of `count` frames are made: "만드는 중 12/40".
   static QString CaptionForProgress(int made, int count);
-  // A file size as the caption writes it: "38 KB" (1000 bytes each, as the command line's
-  // --max-size counts them, rounded up) or "1.5 MB" (1000 KB).
-  static QString SizeText(int64_t bytes);
 
  protected:
+  // With an unsaved banner, asks first: 저장 saves it and closes once it is written, 저장 안 함
+  // lets it go, 취소 keeps the window open.
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+
+ Q_SIGNALS:
+  // A banner was finished, or the finished one was let go (BannerLine tells which).
+  void BannerChanged();
 
  private:
   void ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings);
   void ShowFrame(uint64_t generation, int index, const QImage& frame);
   void JobFinished(TBannerJob* finished);
   void CancelComposing();
+  // Asks for a file and writes the banner there; false when the user cancelled.
+  bool SaveBanner();
   void EndComposing();
 
   QFrame* previewPanel_ = nullptr;
@@ -92,6 +108,7 @@ class TComposerWindow : public QWidget {
   TImageControl* preview_ = nullptr;
   QFrame* buttonPanel_ = nullptr;
   QPushButton* saveButton_ = nullptr;
+  QLabel* sizeLine_ = nullptr;  // BannerLine under the save button, in a narrow window
 
   std::vector<std::unique_ptr<TBannerJob>> jobs_;  // the current one and any still winding down
   TBannerJob* job_ = nullptr;                      // the current composition
@@ -105,6 +122,7 @@ class TComposerWindow : public QWidget {
   bool saved_ = false;
   int64_t maxBytes_ = 0;  // the budget of the current composition
   QString lastComposition_;
+  QString colors_;  // the finished banner's colours per frame, as ColorCountText writes them
 };
 
 }  // namespace zazav

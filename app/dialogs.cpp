@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace zazav {
@@ -36,6 +37,26 @@ bool StandardAsk(QWidget* parent, const QString& text) {
   return box.exec() == QMessageBox::Yes;
 }
 
+TSaveAnswer StandardAskSave(QWidget* parent, const QString& text) {
+  QMessageBox box(parent);
+  box.setWindowTitle(QApplication::applicationName());
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  box.setIcon(QMessageBox::Question);
+  QPushButton* save =
+      box.addButton(QCoreApplication::translate("zazav", "저장"), QMessageBox::AcceptRole);
+  QPushButton* dontSave = box.addButton(QCoreApplication::translate("zazav", "저장 안 함"),
+                                        QMessageBox::DestructiveRole);
+  QPushButton* cancel =
+      box.addButton(QCoreApplication::translate("zazav", "취소"), QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == save) return TSaveAnswer::Save;
+  if (box.clickedButton() == dontSave) return TSaveAnswer::DontSave;
+  return TSaveAnswer::Cancel;
+}
+
 QString StandardSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -61,8 +82,8 @@ bool StandardAskNumber(QWidget* parent, const QString& title, const QString& lab
 }  // namespace
 
 TDialogs& Dialogs() {
-  static TDialogs dialogs{StandardMessage, StandardOpenFileNames, StandardSaveFileName,
-                          StandardAsk,     StandardPickColor,     StandardAskNumber};
+  static TDialogs dialogs{StandardMessage, StandardOpenFileNames, StandardSaveFileName, StandardAsk,
+                          StandardAskSave, StandardPickColor,     StandardAskNumber};
   return dialogs;
 }
 

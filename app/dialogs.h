@@ -10,6 +10,9 @@ class QWidget;
 
 namespace zazav {
 
+// The answers to whether an unsaved piece of work is to be saved first.
+enum class TSaveAnswer { Save, DontSave, Cancel };
+
 struct TDialogs {
   // Shows text in a message box with an OK button.
   void (*ShowMessage)(QWidget* parent, const QString& text);
@@ -21,6 +24,9 @@ struct TDialogs {
   QString (*SaveFileName)(QWidget* parent, const QString& filter, const QString& defaultSuffix);
   // Asks a yes-or-no question; true for yes. No is the default answer.
   bool (*Ask)(QWidget* parent, const QString& text);
+  // Asks whether to save unsaved work before it goes: 저장 (the default), 저장 안 함 or 취소
+  // (also Esc and the dialog's close button).
+  TSaveAnswer (*AskSave)(QWidget* parent, const QString& text);
   // Asks for a colour, starting from initial; an invalid colour when the user cancels.
   QColor (*PickColor)(QWidget* parent, const QColor& initial);
   // Asks for a whole number from low to high, starting from value; false when the user cancels.

@@ -150,8 +150,8 @@ TMainWindow::TMainWindow(QWidget* parent) : QWidget(parent) {
   connect(finishButton_, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { FinishClicked(); }); });
 
-  hintLabel_ =
-      new QLabel(tr("움직이는 배너에 사용될 이미지를 추가하세요. (더블클릭시 취소됩니다)"), this);
+  hint_ = tr("움직이는 배너에 사용될 이미지를 추가하세요. (더블클릭시 취소됩니다)");
+  hintLabel_ = new QLabel(hint_, this);
   hintLabel_->setObjectName(QStringLiteral("HintLabel"));
   hintLabel_->setGeometry(8, 144, 417, 12);
   hintLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -333,6 +333,17 @@ void TMainWindow::MovePicture(int from, int to) {
   slots_.insert(slots_.begin() + to, std::move(slot));
   thumbnails_->SetCol(to);
   thumbnails_->viewport()->update();
+}
+
+void TMainWindow::SetComposer(TComposerWindow* composer) {
+  if (composer_ != nullptr) disconnect(composer_, nullptr, this, nullptr);
+  composer_ = composer;
+  const auto showBanner = [this] {
+    const QString line = composer_ != nullptr ? composer_->BannerLine() : QString();
+    hintLabel_->setText(line.isEmpty() ? hint_ : tr("만든 배너: %1").arg(line));
+  };
+  if (composer_ != nullptr) connect(composer_, &TComposerWindow::BannerChanged, this, showBanner);
+  showBanner();
 }
 
 TSettingsWindow* TMainWindow::OpenSettings() {
@@ -694,10 +705,12 @@ void TMainWindow::dropEvent(QDropEvent* event) {
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
   // Also when the banner page asks the program to end: the user answers first.
-  if (composer_ != nullptr && composer_->UnsavedBanner() &&
-      !Dialogs().Ask(this, tr("저장하지 않은 배너가 있습니다. 저장하지 않고 끝낼까요?"))) {
-    event->ignore();
-    return;
+  if (composer_ != nullptr && composer_->UnsavedBanner()) {
+    if (!Dialogs().Ask(this, tr("저장하지 않은 배너가 있습니다. 저장하지 않고 끝낼까요?"))) {
+      event->ignore();
+      return;
+    }
+    composer_->DropBanner();  // agreed: the composer does not ask again as the program ends
   }
   SaveSettings();
   CancelLoading();

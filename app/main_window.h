@@ -41,8 +41,9 @@ class TMainWindow : public QWidget {
   explicit TMainWindow(QWidget* parent = nullptr);
   ~TMainWindow() override;
 
-  // The composer window the finish button shows (not owned).
-  void SetComposer(TComposerWindow* composer) { composer_ = composer; }
+  // The composer window the finish button shows (not owned). While it holds a finished banner,
+  // the hint line under the thumbnails tells the banner's size and colours instead.
+  void SetComposer(TComposerWindow* composer);
   // The settings kept between runs (not owned): the window takes its values now and writes there
   // what the user changes. Without a store the window starts from the defaults and keeps nothing.
   void SetSettingsStore(TSettingsStore* store);
@@ -169,6 +170,7 @@ class TMainWindow : public QWidget {
   QPushButton* addButton_ = nullptr;
   QPushButton* finishButton_ = nullptr;
   QLabel* hintLabel_ = nullptr;
+  QString hint_;  // the hint line's own text
   QGroupBox* sizeGroup_ = nullptr;
   QComboBox* sizeChoice_ = nullptr;
   QLabel* widthLabel_ = nullptr;

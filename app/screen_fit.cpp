@@ -24,7 +24,12 @@ QRect AvailableArea(const QWidget& window) {
 }
 
 QMargins FrameMargins(const QWidget& window) {
-  if (window.isVisible()) return MarginsOf(window);
+  // A window just shown has no frame yet: the window manager reports it a little later, so
+  // until then the frame it will get is that of the others.
+  if (window.isVisible()) {
+    const QMargins own = MarginsOf(window);
+    if (!own.isNull()) return own;
+  }
   for (const QWidget* other : QApplication::topLevelWidgets()) {
     if (other != &window && other->isVisible() && other->isWindow()) {
       const QMargins m = MarginsOf(*other);

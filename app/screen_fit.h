@@ -13,9 +13,9 @@ namespace zazav {
 // screen.
 QRect AvailableArea(const QWidget& window);
 
-// The frame around the window's client area: its own once it has been shown, else that of
-// another visible window of the program (the window system draws the same frame for both), else
-// none.
+// The frame around the window's client area: its own once the window system has drawn it (some
+// time after the window is first shown), else that of another visible window of the program (the
+// window system draws the same frame for both), else none.
 QMargins FrameMargins(const QWidget& window);
 
 // The largest client size whose window, frame included, fits in the available area.

@@ -152,14 +152,6 @@ QString TSettingsWindow::BudgetText(int64_t bytes) {
   return QStringLiteral("%1 B").arg(bytes);
 }
 
-QString TSettingsWindow::MeasuredText(int64_t bytes) {
-  if (bytes < 1000) return QStringLiteral("%1 B").arg(bytes);
-  if (bytes < 1000000) {
-    return QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1000.0, 0, 'f', 1);
-  }
-  return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1000000.0, 0, 'f', 2);
-}
-
 QString TSettingsWindow::Summary(const TBannerOptions& options) {
   const QString loop =
       options.LoopCount == 0 ? tr("무한 반복") : tr("%1회 반복").arg(options.LoopCount);

@@ -30,8 +30,6 @@ class TSettingsWindow : public QDialog {
   static QString Summary(const TBannerOptions& options);
   // A byte count as the windows write a budget: "150 KB", "2 MB", "1500 B".
   static QString BudgetText(int64_t bytes);
-  // A measured file size in the budget's units (1 KB = 1000 bytes): "142.3 KB", "812 B".
-  static QString MeasuredText(int64_t bytes);
 
   // "배경색": asks for a colour with the colour dialog.
   void PickBackground();

@@ -50,14 +50,6 @@
         <translation>The banner cannot be made within %1. Even the fewest colours, %2, give %3.</translation>
     </message>
     <message>
-        <source>%1색</source>
-        <translation>%1 colours</translation>
-    </message>
-    <message>
-        <source>%1색, %2</source>
-        <translation>%1 colours, %2</translation>
-    </message>
-    <message>
         <source>완료 (%1)</source>
         <translation>Done (%1)</translation>
     </message>
@@ -68,14 +60,6 @@
     <message>
         <source>%1 이하: %2, %3</source>
         <translation>within %1: %2, %3</translation>
-    </message>
-    <message>
-        <source>프레임당 %1색</source>
-        <translation>%1 colours per frame</translation>
-    </message>
-    <message>
-        <source>프레임당 %1–%2색</source>
-        <translation>%1 to %2 colours per frame</translation>
     </message>
     <message>
         <source>디더 없음</source>
@@ -96,6 +80,14 @@
     <message>
         <source>GIF 그림 (*.gif)</source>
         <translation>GIF image (*.gif)</translation>
+    </message>
+    <message>
+        <source>프레임당 %1</source>
+        <translation>%1 per frame</translation>
+    </message>
+    <message>
+        <source>배너를 저장하지 않았습니다. 저장할까요?</source>
+        <translation>The banner has not been saved. Save it?</translation>
     </message>
 </context>
 <context>
@@ -212,6 +204,10 @@
     <message>
         <source>저장하지 않은 배너가 있습니다. 저장하지 않고 끝낼까요?</source>
         <translation>The banner has not been saved. Quit without saving it?</translation>
+    </message>
+    <message>
+        <source>만든 배너: %1</source>
+        <translation>Banner made: %1</translation>
     </message>
 </context>
 <context>
@@ -434,6 +430,26 @@ and %1 more</translation>
     <message>
         <source>파일이 중간에 끊겼습니다.</source>
         <translation>the file ends too early.</translation>
+    </message>
+    <message>
+        <source>%1색</source>
+        <translation>%1 colours</translation>
+    </message>
+    <message>
+        <source>%1–%2색</source>
+        <translation>%1 to %2 colours</translation>
+    </message>
+    <message>
+        <source>저장</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>저장 안 함</source>
+        <translation>Don&apos;t Save</translation>
+    </message>
+    <message>
+        <source>취소</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>

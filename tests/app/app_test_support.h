@@ -37,6 +37,8 @@ struct TDialogScript {
   QString SaveAnswer;
   QStringList Questions;
   bool AskAnswer = false;
+  QStringList SaveQuestions;  // whether to save unsaved work first
+  TSaveAnswer SaveQuestionAnswer = TSaveAnswer::DontSave;
 
   static TDialogScript& Current() {
     static TDialogScript script;
@@ -56,6 +58,10 @@ struct TDialogScript {
     Dialogs().Ask = [](QWidget*, const QString& text) {
       Current().Questions << text;
       return Current().AskAnswer;
+    };
+    Dialogs().AskSave = [](QWidget*, const QString& text) {
+      Current().SaveQuestions << text;
+      return Current().SaveQuestionAnswer;
     };
     Dialogs().SaveFileName = [](QWidget*, const QString& filter, const QString& suffix) {
       TDialogScript& s = Current();

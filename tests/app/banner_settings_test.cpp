@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <sstream>
 
+#include "app/banner_texts.h"
 #include "app/bitmap_image.h"
 #include "app/composer_window.h"
 #include "app/last_folder.h"
 #include "app/main_window.h"
+#include "app/picture_control.h"
 #include "app/settings_store.h"
 #include "app/settings_window.h"
 #include "app/thumbnail_grid.h"
@@ -317,7 +319,16 @@ class BannerSettingsTest : public QObject {
     QVERIFY2(!chose.isEmpty() &&
                  composer.LastComposition().startsWith(QStringLiteral("9 KB 이하: ") + chose),
              qPrintable(composer.LastComposition() + " / " + QString::fromStdString(err.str())));
-    QVERIFY(composer.windowTitle().endsWith(QStringLiteral("색")));
+    // The size and colours in the same words wherever they are shown: the caption, the settings
+    // window's line, the preview's tooltip and the main window's line.
+    const QString made = FileSizeText(static_cast<int64_t>(gui.size()));
+    const QString colors =
+        chose.section(QStringLiteral(", "), 0, 0).remove(QStringLiteral("프레임당 "));
+    QCOMPARE(composer.windowTitle(), QStringLiteral("완료 (%1) · %2").arg(made, colors));
+    QVERIFY(composer.LastComposition().endsWith(QStringLiteral(", ") + made));
+    QCOMPARE(composer.Preview()->toolTip(), made + QStringLiteral(" · ") + colors);
+    QCOMPARE(main.findChild<QLabel*>("HintLabel")->text(),
+             QStringLiteral("만든 배너: ") + composer.Preview()->toolTip());
 
     // Out of reach: said in a message, nothing to save.
     main.SetBannerOptions({TBannerFit::bfStretch, clWhite, 0, 500});
@@ -552,10 +563,13 @@ class BannerSettingsTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
       for (const QString& text : shownTexts(composer)) QVERIFY2(!hangul(text), qPrintable(text));
       QVERIFY(composer.windowTitle().startsWith(QStringLiteral("Done (")));
+      for (const QString& text : shownTexts(main)) QVERIFY2(!hangul(text), qPrintable(text));
       script.AskAnswer = false;
       QVERIFY(!main.close());  // the unsaved banner is asked about
       QCOMPARE(script.Questions.size(), 1);
       composer.close();
+      QVERIFY(!script.SaveQuestions.isEmpty());
+      QVERIFY2(!hangul(script.SaveQuestions.last()), qPrintable(script.SaveQuestions.last()));
 
       // Refused typing: the size hint, a field's range in its tooltip and in the message.
       TMainWindow typed;

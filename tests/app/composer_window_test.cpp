@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/banner_texts.h"
 #include "app/main_window.h"
 #include "app/picture_control.h"
 #include "app/screen_fit.h"
@@ -82,15 +85,22 @@ class ComposerWindowTest : public QObject {
       form.ShowAndCompose(slots, Banner(c.width, c.height, 3));
       QVERIFY(AvailableArea(form).contains(form.geometry()));
       const int w = c.width + 24;
-      const int h = c.height + 73;
+      // A window too narrow for its caption has the size line under the save button.
+      const bool narrow = w < 300;
+      const int buttons = narrow ? 49 + 14 : 49;
+      const int h = c.height + 24 + buttons;
       QCOMPARE(form.size(), QSize(w, h));
       QCOMPARE(form.minimumSize(), form.maximumSize());
-      QCOMPARE(form.findChild<QFrame*>("PreviewPanel")->geometry(), QRect(0, 0, w, h - 49));
+      QCOMPARE(form.findChild<QFrame*>("PreviewPanel")->geometry(), QRect(0, 0, w, h - buttons));
       const QWidget* panel = form.findChild<QFrame*>("PreviewPanel");
       QCOMPARE(QRect(form.Preview()->mapTo(panel, QPoint(0, 0)), form.Preview()->size()),
                QRect(12, 12, c.width, c.height));
       QCOMPARE(form.Preview()->Surface().Width(), c.width);
-      QCOMPARE(form.findChild<QFrame*>("ButtonPanel")->geometry(), QRect(0, h - 49, w, 49));
+      QCOMPARE(form.findChild<QFrame*>("ButtonPanel")->geometry(),
+               QRect(0, h - buttons, w, buttons));
+      const auto* line = form.findChild<QLabel*>("SizeLine");
+      QCOMPARE(line->isVisible(), narrow);
+      QCOMPARE(line->geometry(), QRect(0, 43, w, 14));
       const auto* save = form.findChild<QPushButton*>("SaveButton");
       QCOMPARE(save->geometry(), QRect((w - 81) / 2, 8, 81, 33));
       QCOMPARE(save->text(), QStringLiteral("저 장"));
@@ -98,6 +108,7 @@ class ComposerWindowTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
       QVERIFY(save->isEnabled());
       QVERIFY(form.windowTitle().startsWith(QStringLiteral("완료 (")));
+      QCOMPARE(line->text(), form.BannerLine());
     }
   }
 
@@ -112,7 +123,7 @@ class ComposerWindowTest : public QObject {
     Q_EMIT combo->activated(1);
     QTest::mouseClick(main.findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
     QVERIFY(composer.isVisible());
-    QCOMPARE(composer.size(), QSize(114, 163));
+    QCOMPARE(composer.size(), QSize(114, 163 + 14));  // with the size line
     QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
   }
 
@@ -150,17 +161,68 @@ class ComposerWindowTest : public QObject {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no temporary file left
   }
 
-  void cancelledSaveWritesNothingAndCloses() {
+  // Cancelling the file dialog returns to the window with its banner; saving then writes it.
+  void cancelledSaveKeepsTheBanner() {
     QTemporaryDir dir;
     TComposerWindow form;
     form.ShowAndCompose(SlotsOf(WriteTestBitmaps(dir, 2)), Banner(90, 90, 3));
     QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
+    const std::vector<uint8_t> made = form.BannerBytes();
     const QStringList before = QDir(dir.path()).entryList(QDir::Files);
-    TDialogScript::Current().SaveAnswer.clear();
+    TDialogScript& script = TDialogScript::Current();
+    script.SaveAnswer.clear();
     QTest::mouseClick(form.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
-    QCOMPARE(TDialogScript::Current().SaveCalls, 1);
-    QVERIFY(!form.isVisible());
+    QCOMPARE(script.SaveCalls, 1);
+    QVERIFY(form.isVisible());
+    QVERIFY(form.UnsavedBanner());
+    QVERIFY(form.BannerBytes() == made);
+    QVERIFY(form.findChild<QPushButton*>("SaveButton")->isEnabled());
+    QVERIFY(form.Preview()->Animation() != nullptr);  // still playing
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+    QVERIFY(script.SaveQuestions.isEmpty());
+
+    script.SaveAnswer = dir.filePath("banner.gif");
+    QTest::mouseClick(form.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+    QVERIFY(!form.isVisible());
+    QVERIFY(FileBytes(script.SaveAnswer) == made);
+    QVERIFY(script.SaveQuestions.isEmpty());  // saved: closing asks nothing
+  }
+
+  // Closing with an unsaved banner asks: 저장 saves and closes once written, 저장 안 함 lets the
+  // banner go, 취소 (or a cancelled file dialog) keeps the window and its banner.
+  void closingAnUnsavedBannerAsks() {
+    QTemporaryDir dir;
+    const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 1));
+    TDialogScript& script = TDialogScript::Current();
+    struct Case {
+      TSaveAnswer answer;
+      const char* file;  // the file dialog's answer
+      bool closes, kept;
+    };
+    const Case cases[] = {{TSaveAnswer::Cancel, "", false, true},
+                          {TSaveAnswer::Save, "", false, true},
+                          {TSaveAnswer::Save, "saved.gif", true, true},
+                          {TSaveAnswer::DontSave, "", true, false}};
+    for (const Case& c : cases) {
+      TComposerWindow form;
+      form.ShowAndCompose(slots, Banner(90, 90, 3));
+      QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
+      const std::vector<uint8_t> made = form.BannerBytes();
+      script.SaveQuestions.clear();
+      script.SaveQuestionAnswer = c.answer;
+      script.SaveAnswer = *c.file != 0 ? dir.filePath(QString::fromUtf8(c.file)) : QString();
+      QCOMPARE(form.close(), c.closes);
+      QCOMPARE(script.SaveQuestions.size(), 1);
+      QVERIFY(script.SaveQuestions[0].startsWith(QStringLiteral("배너를 저장하지 않았습니다")));
+      QCOMPARE(form.isVisible(), !c.closes);
+      QCOMPARE(form.BannerBytes() == made, c.kept);
+      QCOMPARE(form.UnsavedBanner(), !c.closes);
+      if (*c.file != 0) QVERIFY(FileBytes(script.SaveAnswer) == made);
+      // Closing while composing has nothing to ask about.
+      form.ShowAndCompose(slots, Banner(90, 90, 3));
+      QVERIFY(form.close());
+      QCOMPARE(script.SaveQuestions.size(), 1);
+    }
   }
 
   void failedSaveKeepsTheWindowOpen() {
@@ -245,6 +307,34 @@ class ComposerWindowTest : public QObject {
     }
   }
 
+  // Under a window manager, the first composer as large as the screen allows lies wholly on it,
+  // frame included, although its own frame is drawn only some time after it is shown.
+  void firstComposerFrameLiesOnTheScreen() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+      QSKIP("needs an X display with a window manager (the composer_window_openbox test)");
+    }
+    QTemporaryDir dir;
+    TMainWindow main;
+    TComposerWindow composer;
+    main.SetComposer(&composer);
+    main.show();
+    // The frame the window manager draws, once it has drawn it around the main window.
+    QTRY_VERIFY_WITH_TIMEOUT(main.frameGeometry() != main.geometry(), kPatience);
+    composer.ShowAndCompose(SlotsOf(WriteTestBitmaps(dir, 1)), Banner(999, 999, 3));
+    QTRY_VERIFY_WITH_TIMEOUT(composer.frameGeometry() != composer.geometry(), kPatience);
+    const QRect area = AvailableArea(composer);
+    const QRect frame = composer.frameGeometry();
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                  .arg(frame.x())
+                                                  .arg(frame.y())
+                                                  .arg(frame.width())
+                                                  .arg(frame.height())
+                                                  .arg(area.width())
+                                                  .arg(area.height())));
+    QCOMPARE(frame.height(), area.height());  // as tall as the screen allows
+    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
+  }
+
   // The caption counts the frames while they are made, then gives the size.
   void captionFollowsTheComposition() {
     QTemporaryDir dir;
@@ -274,6 +364,7 @@ class ComposerWindowTest : public QObject {
     const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 1));
     TComposerWindow form;
     TDialogScript& script = TDialogScript::Current();
+    script.SaveAnswer = dir.filePath("banner.gif");
     for (const auto& [key, modifiers] :
          {std::pair{Qt::Key_S, Qt::ControlModifier}, std::pair{Qt::Key_Return, Qt::NoModifier}}) {
       script.SaveCalls = 0;
@@ -293,47 +384,105 @@ class ComposerWindowTest : public QObject {
     }
   }
 
-  // Closing the main window while a finished banner is unsaved asks first; no keeps it open.
+  // Closing the main window asks about an unsaved banner only while the composer still holds it;
+  // the main window's hint line tells the banner's size and colours meanwhile.
   void unsavedBannerIsAskedAbout() {
     QTemporaryDir dir;
     TMainWindow main;
     TComposerWindow composer;
     main.SetComposer(&composer);
     main.show();
+    const auto* hint = main.findChild<QLabel*>("HintLabel");
+    const QString hintText = hint->text();
     TDialogScript& script = TDialogScript::Current();
     QVERIFY(main.close());  // nothing composed: no question
     QVERIFY(script.Questions.isEmpty());
-    main.show();
-    QVERIFY(main.LoadImageFile(WriteTestBitmaps(dir, 1)[0]));
-    QTest::mouseClick(main.findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
-    composer.close();  // closing the composer keeps the banner
-    QVERIFY(composer.UnsavedBanner());
+    const QString picture = WriteTestBitmaps(dir, 1)[0];
+    const auto compose = [&] {  // closing the main window let its pictures go
+      main.show();
+      QVERIFY(main.LoadImageFile(picture));
+      QTest::mouseClick(main.findChild<QPushButton*>("FinishButton"), Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
+      QVERIFY(composer.UnsavedBanner());
+    };
+    compose();
+    QCOMPARE(hint->text(), QStringLiteral("만든 배너: ") + composer.BannerLine());
     script.AskAnswer = false;
     QVERIFY(!main.close());
     QVERIFY(main.isVisible());
     QCOMPARE(script.Questions.size(), 1);
     QVERIFY(script.Questions[0].startsWith(QStringLiteral("저장하지 않은 배너가 있습니다")));
+    // Let go in the composer: nothing is left to ask about.
+    script.SaveQuestionAnswer = TSaveAnswer::DontSave;
+    QVERIFY(composer.close());
+    QVERIFY(composer.BannerBytes().empty());
+    QCOMPARE(hint->text(), hintText);
+    QVERIFY(main.close());
+    QCOMPARE(script.Questions.size(), 1);
     // Once saved, no question.
-    composer.show();
+    compose();
     script.SaveAnswer = dir.filePath("banner.gif");
     QTest::mouseClick(composer.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
     QVERIFY(!composer.UnsavedBanner());
     QVERIFY(main.close());
     QCOMPARE(script.Questions.size(), 1);
+    // Ending without saving, agreed to in the main window: the composer does not ask again.
+    compose();
+    script.SaveQuestions.clear();
+    script.AskAnswer = true;
+    QVERIFY(main.close());
+    QCOMPARE(script.Questions.size(), 2);
+    QVERIFY(composer.close());
+    QVERIFY(script.SaveQuestions.isEmpty());
   }
 
-  void captionShowsTheSize() {
-    struct Case {
+  // One way of writing sizes (KB and MB of 1000, as the command line's --max-size counts them,
+  // rounded to the nearest in the unit shown) and colours per frame, wherever they are shown.
+  void sizesAndColoursAreWrittenOneWay() {
+    struct SizeCase {
       int64_t bytes;
-      const char* caption;
+      const char* text;
     };
-    // KB and MB of 1000, as the command line's --max-size counts them; KB rounded up.
-    const Case cases[] = {{1, "완료 (1 KB)"},        {38000, "완료 (38 KB)"},
-                          {38001, "완료 (39 KB)"},   {999000, "완료 (999 KB)"},
-                          {999001, "완료 (1.0 MB)"}, {5600000, "완료 (5.6 MB)"}};
-    for (const Case& c : cases)
-      QCOMPARE(TComposerWindow::CaptionForSize(c.bytes), QString::fromUtf8(c.caption));
+    const SizeCase sizes[] = {
+        {1, "1 B"},           {999, "999 B"},        {1000, "1.0 KB"},     {50131, "50.1 KB"},
+        {50150, "50.2 KB"},   {142349, "142.3 KB"},  {999949, "999.9 KB"}, {999950, "1.00 MB"},
+        {5600000, "5.60 MB"}, {12345678, "12.35 MB"}};
+    for (const SizeCase& c : sizes) {
+      QCOMPARE(FileSizeText(c.bytes), QString::fromUtf8(c.text));
+      QCOMPARE(TComposerWindow::CaptionForSize(c.bytes),
+               QStringLiteral("완료 (%1)").arg(QString::fromUtf8(c.text)));
+    }
+    struct ColorCase {
+      int colors;
+      std::vector<int> frames;
+      const char* text;
+    };
+    const ColorCase colors[] = {
+        {256, {}, "256색"}, {128, {32, 128, 64}, "32–128색"}, {64, {64, 64}, "64색"}};
+    for (const ColorCase& c : colors) {
+      TBannerSettings made;
+      made.Colors = c.colors;
+      made.FrameColors = c.frames;
+      QCOMPARE(ColorCountText(made), QString::fromUtf8(c.text));
+    }
+  }
+
+  // At the small banner sizes the caption is cut short: the line under the save button and the
+  // preview's tooltip tell the size and colours, in the caption's words.
+  void sizeIsReadableInANarrowWindow() {
+    QTemporaryDir dir;
+    const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 2));
+    TComposerWindow form;
+    QVERIFY(form.BannerLine().isEmpty());
+    form.ShowAndCompose(slots, Banner(90, 90, 3));
+    QVERIFY(form.Preview()->toolTip().isEmpty());  // nothing finished yet
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
+    const QString size = FileSizeText(static_cast<int64_t>(form.BannerBytes().size()));
+    QCOMPARE(form.windowTitle(), QStringLiteral("완료 (%1)").arg(size));
+    QCOMPARE(form.BannerLine(), size + QStringLiteral(" · 256색"));
+    QCOMPARE(form.Preview()->toolTip(), form.BannerLine());
+    QCOMPARE(form.findChild<QLabel*>("SizeLine")->text(), form.BannerLine());
+    QCOMPARE(form.LastComposition(), QStringLiteral("256색, ") + size);
   }
 };
 
