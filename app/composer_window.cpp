@@ -317,27 +317,17 @@ bool TComposerWindow::SaveBanner() {
   const QString suffix = QString::fromStdString(TPicture::GraphicExtension(gifClass));
   const QString filter = tr("GIF 그림 (*.gif)");
   const QString fileName = Dialogs().SaveFileName(this, filter, suffix);
-<<<<<<< HEAD
-  if (!fileName.isEmpty()) {
-    try {
-      TAtomicFileStream file(fileName.toStdString());
-      file.WriteBuffer(bytes_.data(), bytes_.size());
-      file.Commit();
-    } catch (const EStreamError& e) {
-      Dialogs().ShowMessage(this, SaveFailureText(fileName, e.what()));
-      return;
-    }
-    saved_ = true;
-  }
-  close();
-=======
   if (fileName.isEmpty()) return false;
-  TAtomicFileStream file(fileName.toStdString());
-  file.WriteBuffer(bytes_.data(), bytes_.size());
-  file.Commit();
+  try {
+    TAtomicFileStream file(fileName.toStdString());
+    file.WriteBuffer(bytes_.data(), bytes_.size());
+    file.Commit();
+  } catch (const EStreamError& e) {
+    Dialogs().ShowMessage(this, SaveFailureText(fileName, e.what()));
+    return false;
+  }
   saved_ = true;
   return true;
->>>>>>> h-keep
 }
 
 void TComposerWindow::closeEvent(QCloseEvent* event) {
