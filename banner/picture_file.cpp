@@ -175,27 +175,20 @@ std::shared_ptr<const TSourcePicture> ReadPictureOfKind(TPictureFileKind kind, T
       return std::make_shared<const TSourcePicture>(std::move(picture));
     }
     case TPictureFileKind::pkJPEG: {
-      std::vector<uint8_t> data = ReadJPEGData(stream);
       auto picture = std::make_shared<TStreamedJPEG>();
+      picture->LoadFromBytes(ReadJPEGData(stream));
+      const std::span<const uint8_t> data = picture->Data();
+      // Decoded here, and held: a picture small enough to keep, and data cut short, whose decode
+      // tells how many of its rows could be read. Anything else is decoded while it is drawn.
       const bool cut = !JPEGDataEnds(data);
-      picture->LoadFromBytes(holdDecodedBytes > 0 || cut ? data : std::move(data));
-      // The rows that could be read: a decode tells, for data that ends as it should without one.
-      int rowsRead = -1, dataRows = -1;
-      const auto decode = [&] {
-        int orientation = 1;
-        std::unique_ptr<TBitmap> bitmap = DecodeJPEG(data, nullptr, &orientation, &rowsRead);
-        dataRows = orientation >= 5 ? bitmap->Width() : bitmap->Height();
-        return bitmap;
-      };
-      std::shared_ptr<TSourcePicture> source;
-      if (int64_t{picture->Width()} * 3 * picture->Height() <= holdDecodedBytes) {
-        // Decoded straight into the picture: a 1600 x 1200 photo is 5.8 MB not copied again.
-        source = std::make_shared<TSourcePicture>(std::shared_ptr<TGraphic>(decode()));
-      } else {
-        if (cut) decode();
-        source = std::make_shared<TSourcePicture>(
+      if (!cut && int64_t{picture->Width()} * 3 * picture->Height() > holdDecodedBytes) {
+        return std::make_shared<const TSourcePicture>(
             std::make_shared<TNamedPicture>(std::move(picture), fileName));
       }
+      int orientation = 1, rowsRead = -1;
+      std::unique_ptr<TBitmap> bitmap = DecodeJPEG(data, nullptr, &orientation, &rowsRead);
+      const int dataRows = orientation >= 5 ? bitmap->Width() : bitmap->Height();
+      auto source = std::make_shared<TSourcePicture>(std::shared_ptr<TGraphic>(std::move(bitmap)));
       source->SetRowsRead(rowsRead, dataRows);
       return source;
     }

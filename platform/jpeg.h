@@ -101,6 +101,8 @@ class TStreamedJPEG : public TGraphic {
   void LoadFromStream(TStream& stream) override;
   // Writes the data as it was loaded.
   void SaveToStream(TStream& stream) override;
+  // The data as it was loaded.
+  std::span<const uint8_t> Data() const { return data_; }
 
  private:
   std::vector<uint8_t> data_;
