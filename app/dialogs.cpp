@@ -12,12 +12,18 @@ namespace zazav {
 
 namespace {
 
+// A message box of the program's title with text as it stands: texts may quote a file name or a
+// web page.
+void SetUpBox(QMessageBox& box, const QString& text, QMessageBox::Icon icon) {
+  box.setWindowTitle(QApplication::applicationName());
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  box.setIcon(icon);
+}
+
 void StandardMessage(QWidget* parent, const QString& text) {
   QMessageBox box(parent);
-  box.setWindowTitle(QApplication::applicationName());
-  box.setTextFormat(Qt::PlainText);  // texts may quote a file name or a web page
-  box.setText(text);
-  box.setIcon(QMessageBox::NoIcon);
+  SetUpBox(box, text, QMessageBox::NoIcon);
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
 }
@@ -28,10 +34,7 @@ QStringList StandardOpenFileNames(QWidget* parent, const QString& filter, const 
 
 bool StandardAsk(QWidget* parent, const QString& text) {
   QMessageBox box(parent);
-  box.setWindowTitle(QApplication::applicationName());
-  box.setTextFormat(Qt::PlainText);
-  box.setText(text);
-  box.setIcon(QMessageBox::Question);
+  SetUpBox(box, text, QMessageBox::Question);
   box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
@@ -39,10 +42,7 @@ bool StandardAsk(QWidget* parent, const QString& text) {
 
 TSaveAnswer StandardAskSave(QWidget* parent, const QString& text) {
   QMessageBox box(parent);
-  box.setWindowTitle(QApplication::applicationName());
-  box.setTextFormat(Qt::PlainText);
-  box.setText(text);
-  box.setIcon(QMessageBox::Question);
+  SetUpBox(box, text, QMessageBox::Question);
   QPushButton* save =
       box.addButton(QCoreApplication::translate("zazav", "저장"), QMessageBox::AcceptRole);
   QPushButton* dontSave = box.addButton(QCoreApplication::translate("zazav", "저장 안 함"),

@@ -107,16 +107,8 @@ class TTextsTest : public QObject {
   // is refused.
   void cutJpegLoadsWithAWarning() {
     QTemporaryDir dir;
-    EncodeSpec spec;
-    spec.width = 64;
-    spec.height = 128;
-    std::vector<uint8_t> samples(64 * 128 * 3);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 13 / 7);
-    const std::vector<uint8_t> full = EncodeJpeg(spec, samples);
-    size_t scan = 0;  // the first byte of the scan's data
-    for (size_t i = 2; i + 3 < full.size() && scan == 0; ++i) {
-      if (full[i] == 0xFF && full[i + 1] == 0xDA) scan = i + 2 + (full[i + 2] << 8 | full[i + 3]);
-    }
+    const std::vector<uint8_t> full = BusyJpeg64x128();
+    const size_t scan = ScanDataStart(full);
     QVERIFY(scan != 0);
     const auto bytes = [&](size_t size) {
       return QByteArray(reinterpret_cast<const char*>(full.data()), static_cast<qsizetype>(size));

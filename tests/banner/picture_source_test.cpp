@@ -78,10 +78,7 @@ TEST_F(PictureSource, JPEGFilesDecodedWhileDrawnGiveTheSameBanner) {
   }
 
   // Cut right after the scan header: the header reads, the first rows do not.
-  size_t scan = 0;
-  for (size_t i = 2; i + 3 < last.size() && scan == 0; ++i) {
-    if (last[i] == 0xFF && last[i + 1] == 0xDA) scan = i + 2 + (last[i + 2] << 8 | last[i + 3]);
-  }
+  const size_t scan = ScanDataStart(last);
   ASSERT_NE(scan, 0u);
   TMemoryStream(std::vector<uint8_t>(last.begin(), last.begin() + static_cast<ptrdiff_t>(scan) + 4))
       .SaveToFile(files.back());

@@ -96,12 +96,7 @@ TEST_F(Cli, UnreadablePictureFailsNamingItAndLeavesNoOutput) {
 // before its first rows fails.
 TEST_F(Cli, CutJpegWarnsHowManyRowsWereRead) {
   const std::string good = WritePicture("good.bmp", 90, 90, 1);
-  EncodeSpec spec;
-  spec.width = 64;
-  spec.height = 128;
-  std::vector<uint8_t> samples(64 * 128 * 3);
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 13 / 7);
-  const std::vector<uint8_t> full = EncodeJpeg(spec, samples);
+  const std::vector<uint8_t> full = BusyJpeg64x128();
   TMemoryStream(std::vector<uint8_t>(full.begin(), full.begin() + full.size() * 6 / 10))
       .SaveToFile(Path("cut.jpg"));
   ASSERT_EQ(Run({"compose", "-o", Path("b.gif"), good, Path("cut.jpg"), good}), 0) << err_.str();

@@ -38,4 +38,20 @@ std::vector<uint8_t> EncodeJpeg(const EncodeSpec& s, const std::vector<uint8_t>&
   return out;
 }
 
+std::vector<uint8_t> BusyJpeg64x128() {
+  EncodeSpec spec;
+  spec.width = 64;
+  spec.height = 128;
+  std::vector<uint8_t> samples(64 * 128 * 3);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 13 / 7);
+  return EncodeJpeg(spec, samples);
+}
+
+size_t ScanDataStart(const std::vector<uint8_t>& jpeg) {
+  for (size_t i = 2; i + 3 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
+  }
+  return 0;
+}
+
 }  // namespace zazav

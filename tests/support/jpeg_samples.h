@@ -1,6 +1,7 @@
 // JPEG data made with libjpeg's encoder, for tests and benchmarks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -24,5 +25,10 @@ struct EncodeSpec {
 
 // Compresses samples (width × height × components, top row first) with libjpeg.
 std::vector<uint8_t> EncodeJpeg(const EncodeSpec& s, const std::vector<uint8_t>& samples);
+
+// A 64 × 128 RGB JPEG of busy samples, to be cut short: its rows come in over the whole scan.
+std::vector<uint8_t> BusyJpeg64x128();
+// Where the data of the first scan starts (just past its header); 0 when there is none.
+size_t ScanDataStart(const std::vector<uint8_t>& jpeg);
 
 }  // namespace zazav
