@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <new>
-#include <thread>
 
 #include "platform/exceptions.h"
 #include "platform/ordered_worker_pool.h"
@@ -96,7 +95,7 @@ TPictureLoader::TPictureLoader(const QStringList& fileNames, TPictureSource sour
       fileNames_(fileNames),
       source_(std::move(source)),
       results_(static_cast<size_t>(fileNames_.size())) {
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads <= 0) threads = std::max(1, QThread::idealThreadCount());
   // Emitted on the loading thread, delivered on this one; nothing is delivered after a cancel,
   // nor once the loader is destroyed.
   connect(
