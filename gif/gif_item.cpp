@@ -10,6 +10,29 @@
 
 namespace zazav {
 
+namespace {
+
+// The label of an extension no kind reads, as "0x2A".
+std::string LabelText(uint8_t label) {
+  static const char digits[] = "0123456789ABCDEF";
+  return std::string("0x") + digits[label >> 4] + digits[label & 15];
+}
+
+// Stream at the label of an extension whose label no kind claims: moves past the label and the
+// data sub-blocks up to the block terminator, as browsers do. Sub-blocks that run past the end of
+// the data fail.
+void SkipUnknownExtension(TStream& stream) {
+  uint8_t size = 0;
+  SkipExact(stream, 1);
+  for (;;) {
+    if (!ReadByte(stream, size)) RaiseGIFError("Premature end of data");
+    if (size == 0) return;
+    SkipExact(stream, size);
+  }
+}
+
+}  // namespace
+
 bool ReplaceCachedPalette(HPALETTE& cachedPalette, const TBitmap* cachedBitmap, HPALETTE palette) {
   if (palette == cachedPalette) return false;
   const bool dropBitmap = cachedBitmap != nullptr && cachedBitmap->Palette() != nullptr &&
@@ -170,7 +193,19 @@ void TGIFExtensionList::ReadFrom(TStream& stream) {
       return;
     }
     const TGIFExtensionClass kind = TGIFExtension::ResolveKind(stream);
-    if (kind == nullptr) RaiseGIFError("Unknown extension type");
+    if (kind == nullptr) {
+      // A label no kind claims is skipped with a warning (GIF89a lets new extensions appear, and
+      // readers pass over them); a known label whose body no kind can read stays an error.
+      uint8_t label = 0;
+      if (!ReadByte(stream, label) || ExtensionKinds().FindKind(label) != nullptr) {
+        RaiseGIFError("Unknown extension type");
+      }
+      stream.Seek(-1, TSeekOrigin::soCurrent);
+      SkipUnknownExtension(stream);
+      ReportWarning(kGIFWarningSeverity, "Unknown extension type " + LabelText(label) + " skipped");
+      if (!ReadByte(stream, b)) return;
+      continue;
+    }
     stream.Seek(-1, TSeekOrigin::soCurrent);
     std::unique_ptr<TGIFExtension> extension = kind->Create(frame_);
     extension->ReadFrom(stream);

@@ -247,7 +247,8 @@ TEST(GIFLayout, OversizedFramesFailBeforeAllocation) {
 }
 
 TEST(GIFLayout, FailedReadRewindsAndKeepsFramesSoFar) {
-  const Bytes bytes = Header(1, 1) + OnePixelFrame() + Bytes{0x21, 0x02, 0x00};
+  // An extension of a label no kind reads whose sub-blocks run past the end of the data.
+  const Bytes bytes = Header(1, 1) + OnePixelFrame() + Bytes{0x21, 0x02, 0x05, 1, 2};
   TGIFImage image;
   TMemoryStream stream(bytes);
   std::vector<int> ends;
@@ -256,7 +257,7 @@ TEST(GIFLayout, FailedReadRewindsAndKeepsFramesSoFar) {
     EXPECT_EQ(message, "Loading...");
     if (stage == TProgressStage::psEnding) ends.push_back(percent);
   };
-  EXPECT_EQ(ErrorOf([&] { image.LoadFromStream(stream); }), "Unknown extension type");
+  EXPECT_EQ(ErrorOf([&] { image.LoadFromStream(stream); }), "Premature end of data");
   EXPECT_EQ(stream.Position(), 0);
   EXPECT_EQ(image.Frames().Count(), 1);
   EXPECT_EQ(ends, std::vector<int>{0});
@@ -416,7 +417,44 @@ TEST(GIFExtensions, ApplicationBlockSizes) {
   EXPECT_EQ(ReadExtensions(Bytes{0x21, 0xFF, 0x0A, 'N', 'E'})->error, "Unknown extension type");
   EXPECT_EQ(ReadExtensions(Bytes{0x21, 0xFF})->error, "Unknown extension type");
   EXPECT_EQ(ReadExtensions(Bytes{0x21})->error, "Unknown extension type");
-  EXPECT_EQ(ReadExtensions(Bytes{0x21, 0x02, 0x00})->error, "Unknown extension type");
+}
+
+// Labels no kind reads (as other programs write them) are passed over with a warning, their
+// sub-blocks included; only sub-blocks that run past the end of the data fail.
+TEST(GIFExtensions, UnknownLabelsAreSkipped) {
+  const Bytes comment = Bytes{0x21, 0xFE, 0x02, 'h', 'i', 0x00};
+  auto r = ReadExtensions(Bytes{0x21, 0x02, 0x00} + comment +
+                          Bytes{0x21, 0x2A, 0x03, 0x21, 0xFE, 0x00, 0x01, 0x2C, 0x00} + comment +
+                          Bytes{0x2C});
+  EXPECT_EQ(r->error, "");
+  EXPECT_EQ(r->frame->Extensions().Count(), 2);
+  EXPECT_EQ(r->log.messages, (std::vector<std::string>{"Unknown extension type 0x02 skipped",
+                                                       "Unknown extension type 0x2A skipped"}));
+  for (const Bytes& cut :
+       {Bytes{0x21, 0x2A}, Bytes{0x21, 0x2A, 0x03, 1, 2}, Bytes{0x21, 0x2A, 0x01, 1}}) {
+    EXPECT_EQ(ReadExtensions(cut)->error, "Premature end of data");
+  }
+}
+
+TEST(GIFLayout, UnknownExtensionsBetweenFramesLeaveTheFramesIntact) {
+  const Bytes control = Bytes{0x21, 0xF9, 0x04, 0x00, 0x07, 0x00, 0x00, 0x00};
+  const Bytes bytes = Header(1, 1) + Bytes{0x21, 0x02, 0x01, 0x55, 0x00} + control +
+                      OnePixelFrame() + Bytes{0x21, 0x2A, 0x02, 0x3B, 0x2C, 0x00} + control +
+                      OnePixelFrame() + Bytes{0x3B};
+  TGIFImage image;
+  WarningLog log;
+  log.Attach(image);
+  Load(image, bytes);
+  ASSERT_EQ(image.Frames().Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const TGIFSubImage& frame = *image.Frames().FrameAt(i);
+    EXPECT_EQ(frame.Extensions().Count(), 1);
+    ASSERT_NE(frame.ControlExtension(), nullptr);
+    EXPECT_EQ(frame.ControlExtension()->DelayTime(), 7);
+    EXPECT_EQ(frame.PixelData()[0], 0);
+  }
+  EXPECT_EQ(log.messages, (std::vector<std::string>{"Unknown extension type 0x02 skipped",
+                                                    "Unknown extension type 0x2A skipped"}));
 }
 
 TEST(GIFExtensions, ReadingLoopStopsAndWarns) {
