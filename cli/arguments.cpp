@@ -170,6 +170,129 @@ std::vector<std::string> Operands(TArgCursor& cursor, const char* command,
   return operands;
 }
 
+// The targets' names: "google-ads, iab or amazon".
+std::string AdTargetNames() {
+  std::string names;
+  const std::vector<TAdTargetRules>& targets = AdTargets();
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (i > 0) names += i + 1 == targets.size() ? " or " : ", ";
+    names += targets[i].Name;
+  }
+  return names;
+}
+
+// check [--target NAME] [--json] FILE...
+TCheckOptions ParseCheck(TArgCursor& cursor) {
+  TCheckOptions options;
+  bool onlyFiles = false;
+  while (!cursor.AtEnd()) {
+    const std::string& arg = cursor.Next();
+    std::string value;
+    if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.Files.push_back(arg);
+    } else if (arg == "--") {
+      onlyFiles = true;
+    } else if (arg == "--json") {
+      options.Json = true;
+    } else if (cursor.Option(arg, "--target", nullptr, value)) {
+      const std::optional<TAdTarget> target = FindAdTarget(value);
+      if (!target) throw BadValue("--target", value, AdTargetNames());
+      options.Target = *target;
+    } else {
+      throw EUsageError("unknown option '" + arg + "' for check");
+    }
+  }
+  if (options.Files.empty()) throw EUsageError("check needs at least one GIF file");
+  return options;
+}
+
+// "150 KB" for 150000 bytes (the targets' limits are whole kilobytes).
+std::string KilobytesText(int64_t bytes) {
+  return std::to_string(bytes / 1000) + " KB";
+}
+
+// What a target asks, in words: "at most 150 KB; animation at most 30 s in all; frames slower
+// than 5 per second".
+std::string AdTargetSummary(const TAdTargetRules& rules) {
+  std::vector<std::string> parts;
+  if (rules.MaxBytes > 0) parts.push_back("at most " + KilobytesText(rules.MaxBytes));
+  std::vector<int64_t> limits;
+  for (const TAdSize& size : rules.Sizes) {
+    if (std::find(limits.begin(), limits.end(), size.MaxBytes) == limits.end()) {
+      limits.push_back(size.MaxBytes);
+    }
+  }
+  for (int64_t limit : limits) {
+    std::string part = KilobytesText(limit) + " at";
+    const char* separator = " ";
+    for (const TAdSize& size : rules.Sizes) {
+      if (size.MaxBytes != limit) continue;
+      part += separator + std::to_string(size.Width) + "x" + std::to_string(size.Height);
+      separator = ", ";
+    }
+    parts.push_back(part);
+  }
+  if (rules.MaxDurationCentis > 0) {
+    parts.push_back("animation at most " + std::to_string(rules.MaxDurationCentis / 100) +
+                    " s in all");
+  }
+  if (rules.MaxPlays > 0) parts.push_back("at most " + std::to_string(rules.MaxPlays) + " plays");
+  if (rules.MinFrameExclusiveCentis > 0) {
+    parts.push_back("frames slower than " + std::to_string(100 / rules.MinFrameExclusiveCentis) +
+                    " per second");
+  }
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
+}
+
+// words as lines of at most 88 characters, the first after first, the others after indent.
+std::string WrapText(const std::string& first, const std::string& indent,
+                     const std::string& words) {
+  std::string text = first;
+  size_t lineLength = first.size();
+  bool lineEmpty = true;
+  size_t start = 0;
+  while (start < words.size()) {
+    size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(start, end - start);
+    start = end + 1;
+    if (!lineEmpty && lineLength + 1 + word.size() > 88) {
+      text += "\n" + indent;
+      lineLength = indent.size();
+      lineEmpty = true;
+    }
+    if (!lineEmpty) {
+      text += ' ';
+      ++lineLength;
+    }
+    text += word;
+    lineLength += word.size();
+    lineEmpty = false;
+  }
+  return text + "\n";
+}
+
+// The help of check, with the figures of every target.
+std::string CheckUsageText() {
+  std::string text =
+      "check    measures GIF banners against an ad platform's rules, one line per rule or\n"
+      "         measure: file size, dimensions (standard or not), frames, one loop's\n"
+      "         duration, plays and the whole animation's duration, fastest frame rate,\n"
+      "         flashes in the worst second (more than 3 fail, for every target: WCAG\n"
+      "         2.3.1); delays under 0.02 s count as 0.1 s, as browsers show them\n"
+      "  --target NAME     the platform whose rules apply (without: only flashing):\n";
+  for (const TAdTargetRules& rules : AdTargets()) {
+    text += WrapText("                    " + std::string(rules.Name) + ": ",
+                     "                      ", AdTargetSummary(rules));
+  }
+  text +=
+      "  --json            one JSON object per file, one per line\n"
+      "         exit status 1 when a rule fails for any file or a file cannot be read\n";
+  return text;
+}
+
 }  // namespace
 
 bool ParseBoundedInt(const std::string& text, int low, int high, int& value) {
@@ -310,6 +433,9 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
     result.Frames.File = operands[0];
     result.Frames.OutDir = operands[1];
     result.Frames.Composed = !flags.empty();
+  } else if (command == "check") {
+    result.Command = TCliCommand::ccCheck;
+    result.Check = ParseCheck(cursor);
   } else {
     throw EUsageError("unknown command '" + command + "'");
   }
@@ -344,6 +470,7 @@ const std::string& UsageText() {
       "  zazav-cli compose [OPTIONS] --dry-run IMAGE...\n"
       "  zazav-cli info FILE.gif [--json]\n"
       "  zazav-cli frames [--composed] FILE.gif OUTDIR\n"
+      "  zazav-cli check [--target NAME] [--json] FILE.gif...\n"
       "  zazav-cli --help | --version\n"
       "\n"
       "compose  makes a looping banner of up to 40 pictures (.bmp, .jpg, .jpeg, .gif, .png,\n"
@@ -384,7 +511,8 @@ const std::string& UsageText() {
       "         preview's painter without waiting, as 24-bit OUTDIR/composed-NNN.bmp of the\n"
       "         logical screen's size; areas no frame has painted yet show the GIF's\n"
       "         background colour (its background index in the global colour table; white\n"
-      "         without a global table); a frame without pixels ends the animation there\n"
+      "         without a global table); a frame without pixels ends the animation there\n" +
+      CheckUsageText() +
       "\n"
       "exit status: 0 success, 1 failure, 2 wrong arguments\n";
   return text;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "banner/ad_targets.h"
 #include "banner/banner_settings.h"
 #include "platform/color.h"
 #include "platform/exceptions.h"
@@ -18,7 +19,7 @@ class EUsageError : public Exception {
   using Exception::Exception;
 };
 
-enum class TCliCommand { ccHelp, ccVersion, ccCompose, ccInfo, ccFrames };
+enum class TCliCommand { ccHelp, ccVersion, ccCompose, ccInfo, ccFrames, ccCheck };
 
 struct TComposeOptions {
   // What the banner options set (--size, --delay, --delays as FrameDelays, --fit, --background,
@@ -41,11 +42,18 @@ struct TFramesOptions {
   bool Composed = false;  // the pictures the animation shows, not each frame's own pixels
 };
 
+struct TCheckOptions {
+  TAdTarget Target = TAdTarget::atNone;  // --target NAME; atNone: only flashing is a rule
+  bool Json = false;
+  std::vector<std::string> Files;
+};
+
 struct TCliArguments {
   TCliCommand Command = TCliCommand::ccHelp;
   TComposeOptions Compose;
   TInfoOptions Info;
   TFramesOptions Frames;
+  TCheckOptions Check;
 };
 
 // Parses the arguments that follow the program name. Fails with EUsageError.

@@ -1,15 +1,18 @@
 #include "cli/cli.h"
 
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <ostream>
 
+#include "banner/banner_check.h"
 #include "banner/make_banner.h"
 #include "banner/picture_file.h"
 #include "banner/picture_source.h"
 #include "cli/arguments.h"
+#include "cli/check_report.h"
 #include "cli/composed_frames.h"
 #include "cli/gif_report.h"
 #include "gif/gif_image.h"
@@ -174,6 +177,33 @@ int Frames(const TFramesOptions& options, std::ostream& out, std::ostream& err) 
   return 0;
 }
 
+// Checks each file in turn; a file that cannot be read or checked is reported and the rest go on.
+int Check(const TCheckOptions& options, std::ostream& out, std::ostream& err) {
+  const TAdTargetRules& rules = AdTargetRules(options.Target);
+  bool allPass = true;
+  for (const std::string& file : options.Files) {
+    TCheckReport report;
+    report.File = file;
+    report.Rules = &rules;
+    try {
+      TGIFImage gif;
+      const TGIFReport read = ReadNamedGIF(file, &gif);
+      report.Warnings = read.Warnings;
+      report.Measures = MeasureBanner(gif, static_cast<int64_t>(std::filesystem::file_size(file)));
+      report.Results = CheckBanner(report.Measures, rules);
+    } catch (const EPictureError& e) {
+      report.Error = e.Reason();
+      err << kProgram << ": " << e.what() << "\n";
+    } catch (const std::exception& e) {
+      report.Error = FailureReason(e);
+      err << kProgram << ": cannot check " << file << ": " << report.Error << "\n";
+    }
+    allPass = allPass && report.Error.empty() && CheckPasses(report.Results);
+    out << (options.Json ? FormatCheckJson(report) : FormatCheckText(report));
+  }
+  return allPass ? 0 : 1;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -193,6 +223,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return Info(parsed.Info, out);
       case TCliCommand::ccFrames:
         return Frames(parsed.Frames, out, err);
+      case TCliCommand::ccCheck:
+        return Check(parsed.Check, out, err);
     }
     return 0;
   } catch (const EUsageError& e) {

@@ -103,6 +103,12 @@ TEST(CliArguments, WrongArgumentsAreUsageErrors) {
       {"info", "a.gif", "--xml"},
       {"frames", "a.gif"},
       {"frames", "a.gif", "dir", "more"},
+      {"check"},
+      {"check", "--json"},
+      {"check", "--target"},
+      {"check", "--target", "meta", "a.gif"},
+      {"check", "--target=", "a.gif"},
+      {"check", "--xml", "a.gif"},
   };
   for (const auto& args : cases) {
     std::string joined;
@@ -166,6 +172,14 @@ TEST(CliArguments, InfoFramesAndHelp) {
   EXPECT_EQ(a.Command, TCliCommand::ccFrames);
   EXPECT_EQ(a.Frames.File, "x.gif");
   EXPECT_EQ(a.Frames.OutDir, "out");
+  a = ParseCliArguments({"check", "--target=iab", "a.gif", "--json", "--", "-b.gif"});
+  EXPECT_EQ(a.Command, TCliCommand::ccCheck);
+  EXPECT_EQ(a.Check.Target, TAdTarget::atIAB);
+  EXPECT_TRUE(a.Check.Json);
+  EXPECT_EQ(a.Check.Files, (std::vector<std::string>{"a.gif", "-b.gif"}));
+  a = ParseCliArguments({"check", "x.gif", "--target", "amazon"});
+  EXPECT_EQ(a.Check.Target, TAdTarget::atAmazon);
+  EXPECT_FALSE(a.Check.Json);
   EXPECT_EQ(ParseCliArguments({"--help"}).Command, TCliCommand::ccHelp);
   EXPECT_EQ(ParseCliArguments({"compose", "--help"}).Command, TCliCommand::ccHelp);
 }
