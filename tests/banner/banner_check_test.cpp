@@ -22,6 +22,7 @@ TEST(BannerCheck, FlashCounter) {
   } cases[] = {
       {"black and white every 0.1 s", {{0}, {1}}, {10, 10}, 0, 5},
       {"every second", {{0}, {1}}, {100, 100}, 0, 0},
+      {"every 0.2 s: five changes in a second, not six", {{0}, {1}}, {20, 20}, 0, 2},
       {"every 0.17 s: six changes in a second", {{0}, {1}}, {17, 17}, 0, 3},
       {"every 0.14 s: eight changes", {{0}, {1}}, {14, 14}, 0, 4},
       {"played once: a single change", {{0}, {1}}, {10, 10}, 1, 0},
@@ -85,6 +86,28 @@ TEST(BannerCheck, MeasuresComposedPicturesOverTheirArea) {
   EXPECT_EQ(slow.DurationCentis, 1000);
   EXPECT_EQ(slow.FlashesPerSecond, 0);
   EXPECT_EQ(slow.ShortDelayFrames, 0);
+}
+
+// A file of many frames, or of a large screen, is measured over as many frames as the bounds let.
+TEST(BannerCheck, FlashMeasureIsBounded) {
+  TTestAnimation many = Alternation(10, kMaxFlashFrames + 200);
+  many.Width = many.Height = 2;
+  const TBannerMeasures m = MeasureBannerBytes(WriteTestAnimation(many));
+  EXPECT_EQ(m.Frames, kMaxFlashFrames + 200);
+  EXPECT_EQ(m.FlashFramesMeasured, kMaxFlashFrames);
+  EXPECT_EQ(m.FlashesPerSecond, 5);
+
+  TTestAnimation wide = Alternation(10, 300);
+  wide.Width = 2000;
+  wide.Height = 1000;
+  for (TTestFrame& f : wide.Frames) f.Width = f.Height = 1;
+  EXPECT_EQ(MeasureBannerBytes(WriteTestAnimation(wide)).FlashFramesMeasured,
+            kMaxFlashComposedPixels / (2000 * 1000));
+  wide.Width = 8000;
+  wide.Height = 2500;  // beyond what the painter composes
+  const TBannerMeasures huge = MeasureBannerBytes(WriteTestAnimation(wide));
+  EXPECT_EQ(huge.Frames, 300);
+  EXPECT_EQ(huge.FlashFramesMeasured, 0);
 }
 
 TEST(BannerCheck, UnknownExtensionsWarnAndDamagedFilesFail) {
