@@ -28,6 +28,18 @@ void PlayComposedFrames(TGIFImage& gif, const TComposedFrameEvent& onFrame) {
   canvas.BrushColor = PainterBackgroundColor(gif);
   canvas.FillRect(canvas.ClipRect());
 
+  // The image's own flags, clock and handler are given back when the run ends.
+  struct TRestore {
+    TGIFImage& gif;
+    TGIFDrawFlags flags = gif.DrawFlags();
+    TClock* clock = gif.PainterClock();
+    TNotifyEvent onFramePainted = gif.OnFramePainted;
+    ~TRestore() {
+      gif.OnFramePainted = onFramePainted;
+      gif.SetPainterClock(clock);
+      gif.SetDrawFlags(flags);
+    }
+  } restore{gif};
   // One pass, frames drawn through their masks, exact colours.
   const TGIFDrawFlags flags = dfPlayFrames | dfSeeThrough;
   gif.SetDrawFlags(flags);
@@ -37,13 +49,6 @@ void PlayComposedFrames(TGIFImage& gif, const TComposedFrameEvent& onFrame) {
     auto* painter = static_cast<TGIFPainter*>(sender);
     if (!onFrame(painter->CurrentFrame(), surface)) painter->StopPlaying();
   };
-  struct TRestore {
-    TGIFImage& gif;
-    ~TRestore() {
-      gif.OnFramePainted = nullptr;
-      gif.SetPainterClock(nullptr);
-    }
-  } restore{gif};
   gif.StartPainter(nullptr, canvas, flags, canvas.ClipRect());
 }
 

@@ -24,7 +24,8 @@ void CheckComposableScreen(const TGIFImage& gif);
 // Plays gif once with the animation painter, inline and on virtual time (no real waiting), onto a
 // 24-bit picture of the logical screen first filled with the painter's background colour, frames
 // drawn through their masks in their exact colours, and calls onFrame after each frame. The run
-// ends at a frame without pixels, as the animation's pass does. Failures: an empty or too large
+// ends at a frame without pixels, as the animation's pass does. gif's draw flags, painter clock
+// and OnFramePainted are its own again afterwards. Failures: an empty or too large
 // logical screen (EInvalidGraphic), the painter's and onFrame's own (passed on).
 void PlayComposedFrames(TGIFImage& gif, const TComposedFrameEvent& onFrame);
 
