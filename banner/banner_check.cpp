@@ -281,7 +281,7 @@ const char* CheckRuleId(TCheckRule rule) {
 }
 
 bool IsStandardBannerSize(const TAdTargetRules& rules, int width, int height) {
-  if (rules.Target == TAdTarget::atNone) {
+  if (rules.Sizes.empty()) {
     return AdTargetListsSize(AdTargetRules(TAdTarget::atIAB), width, height);
   }
   return AdTargetListsSize(rules, width, height);

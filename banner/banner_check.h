@@ -54,9 +54,10 @@ struct TBannerMeasures {
   // The shortest delay as shown, in hundredths (the fastest frame rate is 100 / it frames per
   // second); none for a single picture.
   std::optional<int> ShortestDelayCentis;
-  // Flashes in the worst one-second window (see kMaxFlashesPerSecond), and over how many of the
-  // pass's frames it was measured: fewer than Frames when the bounds above cut it short, or when
-  // a frame without pixels ends the animation's pass early.
+  // Flashes in the worst one-second window (see kMaxFlashesPerSecond), later plays taken to show
+  // what the first shows, and over how many of the pass's frames it was measured: fewer than Frames
+  // when the bounds above cut it short, or when a frame without pixels ends the animation's pass
+  // early.
   int FlashesPerSecond = 0;
   int FlashFramesMeasured = 0;
 };
@@ -96,8 +97,8 @@ struct TCheckResult {
 // "loopDuration", "plays", "duration", "frameRate", "flashes".
 const char* CheckRuleId(TCheckRule rule);
 
-// Whether width x height is a standard size: one the target lists; without a target (atNone),
-// any size IAB lists. A target that lists no sizes has no standard size.
+// Whether width x height is a standard size: one the target lists; for a target that lists none
+// (and without a target), one IAB lists.
 bool IsStandardBannerSize(const TAdTargetRules& rules, int width, int height);
 
 // One result per TCheckRule, in its order: the target's rules as pass or fail, everything else as

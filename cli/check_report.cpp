@@ -46,7 +46,7 @@ std::string ResultText(const TCheckReport& report, const TCheckResult& r) {
     case TCheckRule::crDimensions:
       return "dimensions: " + std::to_string(m.Width) + " x " + std::to_string(m.Height) + ", " +
              (r.Value == 1 ? "a standard size" : "not a standard size") +
-             (report.Rules == nullptr || report.Rules->Target == TAdTarget::atNone
+             (report.Rules == nullptr || report.Rules->Sizes.empty()
                   ? std::string(" (IAB)")
                   : " for " + std::string(report.Rules->Title));
     case TCheckRule::crFrameCount:

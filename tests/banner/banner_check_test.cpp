@@ -182,7 +182,10 @@ TEST(BannerCheck, TargetsRules) {
   forever.Height = 100;
   EXPECT_EQ(verdicts(forever, TAdTarget::atIAB), ".F.....p");  // not listed: no size limit
   EXPECT_EQ(CheckBanner(forever, AdTargetRules(TAdTarget::atNone))[1].Value, 0);
-  EXPECT_EQ(CheckBanner(m, AdTargetRules(TAdTarget::atNone))[1].Value, 1);  // an IAB size
+  // 300 x 250 is a standard size wherever the target lists none: IAB's.
+  for (TAdTarget target : {TAdTarget::atNone, TAdTarget::atGoogleAds, TAdTarget::atAmazon}) {
+    EXPECT_EQ(CheckBanner(m, AdTargetRules(target))[1].Value, 1);
+  }
 
   // A single picture animates for no time: nothing about time or rate fails.
   TBannerMeasures still;

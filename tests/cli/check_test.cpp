@@ -59,7 +59,7 @@ TEST_F(CliCheck, DefaultBannerFailsGoogleAdsOnTimeAlone) {
   EXPECT_EQ(Line("plays"), "plays: forever (loop count 0)");
   EXPECT_EQ(Line("frames"), "frames: 40");
   EXPECT_EQ(Line("one loop"), "one loop: 12 s");
-  EXPECT_EQ(Line("dimensions"), "dimensions: 130 x 130, not a standard size for Google Ads");
+  EXPECT_EQ(Line("dimensions"), "dimensions: 130 x 130, not a standard size (IAB)");
   EXPECT_EQ(Line("fastest frame rate"),
             "fastest frame rate: 3.3 per second (shortest delay 0.3 s), slower than 5.0 required: "
             "pass");
