@@ -7,9 +7,12 @@
 //    dialog (goal 500 ms), whether the thumbnails arrive in order as they are ready, and the
 //    peak memory of loading and composing them (goal 600 MB);
 //  - composing the 40 at 999 x 999 in the window against zazav-cli compose in this process, on
-//    the same machine at the same time (goal at most 1.2 x), and the first frame (goal 150 ms).
+//    the same machine at the same time (goal at most 1.2 x), and the first frame (goal 150 ms);
+// and the resident size after 20 compositions of 40 x 999 x 999 against after the first (goal
+// within 10 %).
 // Usage: bench_app [JPEG]  (JPEG: e.g. a 4000 x 3000 photo; without one that part is skipped)
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -60,6 +63,16 @@ TBannerSettings Banner(int side) {
 // does: a loop that polls would take a processor from the composer's workers.
 void WaitForEvents() {
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Handles events for about ms milliseconds (deferred deletions included).
+void WaitForEventsFor(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+  }
 }
 
 void WaitUntilDone(TComposerWindow& form) {
@@ -116,6 +129,39 @@ double LongestBusyMs(TComposerWindow& form, const TImageSlotList& slots, int sid
   WaitUntilDone(form);
   *totalMs = meter.ElapsedMs();
   return meter.WorstMs();
+}
+
+// The resident set size now, in megabytes (what the process holds, not its peak).
+double ResidentMegabytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  long pages = 0, resident = 0;
+  const int read = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  if (read != 2) return 0;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// Composes the pictures rounds times in the window as a user would (finish, then close the
+// composer without saving) and prints the resident size after the first and the last: memory
+// that is not given back grows with every round.
+void ResidentAfterCompositions(TComposerWindow& form, const TImageSlotList& slots, int side,
+                               int rounds) {
+  double first = 0, last = 0, most = 0;
+  for (int round = 0; round < rounds; ++round) {
+    form.ShowAndCompose(slots, Banner(side));
+    WaitUntilDone(form);
+    form.DropBanner();
+    form.close();
+    WaitForEventsFor(50);
+    last = ResidentMegabytes();
+    if (round == 0) first = last;
+    most = std::max(most, last);
+  }
+  std::printf(
+      "resident size after composing 40 x %d x %d: %.0f MB after the first, %.0f MB after the "
+      "%dth (%+.1f %%, largest %.0f MB; goal within 10 %%)\n",
+      side, side, first, last, rounds, (last - first) * 100 / first, most);
 }
 
 long PeakMegabytes() {
@@ -207,6 +253,7 @@ void BenchPhotos(const QString& photo, const QTemporaryDir& dir, TComposerWindow
     firstMs = std::max(firstMs, static_cast<double>(t.nsecsElapsed()) / 1e6);
     WaitUntilDone(composer);
     windowMs = std::min(windowMs, static_cast<double>(t.nsecsElapsed()) / 1e6);
+    composer.DropBanner();  // not saved: closing would ask
     composer.close();
 
     std::vector<std::string> cli{"compose", "--size", "999x999", "-o",
@@ -259,6 +306,8 @@ int main(int argc, char** argv) {
       "user-interface thread busy at most %.1f ms at a time while composing 40 x 999 x 999 "
       "(%.0f ms in all; goal 50)\n",
       busy, total);
+  form.DropBanner();
   form.close();
+  ResidentAfterCompositions(form, large, 999, 20);
   return 0;
 }
