@@ -164,8 +164,9 @@ std::vector<std::string> AdTargetBreaches(const TAdTargetRules& rules, int count
     if (plays == 0) {
       breaches.push_back("the banner loops forever: " + limit);
     } else if (static_cast<int64_t>(plays) * playCentis > rules.MaxDurationCentis) {
-      breaches.push_back("the banner plays " + std::to_string(plays) + " time" +
-                         (plays == 1 ? "" : "s") + " for " +
+      breaches.push_back("the banner plays " +
+                         (plays == 1 ? std::string("once") : std::to_string(plays) + " times") +
+                         " for " +
                          Seconds(static_cast<int>(std::min<int64_t>(
                              static_cast<int64_t>(plays) * playCentis, INT32_MAX))) +
                          ": " + limit);

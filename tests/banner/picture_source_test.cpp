@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -116,6 +117,27 @@ TEST_F(PictureSource, AFileWithoutAPictureIsReportedOnceAndRepeatsThePreviousFra
                 std::vector<uint8_t>(first.PixelData(), first.PixelData() + first.PixelDataSize()));
     }
   }
+}
+
+// Banners of several sizes from one kept source: each picture read once for all of them, the
+// banners as the plain source makes them; a failure is not kept.
+TEST_F(PictureSource, KeptPicturesAreReadOnceForSeveralBanners) {
+  std::vector<std::shared_ptr<TBitmap>> pictures;
+  for (int i = 0; i < 5; ++i) pictures.push_back(Picture(120, 100, i + 1));
+  const TBannerPictureSource plain = SourceOf(pictures);
+  std::vector<std::atomic<int>> reads(pictures.size());
+  std::atomic<bool> failNext = true;
+  const TBannerPictureSource kept = KeepingPictures([&](int index) {
+    reads[static_cast<size_t>(index)]++;
+    if (index == 3 && failNext.exchange(false)) throw EPictureError("d.bmp", "busy");
+    return plain(index);
+  });
+  EXPECT_THROW(kept(3), EPictureError);
+  for (const auto& [width, height] : {std::pair{100, 90}, std::pair{90, 130}}) {
+    const TBannerSettings settings = Settings(width, height, 3, 2);
+    EXPECT_EQ(ComposeBanner(5, kept, settings).Bytes, ComposeBanner(5, plain, settings).Bytes);
+  }
+  for (size_t i = 0; i < reads.size(); ++i) EXPECT_EQ(reads[i], i == 3 ? 2 : 1) << i;
 }
 
 }  // namespace
