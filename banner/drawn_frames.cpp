@@ -1,6 +1,11 @@
 #include "banner/drawn_frames.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "banner/frame_palette.h"
+#include "platform/jpeg.h"
+#include "platform/ordered_worker_pool.h"
 
 namespace zazav {
 
@@ -15,6 +20,62 @@ HPALETTE TDrawnFrames::Palette(int index, int colors, int refinement) {
   const std::lock_guard<std::mutex> hold(lock);
   palettes.emplace(key, palette);
   return palette;
+}
+
+namespace {
+
+// The picture with its data decoded, so that drawing it at several sizes decodes it once.
+std::shared_ptr<const TSourcePicture> DecodedOnce(std::shared_ptr<const TSourcePicture> picture) {
+  if (picture == nullptr || picture->Empty() || picture->HasTransparency()) return picture;
+  const std::shared_ptr<TGraphic> graphic = picture->Graphic(clWhite);
+  const auto* streamed = dynamic_cast<const TStreamedJPEG*>(graphic.get());
+  if (streamed == nullptr) return picture;
+  std::shared_ptr<TBitmap> bitmap = DecodeJPEG(streamed->Data());
+  return std::make_shared<const TSourcePicture>(std::shared_ptr<TGraphic>(std::move(bitmap)));
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<TDrawnFrames>> DrawFramesForEach(
+    int count, const TBannerPictureSource& pictures, const std::vector<TBannerSettings>& settings,
+    int threads) {
+  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::clamp(threads, 1, std::max(count, 1));
+  std::vector<std::unique_ptr<TDrawnFrames>> drawn;
+  for (size_t s = 0; s < settings.size(); ++s) {
+    drawn.push_back(std::make_unique<TDrawnFrames>());
+    drawn.back()->frames.reserve(static_cast<size_t>(count));
+  }
+  struct TNoState {};
+  RunInOrder<TNoState, std::vector<TDrawnFrame>>(
+      count, threads,
+      [&](TNoState&, int index) {
+        const std::shared_ptr<const TSourcePicture> picture = DecodedOnce(pictures(index));
+        std::vector<TDrawnFrame> frames;
+        for (const TBannerSettings& s : settings) {
+          frames.push_back(picture ? DrawFrame(*picture, s) : nullptr);
+        }
+        return frames;
+      },
+      [&](int index, std::vector<TDrawnFrame> frames) {
+        for (size_t s = 0; s < settings.size(); ++s) {
+          std::vector<TDrawnFrame>& kept = drawn[s]->frames;
+          TDrawnFrame frame = std::move(frames[s]);
+          if (frame == nullptr) {
+            // The frame before, copied as the composer copies it, or black.
+            if (index == 0) {
+              frame = BlackFrame(settings[s]);
+            } else {
+              auto copy = std::make_shared<TBitmap>();
+              copy->Assign(kept.back().get());
+              frame = std::move(copy);
+            }
+          }
+          kept.push_back(std::move(frame));
+        }
+      });
+  for (const std::unique_ptr<TDrawnFrames>& d : drawn) d->complete = true;
+  return drawn;
 }
 
 }  // namespace zazav

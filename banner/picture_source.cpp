@@ -3,7 +3,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <unordered_map>
 
 #include "banner/picture_file.h"
 
@@ -52,34 +51,6 @@ TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPic
       }
     }
     return picture;
-  };
-}
-
-TBannerPictureSource KeepingPictures(TBannerPictureSource source) {
-  // One slot per index, each with its own lock, so that workers read different files side by side
-  // and two asking for the same index wait for one read.
-  struct Slot {
-    std::mutex lock;
-    std::shared_ptr<const TSourcePicture> picture;
-  };
-  struct State {
-    TBannerPictureSource source;
-    std::mutex lock;
-    std::unordered_map<int, std::unique_ptr<Slot>> slots;
-  };
-  auto state = std::make_shared<State>();
-  state->source = std::move(source);
-  return [state](int index) {
-    Slot* slot;
-    {
-      std::lock_guard<std::mutex> lock(state->lock);
-      std::unique_ptr<Slot>& s = state->slots[index];
-      if (!s) s = std::make_unique<Slot>();
-      slot = s.get();
-    }
-    std::lock_guard<std::mutex> lock(slot->lock);
-    if (!slot->picture) slot->picture = state->source(index);
-    return slot->picture;
   };
 }
 

@@ -38,10 +38,4 @@ TBannerPictureSource PictureFileSource(std::vector<std::string> files,
                                        TEmptyPictureEvent onEmpty = {},
                                        TPartPictureEvent onPart = {});
 
-// A source that yields each picture of source once read and keeps it, so that banners of several
-// sizes made from the same files read and decode each file once. The pictures are kept until the
-// last copy of the returned source goes: a JPEG as its compressed data, other pictures decoded.
-// A picture that fails is asked for again the next time. It may be called from several threads.
-TBannerPictureSource KeepingPictures(TBannerPictureSource source);
-
 }  // namespace zazav

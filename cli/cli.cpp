@@ -8,6 +8,7 @@
 
 #include "banner/ad_targets.h"
 #include "banner/drawn_frame.h"
+#include "banner/drawn_frames.h"
 #include "banner/make_banner.h"
 #include "banner/picture_file.h"
 #include "banner/picture_source.h"
@@ -34,9 +35,12 @@ class EBudgetError : public Exception {
 // Writes the still of frame options.PosterFrame at settings' size and fit to name, as PNG or JPEG
 // by its extension: the picture drawn in full colour, before its colours are reduced. An empty
 // picture shows the frame before it, as in the banner.
+// drawn: the frames drawn beforehand, when they were.
 void WritePoster(const TComposeOptions& options, const TBannerSettings& settings,
-                 const TBannerPictureSource& source, const std::string& name) {
+                 const TBannerPictureSource& source, const TDrawnFrames* drawn,
+                 const std::string& name) {
   TDrawnFrame frame;
+  if (drawn != nullptr) frame = drawn->frames.at(static_cast<size_t>(options.PosterFrame));
   for (int index = options.PosterFrame; index >= 0 && !frame; --index) {
     const std::shared_ptr<const TSourcePicture> picture = source(index);
     if (!picture->Empty()) frame = DrawFrame(*picture, settings);
@@ -80,7 +84,7 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     if (progressLine) err << "\n";
     progressLine = false;
   };
-  TBannerPictureSource source = PictureFileSource(
+  const TBannerPictureSource source = PictureFileSource(
       files,
       [&](int, const std::string& name) {
         std::lock_guard<std::mutex> lock(errLock);
@@ -94,9 +98,7 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
         err << kProgram << ": warning: " << name << ": only the first " << rowsRead << " of "
             << dataRows << " rows could be read\n";
       });
-  // Several sizes are made from the same pictures, each file read once for all of them.
   const bool severalSizes = options.Sizes.size() > 1;
-  if (severalSizes) source = KeepingPictures(std::move(source));
   const TBannerProgressEvent progress = [&](const TBannerProgress& p) {
     if (!showProgress || p.Made == nullptr) return;
     std::lock_guard<std::mutex> lock(errLock);
@@ -109,12 +111,22 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
   const bool toFile = !options.DryRun && !toStdout;
   const TAdTargetRules& rules = AdTargetRules(options.Target);
   if (toFile || !options.Poster.empty()) InstallTempFileCleanupOnSignals();
-  int status = 0;
+  std::vector<TBannerSettings> sized;
   for (const TBannerSize& size : options.Sizes) {
     TBannerSettings settings = options.Banner;
     settings.Width = size.Width;
     settings.Height = size.Height;
     if (options.Target != TAdTarget::atNone) ApplyAdTarget(rules, count, settings, options.Chosen);
+    sized.push_back(std::move(settings));
+  }
+  // Several sizes are drawn from the same pictures, each file read and decoded once for all.
+  std::vector<std::unique_ptr<TDrawnFrames>> drawn;
+  if (severalSizes) drawn = DrawFramesForEach(count, source, sized, options.Banner.Threads);
+  int status = 0;
+  for (size_t k = 0; k < sized.size(); ++k) {
+    const TBannerSettings& settings = sized[k];
+    const TBannerSize& size = options.Sizes[k];
+    TDrawnFrames* frames = severalSizes ? drawn[k].get() : nullptr;
     // Lines about one size of several begin with it.
     const std::string sizeName = std::to_string(size.Width) + "x" + std::to_string(size.Height);
     const std::string about = severalSizes ? sizeName + ": " : std::string();
@@ -128,7 +140,7 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     }
     TMadeBanner banner;
     try {
-      banner = MakeBanner(settings, count, source, progress, file.get());
+      banner = MakeBanner(settings, count, source, progress, file.get(), frames);
     } catch (...) {
       endProgressLine();
       throw;
@@ -183,7 +195,7 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
             << (banner.Frames == 1 ? " frame" : " frames") << ", " << banner.Size << " bytes\n";
     if (!options.Poster.empty()) {
       const std::string poster = SizedFileName(options.Poster, size.Width, size.Height);
-      WritePoster(options, settings, source, poster);
+      WritePoster(options, settings, source, frames, poster);
       summary << poster << ": " << settings.Width << " x " << settings.Height << ", frame "
               << options.PosterFrame << "\n";
     }

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "banner/banner_test_pictures.h"
+#include "banner/drawn_frames.h"
+#include "banner/make_banner.h"
 #include "banner/picture_file.h"
 #include "gif/gif_image.h"
+#include "platform/png_jpeg_writer.h"
 #include "platform/stream.h"
 #include "support/jpeg_samples.h"
 #include "support/scratch_directory.h"
@@ -119,25 +122,40 @@ TEST_F(PictureSource, AFileWithoutAPictureIsReportedOnceAndRepeatsThePreviousFra
   }
 }
 
-// Banners of several sizes from one kept source: each picture read once for all of them, the
-// banners as the plain source makes them; a failure is not kept.
-TEST_F(PictureSource, KeptPicturesAreReadOnceForSeveralBanners) {
-  std::vector<std::shared_ptr<TBitmap>> pictures;
-  for (int i = 0; i < 5; ++i) pictures.push_back(Picture(120, 100, i + 1));
-  const TBannerPictureSource plain = SourceOf(pictures);
-  std::vector<std::atomic<int>> reads(pictures.size());
-  std::atomic<bool> failNext = true;
-  const TBannerPictureSource kept = KeepingPictures([&](int index) {
-    reads[static_cast<size_t>(index)]++;
-    if (index == 3 && failNext.exchange(false)) throw EPictureError("d.bmp", "busy");
-    return plain(index);
-  });
-  EXPECT_THROW(kept(3), EPictureError);
-  for (const auto& [width, height] : {std::pair{100, 90}, std::pair{90, 130}}) {
-    const TBannerSettings settings = Settings(width, height, 3, 2);
-    EXPECT_EQ(ComposeBanner(5, kept, settings).Bytes, ComposeBanner(5, plain, settings).Bytes);
+// Frames drawn for several banners at once: each picture file read once for all of them, and the
+// banners, plain or within a budget, the bytes the pictures give each alone.
+TEST_F(PictureSource, FramesDrawnForSeveralBannersGiveTheSameBanners) {
+  const char emptyGIF[] = "GIF89a\x01\x00\x01\x00\x00\x00\x00\x3B";
+  std::ofstream(Path("empty.gif"), std::ios::binary).write(emptyGIF, sizeof emptyGIF - 1);
+  Picture(120, 100, 1)->SaveToFile(Path("b.bmp"));
+  for (const char* name : {"a.jpg", "c.jpg"}) {
+    const std::vector<uint8_t> jpeg = EncodeJPEG(*Picture(160, 120, name[0]));
+    std::ofstream(Path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()),
+               static_cast<std::streamsize>(jpeg.size()));
   }
-  for (size_t i = 0; i < reads.size(); ++i) EXPECT_EQ(reads[i], i == 3 ? 2 : 1) << i;
+  const TBannerPictureSource files =
+      PictureFileSource({Path("a.jpg"), Path("empty.gif"), Path("b.bmp"), Path("c.jpg")});
+  std::vector<std::atomic<int>> reads(4);
+  const TBannerPictureSource counted = [&](int index) {
+    reads[static_cast<size_t>(index)]++;
+    return files(index);
+  };
+  std::vector<TBannerSettings> sizes = {Settings(100, 90, 3, 2), Settings(320, 50, 3, 2)};
+  sizes[1].Fit = TBannerFit::bfContain;
+  sizes[1].Background = RGBColor(0x20, 0x30, 0x40);
+  const auto drawn = DrawFramesForEach(4, counted, sizes, 2);
+  for (const std::atomic<int>& n : reads) EXPECT_EQ(n, 1);
+  for (size_t k = 0; k < sizes.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(MakeBanner(sizes[k], 4, counted, {}, nullptr, drawn[k].get()).Bytes,
+              ComposeBanner(4, files, sizes[k]).Bytes);
+    TBannerSettings budget = sizes[k];
+    budget.MaxBytes = ComposeBanner(4, files, sizes[k]).Size * 6 / 10;
+    EXPECT_EQ(MakeBanner(budget, 4, counted, {}, nullptr, drawn[k].get()).Bytes,
+              MakeBanner(budget, 4, files).Bytes);
+  }
+  for (const std::atomic<int>& n : reads) EXPECT_EQ(n, 1);
 }
 
 }  // namespace
