@@ -33,9 +33,9 @@ class EBudgetError : public Exception {
 };
 
 // Writes the still of frame options.PosterFrame at settings' size and fit to name, as PNG or JPEG
-// by its extension: the picture drawn in full colour, before its colours are reduced. An empty
-// picture shows the frame before it, as in the banner.
-// drawn: the frames drawn beforehand, when they were.
+// by its extension: the picture drawn in full colour, before its colours are reduced (taken from
+// drawn when the frames were drawn beforehand). An empty picture shows the frame before it, as in
+// the banner.
 void WritePoster(const TComposeOptions& options, const TBannerSettings& settings,
                  const TBannerPictureSource& source, const TDrawnFrames* drawn,
                  const std::string& name) {
@@ -127,6 +127,7 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     const TBannerSettings& settings = sized[k];
     const TBannerSize& size = options.Sizes[k];
     TDrawnFrames* frames = severalSizes ? drawn[k].get() : nullptr;
+    if (severalSizes && k > 0) drawn[k - 1].reset();  // the size before is done with them
     // Lines about one size of several begin with it.
     const std::string sizeName = std::to_string(size.Width) + "x" + std::to_string(size.Height);
     const std::string about = severalSizes ? sizeName + ": " : std::string();
