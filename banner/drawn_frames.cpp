@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "banner/frame_palette.h"
-#include "platform/jpeg.h"
 #include "platform/ordered_worker_pool.h"
 
 namespace zazav {
@@ -22,20 +21,6 @@ HPALETTE TDrawnFrames::Palette(int index, int colors, int refinement) {
   return palette;
 }
 
-namespace {
-
-// The picture with its data decoded, so that drawing it at several sizes decodes it once.
-std::shared_ptr<const TSourcePicture> DecodedOnce(std::shared_ptr<const TSourcePicture> picture) {
-  if (picture == nullptr || picture->Empty() || picture->HasTransparency()) return picture;
-  const std::shared_ptr<TGraphic> graphic = picture->Graphic(clWhite);
-  const auto* streamed = dynamic_cast<const TStreamedJPEG*>(graphic.get());
-  if (streamed == nullptr) return picture;
-  std::shared_ptr<TBitmap> bitmap = DecodeJPEG(streamed->Data());
-  return std::make_shared<const TSourcePicture>(std::shared_ptr<TGraphic>(std::move(bitmap)));
-}
-
-}  // namespace
-
 std::vector<std::unique_ptr<TDrawnFrames>> DrawFramesForEach(
     int count, const TBannerPictureSource& pictures, const std::vector<TBannerSettings>& settings,
     int threads) {
@@ -50,7 +35,7 @@ std::vector<std::unique_ptr<TDrawnFrames>> DrawFramesForEach(
   RunInOrder<TNoState, std::vector<TDrawnFrame>>(
       count, threads,
       [&](TNoState&, int index) {
-        const std::shared_ptr<const TSourcePicture> picture = DecodedOnce(pictures(index));
+        const std::shared_ptr<const TSourcePicture> picture = pictures(index);
         std::vector<TDrawnFrame> frames;
         for (const TBannerSettings& s : settings) {
           frames.push_back(picture ? DrawFrame(*picture, s) : nullptr);

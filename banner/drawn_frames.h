@@ -31,10 +31,10 @@ struct TDrawnFrames {
 // Every frame of count pictures drawn as each of several settings says (their size, fit and
 // background), as the composer draws them (an undrawable picture repeats the frame before it,
 // black for the first): one complete TDrawnFrames per settings, for MakeBanner. Each picture is
-// yielded once, decoded once (a JPEG that decodes while it is drawn is decoded whole first),
-// drawn for every settings and released, on up to `threads` workers (0: one per hardware thread),
-// so that only a few decoded pictures are held at a time. The first failure in picture order
-// passes on.
+// yielded once, drawn for every settings and released, on up to `threads` workers (0: one per
+// hardware thread), so that only a few pictures are held at a time; a source that yields pictures
+// decoded (PictureFileSource with holdDecodedBytes) has each decoded once for all of them. The
+// first failure in picture order passes on.
 std::vector<std::unique_ptr<TDrawnFrames>> DrawFramesForEach(
     int count, const TBannerPictureSource& pictures, const std::vector<TBannerSettings>& settings,
     int threads);

@@ -1,6 +1,8 @@
 #include "cli/cli.h"
 
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -84,6 +86,8 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     if (progressLine) err << "\n";
     progressLine = false;
   };
+  // Several sizes draw every picture once for all of them: JPEGs are decoded when read, once.
+  const bool severalSizes = options.Sizes.size() > 1;
   const TBannerPictureSource source = PictureFileSource(
       files,
       [&](int, const std::string& name) {
@@ -97,8 +101,8 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
         endProgressLine();
         err << kProgram << ": warning: " << name << ": only the first " << rowsRead << " of "
             << dataRows << " rows could be read\n";
-      });
-  const bool severalSizes = options.Sizes.size() > 1;
+      },
+      severalSizes ? std::numeric_limits<int64_t>::max() : 0);
   const TBannerProgressEvent progress = [&](const TBannerProgress& p) {
     if (!showProgress || p.Made == nullptr) return;
     std::lock_guard<std::mutex> lock(errLock);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -134,12 +135,15 @@ TEST_F(PictureSource, FramesDrawnForSeveralBannersGiveTheSameBanners) {
         .write(reinterpret_cast<const char*>(jpeg.data()),
                static_cast<std::streamsize>(jpeg.size()));
   }
-  const TBannerPictureSource files =
-      PictureFileSource({Path("a.jpg"), Path("empty.gif"), Path("b.bmp"), Path("c.jpg")});
+  const std::vector<std::string> names = {Path("a.jpg"), Path("empty.gif"), Path("b.bmp"),
+                                          Path("c.jpg")};
+  // Alone, the JPEGs decode while they are drawn; drawn for several, when they are read.
+  const TBannerPictureSource files = PictureFileSource(names);
+  const TBannerPictureSource decoded = PictureFileSource(names, {}, {}, INT64_MAX);
   std::vector<std::atomic<int>> reads(4);
   const TBannerPictureSource counted = [&](int index) {
     reads[static_cast<size_t>(index)]++;
-    return files(index);
+    return decoded(index);
   };
   std::vector<TBannerSettings> sizes = {Settings(100, 90, 3, 2), Settings(320, 50, 3, 2)};
   sizes[1].Fit = TBannerFit::bfContain;
