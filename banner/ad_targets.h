@@ -66,4 +66,34 @@ int PlaysOfLoopCount(std::optional<int> loopCount);
 // block (a loop count of 0 would play forever); one that plays P > 1 times has count P - 1.
 std::optional<int> AdTargetPlays(const TAdTargetRules& rules, int loopCentis);
 
+// Whether some target lists width x height.
+bool IsAdTargetSize(int width, int height);
+
+// One play of count frames under settings, in hundredths of a second.
+int BannerPlayCentis(const TBannerSettings& settings, int count);
+// How many times the banner plays as browsers count it: 0 forever, 1 without a loop block.
+int BannerPlays(const TBannerSettings& settings);
+
+// Which settings were chosen by hand, and stand even where they break a target's rule.
+struct TAdTargetChosen {
+  bool MaxBytes = false;
+  bool LoopCount = false;
+  bool Delays = false;
+};
+
+// Sets what target asks of a settings.Width x settings.Height banner of count frames, except what
+// chosen keeps: delays shorter than the frame-rate rule allows raised to AdTargetMinDelayTenths;
+// MaxBytes to AdTargetMaxBytes (left as it is when the target sets none for the size); the most
+// plays AdTargetPlays allows for the play's length after the delays are set (one play: no loop
+// block; P plays: loop count P - 1). A target without a time or play rule leaves the loop as it is.
+void ApplyAdTarget(const TAdTargetRules& rules, int count, TBannerSettings& settings,
+                   const TAdTargetChosen& chosen = {});
+
+// The rules of target that a banner of count frames under settings breaks, one English sentence a
+// rule (no full stop), in the order: size, time, plays, frame rate. fileBytes is the banner's size
+// when it is known (0: judged by settings.MaxBytes, where none breaks the byte limit). Empty when
+// the banner keeps them all.
+std::vector<std::string> AdTargetBreaches(const TAdTargetRules& rules, int count,
+                                          const TBannerSettings& settings, int64_t fileBytes = 0);
+
 }  // namespace zazav

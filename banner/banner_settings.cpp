@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "banner/ad_targets.h"
 #include "platform/exceptions.h"
 
 namespace zazav {
@@ -14,12 +15,11 @@ void CheckBannerSettings(int count, const TBannerSettings& s) {
                                    " (a banner holds at most " + std::to_string(kMaxBannerImages) +
                                    ")");
   }
-  auto side = [](int v) { return v >= kMinBannerSide && v <= kMaxBannerSide; };
-  if (!side(s.Width) || !side(s.Height)) {
+  if (!IsBannerSize(s.Width, s.Height)) {
     throw EInvalidGraphicOperation("Invalid banner size " + std::to_string(s.Width) + " x " +
                                    std::to_string(s.Height) + " (each side " +
                                    std::to_string(kMinBannerSide) + " to " +
-                                   std::to_string(kMaxBannerSide) + ")");
+                                   std::to_string(kMaxBannerSide) + ", or an ad size)");
   }
   if (s.DelayTenths < kMinBannerDelay || s.DelayTenths > kMaxBannerDelay) {
     throw EInvalidGraphicOperation("Invalid frame delay " + std::to_string(s.DelayTenths) + " (" +
@@ -78,6 +78,11 @@ void CheckBannerSettings(int count, const TBannerSettings& s) {
     throw EInvalidGraphicOperation("Invalid size budget " + std::to_string(s.MaxBytes) +
                                    " bytes (0 to " + std::to_string(kMaxBannerBytes) + ")");
   }
+}
+
+bool IsBannerSize(int width, int height) {
+  const auto side = [](int v) { return v >= kMinBannerSide && v <= kMaxBannerSide; };
+  return (side(width) && side(height)) || IsAdTargetSize(width, height);
 }
 
 int BannerFrameDelay(const TBannerSettings& settings, int index) {

@@ -11,6 +11,8 @@
 namespace zazav {
 
 inline constexpr int kMaxBannerImages = 40;
+// Each side of a banner; the ad sizes the targets list (ad_targets.h) are taken besides, even
+// where a side lies outside this range (320 x 50, 300 x 1050).
 inline constexpr int kMinBannerSide = 90;
 inline constexpr int kMaxBannerSide = 999;
 inline constexpr int kMinBannerDelay = 1;   // tenths of a second
@@ -35,8 +37,9 @@ inline constexpr int64_t kMaxBannerBytes = int64_t{1000} * 1000 * 1000;
 enum class TBannerFit { bfStretch, bfContain, bfCover };
 
 struct TBannerSettings {
-  int Width = kDefaultBannerSide;         // kMinBannerSide .. kMaxBannerSide
-  int Height = kDefaultBannerSide;        // kMinBannerSide .. kMaxBannerSide
+  // kMinBannerSide .. kMaxBannerSide each, or a size an ad target lists (IsAdTargetSize).
+  int Width = kDefaultBannerSide;
+  int Height = kDefaultBannerSide;
   int DelayTenths = kDefaultBannerDelay;  // kMinBannerDelay .. kMaxBannerDelay
   // Worker threads that stretch and reduce frames; 0 means one per hardware thread. The output
   // never depends on it.
@@ -51,6 +54,9 @@ struct TBannerSettings {
   std::vector<int> FrameDelays;
   // The loop block's count: 0 plays forever, N repeats N more times (0 .. kMaxBannerLoopCount).
   int LoopCount = 0;
+  // false: the file has no loop block at all, so that it plays once and stops (no loop count
+  // says that: 0 plays forever); LoopCount is then not written.
+  bool LoopBlock = true;
   // Colours of each frame's palette (kMinBannerColors .. kMaxBannerColors). Below 256 the
   // frames' colour tables and codes shrink to the smallest power of two that holds them.
   int Colors = kMaxBannerColors;
@@ -73,6 +79,10 @@ struct TBannerSettings {
   // larger than it is searched for the best-looking settings that fit (see budget_search.h).
   int64_t MaxBytes = 0;
 };
+
+// Whether width x height is a banner size: each side kMinBannerSide .. kMaxBannerSide, or a size
+// an ad target lists.
+bool IsBannerSize(int width, int height);
 
 // The delay of frame index (0-based) under settings, in tenths of a second.
 int BannerFrameDelay(const TBannerSettings& settings, int index);

@@ -74,7 +74,8 @@ std::vector<uint8_t> TBannerWriter::EncodeFrame(const TIndexedFrame& frame) {
 
 void TBannerWriter::WriteFrame(int index, const TIndexedFrame& frame,
                                std::span<const uint8_t> imageData) {
-  if (index == 0) writer_->WriteLoopExtension(static_cast<uint16_t>(settings_.LoopCount));
+  if (index == 0 && settings_.LoopBlock)
+    writer_->WriteLoopExtension(static_cast<uint16_t>(settings_.LoopCount));
   TGIFGraphicControl control;
   control.DelayHundredths = static_cast<uint16_t>(BannerFrameDelay(settings_, index) * 10);
   writer_->WriteGraphicControl(control);

@@ -29,9 +29,10 @@ class TBannerWriter {
   static std::vector<uint8_t> EncodeFrame(const TIndexedFrame& frame);
 
   // Appends frame `index` (the next one) and its blocks: before frame 0 a NETSCAPE2.0 loop block
-  // with the loop count, before every frame a Graphic Control Extension with its delay (tenths ×
-  // 10 hundredths), then the image with its own colour table. imageData, when given, is
-  // EncodeFrame(frame). The frame's bytes reach the output in one write.
+  // with the loop count (none when settings.LoopBlock is false), before every frame a Graphic
+  // Control Extension with its delay (tenths × 10 hundredths), then the image with its own colour
+  // table. imageData, when given, is EncodeFrame(frame). The frame's bytes reach the output in one
+  // write.
   void WriteFrame(int index, const TIndexedFrame& frame, std::span<const uint8_t> imageData = {});
   // The trailer.
   void Finish();

@@ -24,7 +24,7 @@ constexpr int kLookCount = static_cast<int>(std::size(kBudgetLooks));
 class TBudgetSearch {
  public:
   TBudgetSearch(int count, const TBannerPictureSource& pictures, const TBannerSettings& settings,
-                const TBannerProgressEvent& progress);
+                const TBannerProgressEvent& progress, const TDrawnFrames* drawn);
   TBannerBudgetResult Run();
 
  private:
@@ -64,7 +64,8 @@ class TBudgetSearch {
 };
 
 TBudgetSearch::TBudgetSearch(int count, const TBannerPictureSource& pictures,
-                             const TBannerSettings& settings, const TBannerProgressEvent& progress)
+                             const TBannerSettings& settings, const TBannerProgressEvent& progress,
+                             const TDrawnFrames* drawn)
     : count_(count),
       pictures_(pictures),
       settings_(settings),
@@ -72,6 +73,10 @@ TBudgetSearch::TBudgetSearch(int count, const TBannerPictureSource& pictures,
       progress_(progress),
       lumas_(static_cast<size_t>(count)) {
   drawn_.frames.resize(static_cast<size_t>(count));
+  if (drawn != nullptr && drawn->complete) {
+    drawn_.frames = drawn->frames;
+    drawn_.complete = true;
+  }
 }
 
 TBannerBudgetResult TBudgetSearch::Run() {
@@ -253,10 +258,14 @@ void TBudgetSearch::ColorsFrameByFrame() {
 
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
                                               const TBannerSettings& settings,
-                                              const TBannerProgressEvent& progress) {
+                                              const TBannerProgressEvent& progress,
+                                              const TDrawnFrames* drawn) {
   CheckBannerSettings(count, settings);
   if (settings.MaxBytes <= 0) throw EInvalidGraphicOperation("Invalid size budget");
-  return TBudgetSearch(count, pictures, settings, progress).Run();
+  if (drawn != nullptr && drawn->complete && drawn->frames.size() != static_cast<size_t>(count)) {
+    throw EInvalidGraphicOperation("Drawn frames of another banner");
+  }
+  return TBudgetSearch(count, pictures, settings, progress, drawn).Run();
 }
 
 std::string TBannerBudgetResult::Describe() const {

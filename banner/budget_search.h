@@ -11,6 +11,8 @@
 
 namespace zazav {
 
+struct TDrawnFrames;
+
 // The lossy distance of the most compact setting a size budget search tries (with 2 colours and no
 // dither): when that does not fit, nothing does.
 inline constexpr int kBudgetFloorLossy = 40;
@@ -64,8 +66,11 @@ struct TBannerBudgetResult {
 // fit, the result has no bytes. progress is called before every attempt and for every frame of
 // every attempt (the frame itself given for attempt 0 only); it may throw (EAbort to cancel), and
 // the search then stops at once and the exception passes on.
+// With drawn (complete, made for these settings' size, fit and background: DrawFramesForEach), the
+// frames are taken from there and the pictures are not read.
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
                                               const TBannerSettings& settings,
-                                              const TBannerProgressEvent& progress = {});
+                                              const TBannerProgressEvent& progress = {},
+                                              const TDrawnFrames* drawn = nullptr);
 
 }  // namespace zazav

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 #include <vector>
 
+#include "banner/banner_composer.h"
 #include "banner/drawn_frame.h"
 #include "platform/palette.h"
 
@@ -25,5 +27,16 @@ struct TDrawnFrames {
   // FramePalette of frame `index` for that colour count and refinement, made once.
   HPALETTE Palette(int index, int colors, int refinement);
 };
+
+// Every frame of count pictures drawn as each of several settings says (their size, fit and
+// background), as the composer draws them (an undrawable picture repeats the frame before it,
+// black for the first): one complete TDrawnFrames per settings, for MakeBanner. Each picture is
+// yielded once, drawn for every settings and released, on up to `threads` workers (0: one per
+// hardware thread), so that only a few pictures are held at a time; a source that yields pictures
+// decoded (PictureFileSource with holdDecodedBytes) has each decoded once for all of them. The
+// first failure in picture order passes on.
+std::vector<std::unique_ptr<TDrawnFrames>> DrawFramesForEach(
+    int count, const TBannerPictureSource& pictures, const std::vector<TBannerSettings>& settings,
+    int threads);
 
 }  // namespace zazav

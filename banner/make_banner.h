@@ -9,6 +9,7 @@
 #include "banner/banner_composer.h"
 #include "banner/banner_settings.h"
 #include "banner/budget_search.h"
+#include "banner/drawn_frames.h"
 #include "platform/stream.h"
 
 namespace zazav {
@@ -30,9 +31,12 @@ struct TMadeBanner {
 // Makes the banner of count pictures with settings (as ComposeBanner does); with settings.MaxBytes
 // above 0 and a file larger than that, the best-looking banner that fits
 // (ComposeBannerWithinBudget), or, when none does, nothing (BudgetMissed). The file is written to
-// output when given (under a budget once it is known to fit), else returned in Bytes.
+// output when given (under a budget once it is known to fit), else returned in Bytes. With drawn
+// (complete, made for these settings' size, fit and background by DrawFramesForEach) the frames
+// are taken from there and the pictures are not read: the same bytes.
 TMadeBanner MakeBanner(const TBannerSettings& settings, int count,
                        const TBannerPictureSource& pictures,
-                       const TBannerProgressEvent& progress = {}, TStream* output = nullptr);
+                       const TBannerProgressEvent& progress = {}, TStream* output = nullptr,
+                       TDrawnFrames* drawn = nullptr);
 
 }  // namespace zazav

@@ -21,7 +21,7 @@ TPictureFileSelection SelectPictureFiles(const std::vector<std::string>& names) 
 }
 
 TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPictureEvent onEmpty,
-                                       TPartPictureEvent onPart) {
+                                       TPartPictureEvent onPart, int64_t holdDecodedBytes) {
   struct State {
     std::vector<std::string> files;
     TEmptyPictureEvent onEmpty;
@@ -34,10 +34,10 @@ TBannerPictureSource PictureFileSource(std::vector<std::string> files, TEmptyPic
   state->files = std::move(files);
   state->onEmpty = std::move(onEmpty);
   state->onPart = std::move(onPart);
-  return [state](int index) {
+  return [state, holdDecodedBytes](int index) {
     const std::string& name = state->files.at(static_cast<size_t>(index));
     std::shared_ptr<const TSourcePicture> picture =
-        ReadNamingFile(name, [&] { return ReadSourcePicture(name); });
+        ReadNamingFile(name, [&] { return ReadSourcePicture(name, holdDecodedBytes); });
     if (picture == nullptr) {
       throw EPictureError(name, std::string("not a ") + PictureFileExtensions() + " file");
     }

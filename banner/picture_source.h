@@ -3,6 +3,7 @@
 // the same files give the same banner and the same messages.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -33,9 +34,11 @@ using TPartPictureEvent =
 // A picture source over files (each a name PictureFileKind accepts), each read (ReadSourcePicture)
 // when its frame is made, so that only a few are held at a time. A file that cannot be read fails
 // with EPictureError naming it, when it is yielded or, for JPEG data that fails past its header,
-// when it is drawn. The source may be called from several threads.
+// when it is drawn. The source may be called from several threads. holdDecodedBytes is
+// ReadSourcePicture's: JPEGs whose decoded picture takes at most that many bytes are decoded when
+// read, for a picture drawn more than once (at several sizes, say), the same drawing either way.
 TBannerPictureSource PictureFileSource(std::vector<std::string> files,
                                        TEmptyPictureEvent onEmpty = {},
-                                       TPartPictureEvent onPart = {});
+                                       TPartPictureEvent onPart = {}, int64_t holdDecodedBytes = 0);
 
 }  // namespace zazav

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 #include "banner/banner_composer.h"
+#include "platform/bitmap.h"
 
 namespace zazav {
 
@@ -49,6 +51,30 @@ class TArgCursor {
   size_t pos_ = 0;
 };
 
+// "google-ads, iab or amazon".
+std::string TargetNames() {
+  std::string names;
+  const std::vector<TAdTargetRules>& targets = AdTargets();
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (i > 0) names += i + 1 == targets.size() ? " or " : ", ";
+    names += targets[i].Name;
+  }
+  return names;
+}
+
+// Whether name ends in .png, .jpg or .jpeg (any letter case).
+bool IsPosterName(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const auto endsWith = [&](const char* ext) {
+    const std::string e = ext;
+    return lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
+  };
+  return endsWith(".png") || endsWith(".jpg") || endsWith(".jpeg");
+}
+
 bool IsHelp(const std::string& arg) {
   return arg == "--help" || arg == "-h" || arg == "help";
 }
@@ -58,6 +84,8 @@ TComposeOptions ParseCompose(TArgCursor& cursor) {
   bool onlyPictures = false;
   bool outputGiven = false;
   bool delayGiven = false;
+  bool sizeGiven = false;
+  bool posterFrameGiven = false;
   while (!cursor.AtEnd()) {
     const std::string& arg = cursor.Next();
     std::string value;
@@ -66,21 +94,38 @@ TComposeOptions ParseCompose(TArgCursor& cursor) {
     } else if (arg == "--") {
       onlyPictures = true;
     } else if (cursor.Option(arg, "--size", nullptr, value)) {
-      if (!ParseBannerSize(value, options.Banner.Width, options.Banner.Height)) {
-        throw BadValue("--size", value,
-                       "WxH, each side " + Range(kMinBannerSide, kMaxBannerSide) + " (" +
-                           std::to_string(kDefaultBannerSide) + "x" +
-                           std::to_string(kDefaultBannerSide) + ", " +
-                           std::to_string(kSmallBannerSide) + "x" +
-                           std::to_string(kSmallBannerSide) + " or custom)");
+      if (!ParseBannerSizes(value, options.Sizes)) {
+        throw BadValue(
+            "--size", value,
+            "WxH, each side " + Range(kMinBannerSide, kMaxBannerSide) + " (" +
+                std::to_string(kDefaultBannerSide) + "x" + std::to_string(kDefaultBannerSide) +
+                ", " + std::to_string(kSmallBannerSide) + "x" + std::to_string(kSmallBannerSide) +
+                " or custom) or an ad size (320x50, 300x1050, ...), several "
+                "separated by commas, none twice");
       }
+      sizeGiven = true;
+    } else if (cursor.Option(arg, "--target", nullptr, value)) {
+      const std::optional<TAdTarget> target = FindAdTarget(value);
+      if (!target) throw BadValue("--target", value, TargetNames());
+      options.Target = *target;
+    } else if (cursor.Option(arg, "--poster", nullptr, value)) {
+      if (!IsPosterName(value)) throw BadValue("--poster", value, "a .png, .jpg or .jpeg file");
+      options.Poster = value;
+    } else if (cursor.Option(arg, "--poster-frame", nullptr, value)) {
+      if (!ParseBoundedInt(value, 0, kMaxBannerImages - 1, options.PosterFrame)) {
+        throw BadValue("--poster-frame", value,
+                       "a frame number, " + Range(0, kMaxBannerImages - 1) + " (0: the first)");
+      }
+      posterFrameGiven = true;
     } else if (cursor.Option(arg, "--delay", nullptr, value)) {
       if (!ParseBoundedInt(value, kMinBannerDelay, kMaxBannerDelay, options.Banner.DelayTenths)) {
         throw BadValue("--delay", value,
                        "tenths of a second, " + Range(kMinBannerDelay, kMaxBannerDelay));
       }
       delayGiven = true;
+      options.Chosen.Delays = true;
     } else if (cursor.Option(arg, "--delays", nullptr, value)) {
+      options.Chosen.Delays = true;
       if (!ParseDelays(value, options.Banner.FrameDelays)) {
         throw BadValue("--delays", value,
                        "tenths of a second, " + Range(kMinBannerDelay, kMaxBannerDelay) +
@@ -99,10 +144,12 @@ TComposeOptions ParseCompose(TArgCursor& cursor) {
       if (!ParseBoundedInt(value, 0, kMaxBannerLoopCount, options.Banner.LoopCount)) {
         throw BadValue("--loop", value, "0 (forever) to " + std::to_string(kMaxBannerLoopCount));
       }
+      options.Chosen.LoopCount = true;
     } else if (cursor.Option(arg, "--max-size", nullptr, value)) {
       if (!ParseByteSize(value, options.Banner.MaxBytes)) {
         throw BadValue("--max-size", value, "a size such as 150KB (B, KB or MB), at most 1000MB");
       }
+      options.Chosen.MaxBytes = true;
     } else if (cursor.Option(arg, "--colors", nullptr, value)) {
       if (!ParseBoundedInt(value, kMinBannerColors, kMaxBannerColors, options.Banner.Colors)) {
         throw BadValue("--colors", value, Range(kMinBannerColors, kMaxBannerColors));
@@ -145,6 +192,32 @@ TComposeOptions ParseCompose(TArgCursor& cursor) {
     throw EUsageError("compose needs an output file: -o OUT.gif (or -o - for standard output)");
   }
   if (options.Pictures.empty()) throw EUsageError("compose needs at least one picture");
+  if (!sizeGiven) options.Sizes = {{options.Banner.Width, options.Banner.Height}};
+  options.Banner.Width = options.Sizes.front().Width;
+  options.Banner.Height = options.Sizes.front().Height;
+  if (options.Sizes.size() > 1) {
+    if (outputGiven && options.Output.find(kSizePlaceholder) == std::string::npos) {
+      throw EUsageError(std::string("several sizes need ") + kSizePlaceholder +
+                        " in the output name (-o banner-" + kSizePlaceholder + ".gif)");
+    }
+    if (!options.Poster.empty() && options.Poster.find(kSizePlaceholder) == std::string::npos) {
+      throw EUsageError(std::string("several sizes need ") + kSizePlaceholder +
+                        " in the poster name (--poster poster-" + kSizePlaceholder + ".png)");
+    }
+  }
+  if (posterFrameGiven && options.Poster.empty()) {
+    throw EUsageError("--poster-frame needs --poster FILE.png");
+  }
+  if (options.Target != TAdTarget::atNone && !options.Chosen.MaxBytes) {
+    const TAdTargetRules& rules = AdTargetRules(options.Target);
+    for (const TBannerSize& size : options.Sizes) {
+      if (AdTargetMaxBytes(rules, size.Width, size.Height) == 0) {
+        throw EUsageError(std::string(rules.Name) + " sets no byte limit for " +
+                          std::to_string(size.Width) + "x" + std::to_string(size.Height) +
+                          ": give --max-size");
+      }
+    }
+  }
   return options;
 }
 
@@ -401,6 +474,47 @@ bool ParseBannerSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
+bool ParseBannerSizes(const std::string& text, std::vector<TBannerSize>& sizes) {
+  std::vector<TBannerSize> values;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    TBannerSize size;
+    if (!ParseBannerSize(item, size.Width, size.Height)) {
+      const size_t x = item.find_first_of("xX");
+      if (x == std::string::npos ||
+          !ParseBoundedInt(item.substr(0, x), 1, kMaxBitmapSide, size.Width) ||
+          !ParseBoundedInt(item.substr(x + 1), 1, kMaxBitmapSide, size.Height) ||
+          !IsAdTargetSize(size.Width, size.Height)) {
+        return false;
+      }
+    }
+    if (std::find(values.begin(), values.end(), size) != values.end()) return false;
+    values.push_back(size);
+    if (values.size() > static_cast<size_t>(kMaxBannerImages)) return false;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  sizes = std::move(values);
+  return true;
+}
+
+std::string SizedFileName(const std::string& name, int width, int height) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  const std::string placeholder = kSizePlaceholder;
+  std::string result;
+  size_t start = 0;
+  for (size_t at; (at = name.find(placeholder, start)) != std::string::npos;
+       start = at + placeholder.size()) {
+    result.append(name, start, at - start);
+    result += size;
+  }
+  result.append(name, start, std::string::npos);
+  return result;
+}
+
 TCliArguments ParseCliArguments(const std::vector<std::string>& args) {
   TCliArguments result;
   TArgCursor cursor(args);
@@ -475,10 +589,30 @@ const std::string& UsageText() {
       "\n"
       "compose  makes a looping banner of up to 40 pictures (.bmp, .jpg, .jpeg, .gif, .png,\n"
       "         .webp, .heic, .heif, .avif); other files are skipped\n"
-      "  --size WxH        banner size, each side " +
-      Range(kMinBannerSide, kMaxBannerSide) + " (default " + std::to_string(d.Width) + "x" +
-      std::to_string(d.Height) +
-      ")\n"
+      "  --size WxH[,WxH...]  banner size, each side " +
+      Range(kMinBannerSide, kMaxBannerSide) + " or an IAB size below (default " +
+      std::to_string(d.Width) + "x" + std::to_string(d.Height) +
+      "); several sizes\n"
+      "                    make one banner each from the same pictures, read once, the\n"
+      "                    output name holding {size} (-o ad-{size}.gif)\n"
+      "  --target NAME     follow an ad platform's rules for each size: its byte limit as\n"
+      "                    --max-size, the most plays its time limit allows as --loop (one\n"
+      "                    play: no loop block), shorter delays raised to its shortest;\n"
+      "                    --max-size, --loop and --delay/--delays given win, with a\n"
+      "                    warning for each rule they break. A size the target does not\n"
+      "                    list and gives no byte limit for needs --max-size.\n"
+      "    google-ads      at most 150 KB; animation at most 30 s, then stopped; slower\n"
+      "                    than 5 frames per second (delay 3 or more)\n"
+      "                    (Google Ads Help, \"Image ad requirements\")\n"
+      "    iab             300x250, 728x90, 160x600: 150 KB; 320x50, 300x50: 50 KB;\n"
+      "                    970x90: 200 KB; 970x250, 300x1050: 250 KB\n"
+      "                    (IAB New Ad Portfolio, 2017)\n"
+      "    amazon          animation at most 15 s, at most 3 plays; no byte limit here\n"
+      "                    (Amazon Ads creative policies)\n"
+      "  --poster FILE     also write a still picture (.png, .jpg or .jpeg) of one frame at\n"
+      "                    the banner's size, fit and background, in full colour; {size}\n"
+      "                    as in -o\n"
+      "  --poster-frame N  the frame of --poster, from 0 (default 0)\n"
       "  --fit MODE        stretch (default), contain (whole picture, margins filled) or\n"
       "                    cover (fills the banner, the overflow cut off)\n"
       "  --background #rrggbb  margins of contain and what transparent pixels lie on\n"
@@ -488,6 +622,7 @@ const std::string& UsageText() {
       ")\n"
       "  --delays A,B,...  per picture, in tenths; the last value repeats\n"
       "  --loop N          loop count written to the file: 0 forever (default), N repeats\n"
+      "                    (browsers play N+1 times)\n"
       "  --max-size SIZE   keep the file within SIZE (150KB, say; B, KB or MB, 1 KB =\n"
       "                    1000 bytes): the banner as the options below make it when it\n"
       "                    fits, else the best-looking one that fits, searching dither,\n"

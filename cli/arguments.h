@@ -21,13 +21,33 @@ class EUsageError : public Exception {
 
 enum class TCliCommand { ccHelp, ccVersion, ccCompose, ccInfo, ccFrames, ccCheck };
 
+struct TBannerSize {
+  int Width = 0;
+  int Height = 0;
+  friend bool operator==(const TBannerSize&, const TBannerSize&) = default;
+};
+
+// What stands for the banner's size in the names of files made for several sizes.
+inline constexpr const char* kSizePlaceholder = "{size}";
+
 struct TComposeOptions {
   // What the banner options set (--size, --delay, --delays as FrameDelays, --fit, --background,
   // --loop, --max-size as MaxBytes, --colors, --dither, --lossy, --refine, --threads); the defaults
-  // where they are not given.
+  // where they are not given. Width and Height are those of the first size.
   TBannerSettings Banner;
+  // Every size --size names, in order, none twice; the one of Banner when it is not given.
+  std::vector<TBannerSize> Sizes;
+  // --target: the platform whose rules each size's settings follow (ApplyAdTarget), except what
+  // Chosen says was given by hand.
+  TAdTarget Target = TAdTarget::atNone;
+  TAdTargetChosen Chosen;
   bool DryRun = false;
-  std::string Output;                 // "-": standard output; empty only with DryRun
+  // "-": standard output; empty only with DryRun. With several sizes it holds kSizePlaceholder.
+  std::string Output;
+  // --poster: a still of frame PosterFrame (0-based) written as PNG or JPEG (by its extension);
+  // empty: none. With several sizes it holds kSizePlaceholder.
+  std::string Poster;
+  int PosterFrame = 0;
   std::vector<std::string> Pictures;  // as given, unsupported extensions included
 };
 
@@ -61,6 +81,12 @@ TCliArguments ParseCliArguments(const std::vector<std::string>& args);
 
 // "WxH" (or "WXH") with each side a decimal number from 90 to 999; false otherwise.
 bool ParseBannerSize(const std::string& text, int& width, int& height);
+// Comma-separated sizes, each one ParseBannerSize takes or a size an ad target lists (320x50), at
+// most kMaxBannerImages of them; false otherwise.
+bool ParseBannerSizes(const std::string& text, std::vector<TBannerSize>& sizes);
+
+// name with every kSizePlaceholder replaced by "WxH".
+std::string SizedFileName(const std::string& name, int width, int height);
 
 // A whole decimal number in [low, high]; false otherwise (no sign, no spaces, no overflow).
 bool ParseBoundedInt(const std::string& text, int low, int high, int& value);

@@ -1,13 +1,18 @@
 #include "cli/cli.h"
 
+#include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <ostream>
 
+#include "banner/ad_targets.h"
 #include "banner/banner_check.h"
+#include "banner/drawn_frame.h"
+#include "banner/drawn_frames.h"
 #include "banner/make_banner.h"
 #include "banner/picture_file.h"
 #include "banner/picture_source.h"
@@ -18,6 +23,7 @@
 #include "gif/gif_image.h"
 #include "platform/atomic_file.h"
 #include "platform/exceptions.h"
+#include "platform/png_jpeg_writer.h"
 
 namespace zazav {
 
@@ -31,6 +37,31 @@ class EBudgetError : public Exception {
   using Exception::Exception;
 };
 
+// Writes the still of frame options.PosterFrame at settings' size and fit to name, as PNG or JPEG
+// by its extension: the picture drawn in full colour, before its colours are reduced (taken from
+// drawn when the frames were drawn beforehand). An empty picture shows the frame before it, as in
+// the banner.
+void WritePoster(const TComposeOptions& options, const TBannerSettings& settings,
+                 const TBannerPictureSource& source, const TDrawnFrames* drawn,
+                 const std::string& name) {
+  TDrawnFrame frame;
+  if (drawn != nullptr) frame = drawn->frames.at(static_cast<size_t>(options.PosterFrame));
+  for (int index = options.PosterFrame; index >= 0 && !frame; --index) {
+    const std::shared_ptr<const TSourcePicture> picture = source(index);
+    if (!picture->Empty()) frame = DrawFrame(*picture, settings);
+  }
+  if (!frame) frame = BlackFrame(settings);
+  std::string lower = name;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const bool png = lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".png") == 0;
+  const std::vector<uint8_t> bytes = png ? EncodePNG(*frame) : EncodeJPEG(*frame);
+  TAtomicFileStream file(name);
+  file.WriteBuffer(bytes.data(), bytes.size());
+  file.Commit();
+}
+
 int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err,
             bool showProgress) {
   const TPictureFileSelection selection = SelectPictureFiles(options.Pictures);
@@ -43,10 +74,13 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     throw EUsageError("too many pictures: " + std::to_string(files.size()) +
                       " (a banner holds at most " + std::to_string(kMaxBannerImages) + ")");
   }
-  const TBannerSettings& settings = options.Banner;
-  if (settings.FrameDelays.size() > files.size()) {
-    throw EUsageError("--delays gives " + std::to_string(settings.FrameDelays.size()) +
+  if (options.Banner.FrameDelays.size() > files.size()) {
+    throw EUsageError("--delays gives " + std::to_string(options.Banner.FrameDelays.size()) +
                       " delays for " + std::to_string(files.size()) + " picture(s)");
+  }
+  if (!options.Poster.empty() && options.PosterFrame >= static_cast<int>(files.size())) {
+    throw EUsageError("--poster-frame " + std::to_string(options.PosterFrame) +
+                      ": the banner has frames 0 to " + std::to_string(files.size() - 1));
   }
 
   std::mutex errLock;
@@ -55,6 +89,8 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
     if (progressLine) err << "\n";
     progressLine = false;
   };
+  // Several sizes draw every picture once for all of them: JPEGs are decoded when read, once.
+  const bool severalSizes = options.Sizes.size() > 1;
   const TBannerPictureSource source = PictureFileSource(
       files,
       [&](int, const std::string& name) {
@@ -68,7 +104,8 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
         endProgressLine();
         err << kProgram << ": warning: " << name << ": only the first " << rowsRead << " of "
             << dataRows << " rows could be read\n";
-      });
+      },
+      severalSizes ? std::numeric_limits<int64_t>::max() : 0);
   const TBannerProgressEvent progress = [&](const TBannerProgress& p) {
     if (!showProgress || p.Made == nullptr) return;
     std::lock_guard<std::mutex> lock(errLock);
@@ -79,59 +116,99 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
   const int count = static_cast<int>(files.size());
   const bool toStdout = options.Output == "-";
   const bool toFile = !options.DryRun && !toStdout;
-  std::unique_ptr<TAtomicFileStream> file;
-  if (toFile) {
-    InstallTempFileCleanupOnSignals();
-    // The output is created first, so that a folder that cannot be written fails at once; it
-    // replaces the target only once complete.
-    file = std::make_unique<TAtomicFileStream>(options.Output);
+  const TAdTargetRules& rules = AdTargetRules(options.Target);
+  if (toFile || !options.Poster.empty()) InstallTempFileCleanupOnSignals();
+  std::vector<TBannerSettings> sized;
+  for (const TBannerSize& size : options.Sizes) {
+    TBannerSettings settings = options.Banner;
+    settings.Width = size.Width;
+    settings.Height = size.Height;
+    if (options.Target != TAdTarget::atNone) ApplyAdTarget(rules, count, settings, options.Chosen);
+    sized.push_back(std::move(settings));
   }
-  TMadeBanner banner;
-  try {
-    banner = MakeBanner(settings, count, source, progress, file.get());
-  } catch (...) {
-    endProgressLine();
-    throw;
-  }
-  endProgressLine();
-  if (banner.BudgetMissed) {
-    std::string why = "even " + std::to_string(kMinBannerColors) +
-                      " colours per frame without dither at lossy distance " +
-                      std::to_string(kBudgetFloorLossy) + " give";
-    if (banner.Choice.SmallestSize > 0) {
-      why += ' ';
-      why += std::to_string(banner.Choice.SmallestSize);
-      why += " bytes";
-    } else {
-      why += " a larger file";
+  // Several sizes are drawn from the same pictures, each file read and decoded once for all.
+  std::vector<std::unique_ptr<TDrawnFrames>> drawn;
+  if (severalSizes) drawn = DrawFramesForEach(count, source, sized, options.Banner.Threads);
+  int status = 0;
+  for (size_t k = 0; k < sized.size(); ++k) {
+    const TBannerSettings& settings = sized[k];
+    const TBannerSize& size = options.Sizes[k];
+    TDrawnFrames* frames = severalSizes ? drawn[k].get() : nullptr;
+    if (severalSizes && k > 0) drawn[k - 1].reset();  // the size before is done with them
+    // Lines about one size of several begin with it.
+    const std::string sizeName = std::to_string(size.Width) + "x" + std::to_string(size.Height);
+    const std::string about = severalSizes ? sizeName + ": " : std::string();
+    const std::string output =
+        toFile ? SizedFileName(options.Output, size.Width, size.Height) : options.Output;
+    std::unique_ptr<TAtomicFileStream> file;
+    if (toFile) {
+      // The output is created first, so that a folder that cannot be written fails at once; it
+      // replaces the target only once complete.
+      file = std::make_unique<TAtomicFileStream>(output);
     }
-    throw EBudgetError("the banner does not fit in " + std::to_string(settings.MaxBytes) +
-                       " bytes: " + why);
+    TMadeBanner banner;
+    try {
+      banner = MakeBanner(settings, count, source, progress, file.get(), frames);
+    } catch (...) {
+      endProgressLine();
+      throw;
+    }
+    endProgressLine();
+    if (banner.BudgetMissed) {
+      std::string why = "even " + std::to_string(kMinBannerColors) +
+                        " colours per frame without dither at lossy distance " +
+                        std::to_string(kBudgetFloorLossy) + " give";
+      if (banner.Choice.SmallestSize > 0) {
+        why += ' ';
+        why += std::to_string(banner.Choice.SmallestSize);
+        why += " bytes";
+      } else {
+        why += " a larger file";
+      }
+      const std::string message =
+          "the banner does not fit in " + std::to_string(settings.MaxBytes) + " bytes: " + why;
+      if (!severalSizes) throw EBudgetError(message);
+      // The other sizes are still made.
+      err << kProgram << ": " << about << message << "\n";
+      status = 1;
+      continue;
+    }
+    if (settings.MaxBytes > 0) {
+      err << kProgram << ": " << about << banner.Choice.Describe() << " fit in "
+          << settings.MaxBytes << " bytes\n";
+    }
+    if (options.Target != TAdTarget::atNone) {
+      for (const std::string& breach : AdTargetBreaches(rules, count, settings, banner.Size)) {
+        err << kProgram << ": warning: " << about << breach << "\n";
+      }
+    }
+    if (options.DryRun) {
+      out << about << banner.Size << " bytes";
+      if (settings.MaxBytes > 0) out << ", " << banner.Choice.Describe();
+      out << "\n";
+      continue;
+    }
+    if (toStdout) {
+      out.write(reinterpret_cast<const char*>(banner.Bytes.data()),
+                static_cast<std::streamsize>(banner.Bytes.size()));
+      out.flush();
+      if (!out) throw EWriteError("cannot write the banner to standard output");
+    } else {
+      file->Commit();
+    }
+    // With the banner on standard output, the summary goes with the other notices.
+    std::ostream& summary = toStdout ? err : out;
+    summary << (toStdout ? std::string("standard output") : output) << ": " << settings.Width
+            << " x " << settings.Height << ", " << banner.Frames
+            << (banner.Frames == 1 ? " frame" : " frames") << ", " << banner.Size << " bytes\n";
+    if (!options.Poster.empty()) {
+      const std::string poster = SizedFileName(options.Poster, size.Width, size.Height);
+      WritePoster(options, settings, source, frames, poster);
+      summary << poster << ": " << settings.Width << " x " << settings.Height << ", frame "
+              << options.PosterFrame << "\n";
+    }
   }
-  if (settings.MaxBytes > 0) {
-    err << kProgram << ": " << banner.Choice.Describe() << " fit in " << settings.MaxBytes
-        << " bytes\n";
-  }
-  if (options.DryRun) {
-    out << banner.Size << " bytes";
-    if (settings.MaxBytes > 0) out << ", " << banner.Choice.Describe();
-    out << "\n";
-    return 0;
-  }
-  if (toStdout) {
-    out.write(reinterpret_cast<const char*>(banner.Bytes.data()),
-              static_cast<std::streamsize>(banner.Bytes.size()));
-    out.flush();
-    if (!out) throw EWriteError("cannot write the banner to standard output");
-  } else {
-    file->Commit();
-  }
-  // With the banner on standard output, the summary goes with the other notices.
-  std::ostream& summary = toStdout ? err : out;
-  summary << (toStdout ? std::string("standard output") : options.Output) << ": " << settings.Width
-          << " x " << settings.Height << ", " << banner.Frames
-          << (banner.Frames == 1 ? " frame" : " frames") << ", " << banner.Size << " bytes\n";
-  return 0;
+  return status;
 }
 
 // Reads a GIF file for info and frames; a failure names the file.

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "banner/banner_test_pictures.h"
+#include "banner/drawn_frames.h"
+#include "banner/make_banner.h"
 #include "banner/picture_file.h"
 #include "gif/gif_image.h"
+#include "platform/png_jpeg_writer.h"
 #include "platform/stream.h"
 #include "support/jpeg_samples.h"
 #include "support/scratch_directory.h"
@@ -116,6 +121,45 @@ TEST_F(PictureSource, AFileWithoutAPictureIsReportedOnceAndRepeatsThePreviousFra
                 std::vector<uint8_t>(first.PixelData(), first.PixelData() + first.PixelDataSize()));
     }
   }
+}
+
+// Frames drawn for several banners at once: each picture file read once for all of them, and the
+// banners, plain or within a budget, the bytes the pictures give each alone.
+TEST_F(PictureSource, FramesDrawnForSeveralBannersGiveTheSameBanners) {
+  const char emptyGIF[] = "GIF89a\x01\x00\x01\x00\x00\x00\x00\x3B";
+  std::ofstream(Path("empty.gif"), std::ios::binary).write(emptyGIF, sizeof emptyGIF - 1);
+  Picture(120, 100, 1)->SaveToFile(Path("b.bmp"));
+  for (const char* name : {"a.jpg", "c.jpg"}) {
+    const std::vector<uint8_t> jpeg = EncodeJPEG(*Picture(160, 120, name[0]));
+    std::ofstream(Path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()),
+               static_cast<std::streamsize>(jpeg.size()));
+  }
+  const std::vector<std::string> names = {Path("a.jpg"), Path("empty.gif"), Path("b.bmp"),
+                                          Path("c.jpg")};
+  // Alone, the JPEGs decode while they are drawn; drawn for several, when they are read.
+  const TBannerPictureSource files = PictureFileSource(names);
+  const TBannerPictureSource decoded = PictureFileSource(names, {}, {}, INT64_MAX);
+  std::vector<std::atomic<int>> reads(4);
+  const TBannerPictureSource counted = [&](int index) {
+    reads[static_cast<size_t>(index)]++;
+    return decoded(index);
+  };
+  std::vector<TBannerSettings> sizes = {Settings(100, 90, 3, 2), Settings(320, 50, 3, 2)};
+  sizes[1].Fit = TBannerFit::bfContain;
+  sizes[1].Background = RGBColor(0x20, 0x30, 0x40);
+  const auto drawn = DrawFramesForEach(4, counted, sizes, 2);
+  for (const std::atomic<int>& n : reads) EXPECT_EQ(n, 1);
+  for (size_t k = 0; k < sizes.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(MakeBanner(sizes[k], 4, counted, {}, nullptr, drawn[k].get()).Bytes,
+              ComposeBanner(4, files, sizes[k]).Bytes);
+    TBannerSettings budget = sizes[k];
+    budget.MaxBytes = ComposeBanner(4, files, sizes[k]).Size * 6 / 10;
+    EXPECT_EQ(MakeBanner(budget, 4, counted, {}, nullptr, drawn[k].get()).Bytes,
+              MakeBanner(budget, 4, files).Bytes);
+  }
+  for (const std::atomic<int>& n : reads) EXPECT_EQ(n, 1);
 }
 
 }  // namespace

@@ -44,6 +44,37 @@ TEST(CliArguments, BannerSizesOutsideTheRangeOrMalformedAreRefused) {
   }
 }
 
+TEST(CliArguments, SizesTargetsAndPosters) {
+  TComposeOptions c =
+      ParseCliArguments({"compose", "--size", "300x250,320x50,90X999", "--target", "iab",
+                         "--max-size", "80KB", "--loop", "2", "-o", "ad-{size}.gif", "--poster",
+                         "still-{size}.JPEG", "--poster-frame", "3", "p.jpg"})
+          .Compose;
+  EXPECT_EQ(c.Sizes, (std::vector<TBannerSize>{{300, 250}, {320, 50}, {90, 999}}));
+  EXPECT_EQ(c.Banner.Width, 300);
+  EXPECT_EQ(c.Banner.Height, 250);
+  EXPECT_EQ(c.Target, TAdTarget::atIAB);
+  EXPECT_TRUE(c.Chosen.MaxBytes);
+  EXPECT_TRUE(c.Chosen.LoopCount);
+  EXPECT_FALSE(c.Chosen.Delays);
+  EXPECT_EQ(c.Poster, "still-{size}.JPEG");
+  EXPECT_EQ(c.PosterFrame, 3);
+  EXPECT_EQ(SizedFileName("{size}/ad-{size}.gif", 300, 1050), "300x1050/ad-300x1050.gif");
+  EXPECT_EQ(SizedFileName("ad.gif", 300, 1050), "ad.gif");
+
+  // Without a target nothing is chosen and the one size is the banner's.
+  c = ParseCliArguments({"compose", "--delay", "4", "-o", "o.gif", "p.jpg"}).Compose;
+  EXPECT_EQ(c.Target, TAdTarget::atNone);
+  EXPECT_EQ(c.Sizes, (std::vector<TBannerSize>{{130, 130}}));
+  EXPECT_TRUE(c.Chosen.Delays);
+  EXPECT_FALSE(c.Chosen.MaxBytes || c.Chosen.LoopCount);
+  // Google Ads has a byte limit for every size, so any size is composable for it.
+  c = ParseCliArguments(
+          {"compose", "--target=google-ads", "--size", "250x250", "-o", "o.gif", "p.jpg"})
+          .Compose;
+  EXPECT_EQ(c.Target, TAdTarget::atGoogleAds);
+}
+
 TEST(CliArguments, WrongArgumentsAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -96,7 +127,20 @@ TEST(CliArguments, WrongArgumentsAreUsageErrors) {
       {"compose", "--max-size", "1.5MB", "-o", "o.gif", "p.jpg"},
       {"compose", "--max-size", "KB", "-o", "o.gif", "p.jpg"},
       {"compose", "--max-size", "99999999999", "-o", "o.gif", "p.jpg"},
-      {"compose", "--dry-run"},  // no pictures
+      {"compose", "--dry-run"},                                         // no pictures
+      {"compose", "--size", "300x250,728x90", "-o", "o.gif", "p.jpg"},  // no {size} in the name
+      {"compose", "--size", "300x250,728x90", "-o", "-", "p.jpg"},
+      {"compose", "--size", "300x250,728x90", "-o", "{size}.gif", "--poster", "p.png", "p.jpg"},
+      {"compose", "--size", "300x250,300x250", "-o", "{size}.gif", "p.jpg"},
+      {"compose", "--size", "300x250,", "-o", "{size}.gif", "p.jpg"},
+      {"compose", "--size", "320x51", "-o", "o.gif", "p.jpg"},  // near an ad size
+      {"compose", "--target", "facebook", "-o", "o.gif", "p.jpg"},
+      {"compose", "--target", "iab", "-o", "o.gif", "p.jpg"},  // 130x130 is no IAB size
+      {"compose", "--target", "iab", "--size", "300x250,250x250", "-o", "{size}.gif", "p.jpg"},
+      {"compose", "--target", "amazon", "-o", "o.gif", "p.jpg"},  // no byte limit of its own
+      {"compose", "--poster", "p.gif", "-o", "o.gif", "p.jpg"},
+      {"compose", "--poster-frame", "1", "-o", "o.gif", "p.jpg"},  // without --poster
+      {"compose", "--poster", "p.png", "--poster-frame", "40", "-o", "o.gif", "p.jpg"},
       {"--version", "extra"},
       {"info"},
       {"info", "a.gif", "b.gif"},

@@ -11,10 +11,15 @@
 #include <vector>
 
 #include "banner/banner_composer.h"
+#include "banner/drawn_frame.h"
 #include "banner/picture_file.h"
+#include "cli/gif_report.h"
 #include "gif/gif_image.h"
 #include "platform/bitmap.h"
+#include "platform/jpeg.h"
+#include "platform/png_codec.h"
 #include "platform/stream.h"
+#include "support/giflib_io.h"
 #include "support/jpeg_samples.h"
 #include "support/pictures.h"
 #include "support/scratch_directory.h"
@@ -243,6 +248,128 @@ TEST_F(Cli, StandardOutputVersionAndOneLineUsageErrors) {
             "zazav-cli: bad --fit 'squash': expected stretch, contain or cover\n"
             "see zazav-cli --help\n");
   EXPECT_FALSE(fs::exists(Path("b.gif")));
+}
+
+// Pictures of a few flat blocks: banners of them stay far within any byte limit, so that no
+// budget search slows the tests down.
+std::string WriteBlocks(const std::string& path, int seed) {
+  MakeBitmap(40, 30, [&](int x, int y) {
+    const int block = x / 20 + 2 * (y / 15) + seed;
+    return TRGB{static_cast<uint8_t>(block * 53), static_cast<uint8_t>(block * 97),
+                static_cast<uint8_t>(block * 31)};
+  })->SaveToFile(path);
+  return path;
+}
+
+TEST_F(Cli, GoogleAdsBannersOfThreeSizesInOneRun) {
+  std::vector<std::string> args = {"compose",  "--size",     "300x250,728x90,160x600",
+                                   "--target", "google-ads", "--threads",
+                                   "2",        "-o",         Path("out-{size}.gif")};
+  for (int i = 0; i < 12; ++i)
+    args.push_back(WriteBlocks(Path("p" + std::to_string(i) + ".bmp"), i));
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  EXPECT_EQ(err_.str().find("warning"), std::string::npos) << err_.str();  // no rule broken
+  for (const auto& [width, height] :
+       {std::pair{300, 250}, std::pair{728, 90}, std::pair{160, 600}}) {
+    const std::string name =
+        Path("out-" + std::to_string(width) + "x" + std::to_string(height) + ".gif");
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> bytes = FileBytes(name);
+    EXPECT_LE(bytes.size(), 150000u);
+    const std::vector<TGiflibFrame> frames = GiflibDecode(bytes);
+    ASSERT_EQ(frames.size(), 12u);
+    for (const TGiflibFrame& frame : frames) {
+      EXPECT_EQ(frame.width, width);
+      EXPECT_EQ(frame.height, height);
+    }
+    const TGIFReport report = ReadGIFReport(name);
+    int play = 0;
+    for (const TFrameReport& frame : report.Frames) {
+      EXPECT_GE(frame.Delay, 30);
+      play += frame.Delay;
+    }
+    // 12 frames of 0.3 s: 8 plays (loop count 7) within the 30 seconds.
+    ASSERT_TRUE(report.LoopCount.has_value());
+    EXPECT_EQ(*report.LoopCount, 7);
+    EXPECT_LE((*report.LoopCount + 1) * play, 3000);
+  }
+  // Made alone, a size gives the same file.
+  args[2] = "728x90";
+  args[8] = Path("alone.gif");
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  EXPECT_EQ(FileBytes(Path("alone.gif")), FileBytes(Path("out-728x90.gif")));
+}
+
+TEST_F(Cli, SettingsGivenByHandWinOverATargetWithAWarningPerBrokenRule) {
+  const std::string a = WriteBlocks(Path("a.bmp"), 1), b = WriteBlocks(Path("b.bmp"), 2);
+  ASSERT_EQ(Run({"compose", "--target", "google-ads", "--loop", "0", "--delay", "1", "--size",
+                 "90x90", "-o", Path("t.gif"), a, b}),
+            0);
+  EXPECT_EQ(err_.str(),
+            "zazav-cli: 256 colours per frame fit in 150000 bytes\n"
+            "zazav-cli: warning: the banner loops forever: Google Ads stops animations after "
+            "30 s\n"
+            "zazav-cli: warning: a frame shows for 0.1 s: Google Ads asks for frames that show "
+            "longer than 0.2 s\n");
+  const TGIFReport report = ReadGIFReport(Path("t.gif"));
+  EXPECT_EQ(report.LoopCount, 0);
+  EXPECT_EQ(report.Frames.at(0).Delay, 10);
+
+  // Usage errors write nothing and say what is wrong on one line.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> wrong = {
+      {{"--size", "300x250,728x90", "-o", Path("u.gif")},
+       "several sizes need {size} in the output name (-o banner-{size}.gif)"},
+      {{"--target", "meta", "-o", Path("u.gif")},
+       "bad --target 'meta': expected google-ads, iab or amazon"},
+      {{"--target", "iab", "--size", "250x250", "-o", Path("u.gif")},
+       "iab sets no byte limit for 250x250: give --max-size"},
+  };
+  for (const auto& [options, message] : wrong) {
+    std::vector<std::string> args = {"compose"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(a);
+    EXPECT_EQ(Run(args), 2);
+    EXPECT_EQ(err_.str(), "zazav-cli: " + message + "\nsee zazav-cli --help\n");
+  }
+  EXPECT_FALSE(fs::exists(Path("u.gif")));
+}
+
+TEST_F(Cli, PosterIsTheChosenFrameDrawnInFullColour) {
+  const std::string a = WritePicture("a.bmp", 120, 100, 1);
+  const std::string b = WritePicture("b.bmp", 60, 150, 2);
+  ASSERT_EQ(Run({"compose", "--size", "100x90", "--fit", "contain", "--background", "#203040",
+                 "--poster", Path("still.png"), "--poster-frame", "1", "-o", Path("b.gif"), a, b}),
+            0)
+      << err_.str();
+  TBannerSettings settings;
+  settings.Width = 100;
+  settings.Height = 90;
+  settings.Fit = TBannerFit::bfContain;
+  settings.Background = RGBColor(0x20, 0x30, 0x40);
+  const TDrawnFrame drawn = DrawFrame(*ReadSourcePicture(b), settings);
+  const std::vector<uint8_t> png = FileBytes(Path("still.png"));
+  const std::unique_ptr<TBitmap> poster = DecodePNG(png);
+  ASSERT_EQ(poster->Width(), 100);
+  ASSERT_EQ(poster->Height(), 90);
+  for (int y = 0; y < 90; ++y) {
+    ASSERT_EQ(std::vector<uint8_t>(poster->ScanLine(y), poster->ScanLine(y) + 300),
+              std::vector<uint8_t>(drawn->ScanLine(y), drawn->ScanLine(y) + 300))
+        << "row " << y;
+  }
+
+  // JPEG stills, one a size; a frame the banner does not have is a usage error.
+  ASSERT_EQ(Run({"compose", "--size", "100x90,90x120", "--poster", Path("s-{size}.jpg"), "-o",
+                 Path("b-{size}.gif"), a, b}),
+            0)
+      << err_.str();
+  EXPECT_EQ(DecodeJPEG(FileBytes(Path("s-90x120.jpg")))->Width(), 90);
+  EXPECT_EQ(DecodeJPEG(FileBytes(Path("s-100x90.jpg")))->Height(), 90);
+  EXPECT_EQ(
+      Run({"compose", "--poster", Path("x.png"), "--poster-frame", "2", "-o", Path("x.gif"), a, b}),
+      2);
+  EXPECT_EQ(err_.str(),
+            "zazav-cli: --poster-frame 2: the banner has frames 0 to 1\nsee zazav-cli --help\n");
+  EXPECT_FALSE(fs::exists(Path("x.gif")));
 }
 
 TEST_F(Cli, InfoDescribesTheBannerAsTextAndJson) {
