@@ -7,7 +7,8 @@
 
 namespace zazav {
 
-TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings, QObject* parent)
+TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings,
+                       std::vector<TBannerSettings> extras, QObject* parent)
     : QObject(parent), slots_(std::move(slots)) {
   // Emitted on the composing thread, delivered on this one: FrameMade and Finished always come
   // from the job's own thread, and not at all once it is destroyed.
@@ -18,6 +19,7 @@ TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings, QO
         Q_EMIT FrameMade(index, count, frame);
       },
       Qt::QueuedConnection);
+  connect(this, &TBannerJob::SizeReady, this, &TBannerJob::SizeStarted, Qt::QueuedConnection);
   connect(
       this, &TBannerJob::WorkEnded, this,
       [this] {
@@ -26,7 +28,8 @@ TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings, QO
         Q_EMIT Finished();
       },
       Qt::QueuedConnection);
-  thread_.reset(QThread::create([this, settings] { Run(settings); }));
+  thread_.reset(
+      QThread::create([this, settings, extras = std::move(extras)] { Run(settings, extras); }));
   thread_->setObjectName(QStringLiteral("BannerJob"));
   thread_->start();
 }
@@ -37,7 +40,7 @@ TBannerJob::~TBannerJob() {
   threadDone_.load(std::memory_order_acquire);  // all the thread did happened before
 }
 
-void TBannerJob::Run(const TBannerSettings& settings) {
+void TBannerJob::Run(const TBannerSettings& settings, const std::vector<TBannerSettings>& extras) {
   try {
     const TBannerPictureSource source = [this](int index) {
       if (cancelled_) throw EAbort("Composing cancelled");
@@ -55,9 +58,22 @@ void TBannerJob::Run(const TBannerSettings& settings) {
     budgetMissed_ = made.BudgetMissed;
     bytes_ = std::move(made.Bytes);
     choice_ = std::move(made.Choice);
+    const TBannerProgressEvent onlyCancel = [this](const TBannerProgress&) {
+      if (cancelled_) throw EAbort("Composing cancelled");
+    };
+    const int count = static_cast<int>(extras.size());
+    for (int i = 0; i < count; ++i) {
+      Q_EMIT SizeReady(i, count);
+      TMadeBanner extra = MakeBanner(extras[static_cast<size_t>(i)],
+                                     static_cast<int>(slots_.size()), source, onlyCancel);
+      if (cancelled_) throw EAbort("Composing cancelled");
+      extras_.push_back({extra.Choice.Settings, std::move(extra.Bytes), extra.BudgetMissed,
+                         extra.Choice.SmallestSize});
+    }
   } catch (...) {
     error_ = std::current_exception();
     bytes_.clear();
+    extras_.clear();
   }
   ended_.store(true, std::memory_order_release);
   Q_EMIT WorkEnded();

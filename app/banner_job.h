@@ -25,7 +25,10 @@ class TBannerJob : public QObject {
   // Starts making the banner of slots (1 to 40) with settings at once, through MakeBanner (within
   // settings.MaxBytes when it is above 0). The signals reach receivers on the thread that made
   // the job.
-  TBannerJob(TImageSlotList slots, const TBannerSettings& settings, QObject* parent = nullptr);
+  // Then, when extras are given, the banner of the same slots at each of their settings in turn
+  // (no frames shown; SizeStarted tells which).
+  TBannerJob(TImageSlotList slots, const TBannerSettings& settings,
+             std::vector<TBannerSettings> extras = {}, QObject* parent = nullptr);
   // Cancels and waits for the composing thread to end.
   ~TBannerJob() override;
   TBannerJob(const TBannerJob&) = delete;
@@ -52,10 +55,21 @@ class TBannerJob : public QObject {
   // given (its bytes taken out).
   const TBannerBudgetResult& Choice() const { return choice_; }
 
+  // One extra size's banner, after Finished without Error.
+  struct TExtraBanner {
+    TBannerSettings Settings;  // as it was made with (under a budget: the search's choice)
+    std::vector<uint8_t> Bytes;
+    bool BudgetMissed = false;
+    int64_t SmallestSize = 0;
+  };
+  std::vector<TExtraBanner> TakeExtras() { return std::move(extras_); }
+
  Q_SIGNALS:
   // Each frame in order as the composer reduced it, as a copy of its own (8-bit, its palette as
   // the colour table); index counts from 0 to count - 1.
   void FrameMade(int index, int count, const QImage& frame);
+  // An extra size's banner is begun: index counts from 0 to count - 1.
+  void SizeStarted(int index, int count);
   // The last signal of the job, whether the composition succeeded, failed or was cancelled.
   void Finished();
 
@@ -63,9 +77,10 @@ class TBannerJob : public QObject {
   // and Finished.
   void FrameReady(int index, int count, const QImage& frame);
   void WorkEnded();
+  void SizeReady(int index, int count);
 
  private:
-  void Run(const TBannerSettings& settings);
+  void Run(const TBannerSettings& settings, const std::vector<TBannerSettings>& extras);
 
   TImageSlotList slots_;
   std::atomic<bool> cancelled_{false};
@@ -80,6 +95,7 @@ class TBannerJob : public QObject {
   std::vector<uint8_t> bytes_;
   bool budgetMissed_ = false;
   TBannerBudgetResult choice_;
+  std::vector<TExtraBanner> extras_;
   std::unique_ptr<QThread> thread_;
 };
 

@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
+#include "banner/banner_check.h"
 #include "banner/banner_settings.h"
 
 namespace zazav {
@@ -16,5 +18,14 @@ QString FileSizeText(int64_t bytes);
 // The colours per frame a banner was made with: "128색", or the range where frames differ,
 // "32–128색" (Colors the most, FrameColors frame by frame).
 QString ColorCountText(const TBannerSettings& made);
+
+// One line of a check: the rule's name, its measured value, its limit and its verdict, e.g.
+// "✗ 전체 재생 시간: 무한 (30초 이하)" or "· 프레임 수: 12장".
+QString CheckLineText(const TCheckResult& result, const TBannerMeasures& measures);
+
+// The check of one file as lines under its name: the failed rules first, then the rules kept,
+// then the measures; the first line names the file and says whether it passes.
+QString CheckReportText(const QString& name, const TBannerMeasures& measures,
+                        const std::vector<TCheckResult>& results);
 
 }  // namespace zazav

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +23,8 @@
 #include "app/picture_control.h"
 #include "app/screen_fit.h"
 #include "app/settings_window.h"
+#include "banner/ad_targets.h"
+#include "banner/banner_check.h"
 #include "gif/gif_image.h"
 #include "platform/atomic_file.h"
 #include "platform/exceptions.h"
@@ -120,7 +124,8 @@ void TComposerWindow::resizeEvent(QResizeEvent* event) {
   saveButton_->move((buttonPanel_->width() - saveButton_->width()) / 2, kButtonTop);
 }
 
-void TComposerWindow::ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings) {
+void TComposerWindow::ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
+                                     const TBannerOutputs& outputs) {
   preview_->resize(settings.Width, settings.Height);
   const auto fit = [&] {
     const QSize largest = LargestClientSize(*this);
@@ -141,15 +146,36 @@ void TComposerWindow::ShowAndCompose(const TImageSlotList& slots, const TBannerS
   fit();  // the window system may have drawn a frame of another size than guessed
   raise();
   activateWindow();
-  ComposeBanner(slots, settings);
+  ComposeBanner(slots, settings, outputs);
 }
 
-void TComposerWindow::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings) {
+void TComposerWindow::ComposeBanner(const TImageSlotList& slots, const TBannerSettings& given,
+                                    const TBannerOutputs& outputs) {
   CancelComposing();
   preview_->Clear();
   DropBanner();
   frameCount_ = static_cast<int>(slots.size());
   setWindowTitle(CaptionForProgress(0, frameCount_));
+  outputs_ = outputs;
+  // Each size to the target's rules; a budget the user set, and a loop count other than the
+  // default forever, stand (the check before saving tells where they break a rule).
+  const TAdTargetRules& rules = AdTargetRules(outputs.Target);
+  TAdTargetChosen chosen;
+  chosen.MaxBytes = given.MaxBytes > 0;
+  chosen.LoopCount = given.LoopCount != 0;
+  const auto sized = [&](int width, int height) {
+    TBannerSettings s = given;
+    s.Width = width;
+    s.Height = height;
+    if (outputs.Target != TAdTarget::atNone) ApplyAdTarget(rules, frameCount_, s, chosen);
+    return s;
+  };
+  const TBannerSettings settings = sized(given.Width, given.Height);
+  std::vector<TBannerSettings> extras;
+  for (const TBannerSize& size : outputs.ExtraSizes) {
+    if (size.Width == given.Width && size.Height == given.Height) continue;
+    extras.push_back(sized(size.Width, size.Height));
+  }
   maxBytes_ = settings.MaxBytes;
   saveButton_->setToolTip(QString());
   saveButton_->setEnabled(false);
@@ -159,7 +185,11 @@ void TComposerWindow::ComposeBanner(const TImageSlotList& slots, const TBannerSe
   }
   const uint64_t generation = ++generation_;
   framesShown_ = 0;
-  auto job = std::make_unique<TBannerJob>(slots, settings);
+  auto job = std::make_unique<TBannerJob>(slots, settings, std::move(extras));
+  connect(job.get(), &TBannerJob::SizeStarted, this, [this, generation](int index, int count) {
+    if (generation != generation_ || job_ == nullptr) return;
+    setWindowTitle(tr("다른 크기 만드는 중 %1/%2").arg(index + 1).arg(count));
+  });
   // Each frame as the composer finishes it, and the end, queued to this thread; a composition
   // that was stopped or replaced meanwhile shows nothing more.
   connect(job.get(), &TBannerJob::FrameMade, this,
@@ -230,6 +260,8 @@ void TComposerWindow::JobFinished(TBannerJob* finished) {
     return;
   }
   bytes_ = done->TakeBytes();
+  made_ = done->Choice().Settings;
+  extras_ = done->TakeExtras();
   // The preview plays the banner as any viewer would: read from its file's bytes.
   auto banner = std::make_unique<TGIFImage>();
   TMemoryStream file(bytes_);
@@ -262,6 +294,7 @@ QString TComposerWindow::BannerLine() const {
 void TComposerWindow::DropBanner() {
   if (bytes_.empty()) return;
   bytes_.clear();
+  extras_.clear();
   saved_ = false;
   preview_->setToolTip(QString());
   sizeLine_->clear();
@@ -311,20 +344,91 @@ void TComposerWindow::SaveClicked() {
   if (SaveBanner()) close();
 }
 
+QString TComposerWindow::SizedFileName(const QString& name, int width, int height) {
+  const QFileInfo info(name);
+  const QString size = QStringLiteral("-%1x%2").arg(width).arg(height);
+  const QString suffix = info.suffix();
+  const QString base = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
+  const QString file = base + size + (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix);
+  return info.dir().filePath(file);
+}
+
+QString TComposerWindow::CheckReport(bool* passes) const {
+  const TAdTargetRules& rules = AdTargetRules(outputs_.Target);
+  QStringList parts;
+  bool kept = true;
+  const auto check = [&](const TBannerSettings& settings, const std::vector<uint8_t>& bytes) {
+    const QString name = QStringLiteral("%1x%2").arg(settings.Width).arg(settings.Height);
+    try {
+      const TBannerMeasures measures = MeasureBannerBytes(bytes);
+      const std::vector<TCheckResult> results = CheckBanner(measures, rules);
+      kept = kept && CheckPasses(results);
+      parts << CheckReportText(name, measures, results);
+    } catch (const std::exception& e) {
+      kept = false;
+      parts << tr("%1: 검사할 수 없습니다 (%2)").arg(name, QString::fromUtf8(e.what()));
+    }
+  };
+  check(made_, bytes_);
+  for (const TBannerJob::TExtraBanner& extra : extras_) {
+    if (extra.BudgetMissed) {
+      kept = false;
+      parts << tr("%1x%2: %3 이하로 만들 수 없어 저장하지 않습니다 (가장 작게 %4)")
+                   .arg(extra.Settings.Width)
+                   .arg(extra.Settings.Height)
+                   .arg(TSettingsWindow::BudgetText(extra.Settings.MaxBytes))
+                   .arg(extra.SmallestSize > 0 ? FileSizeText(extra.SmallestSize)
+                                               : tr("알 수 없음"));
+      continue;
+    }
+    check(extra.Settings, extra.Bytes);
+  }
+  if (passes != nullptr) *passes = kept;
+  return parts.join(QStringLiteral("\n\n"));
+}
+
+bool TComposerWindow::WriteBanner(const QString& fileName, const std::vector<uint8_t>& bytes) {
+  try {
+    TAtomicFileStream file(fileName.toStdString());
+    file.WriteBuffer(bytes.data(), bytes.size());
+    file.Commit();
+  } catch (const EStreamError& e) {
+    Dialogs().ShowMessage(this, SaveFailureText(fileName, e.what()));
+    return false;
+  }
+  return true;
+}
+
 bool TComposerWindow::SaveBanner() {
   if (bytes_.empty()) return false;
+  const bool several = !outputs_.ExtraSizes.empty();
+  if (outputs_.Target != TAdTarget::atNone || several) {
+    bool passes = true;
+    const QString report = CheckReport(&passes);
+    QString title = outputs_.Target == TAdTarget::atNone
+                        ? tr("저장할 배너의 검사 결과입니다.")
+                        : tr("%1 규칙으로 검사한 결과입니다.")
+                              .arg(QString::fromLatin1(AdTargetRules(outputs_.Target).Title));
+    title += QLatin1Char(' ') +
+             (passes ? tr("저장할까요?") : tr("지키지 못한 규칙이 있습니다. 그래도 저장할까요?"));
+    if (several)
+      title += QLatin1Char('\n') + tr("크기마다 파일 하나를 저장합니다: 이름-가로x세로.gif");
+    if (!Dialogs().ConfirmReport(this, title, report)) return false;
+  }
   const std::type_index gifClass(typeid(TGIFImage));
   const QString suffix = QString::fromStdString(TPicture::GraphicExtension(gifClass));
   const QString filter = tr("GIF 그림 (*.gif)");
   const QString fileName = Dialogs().SaveFileName(this, filter, suffix);
   if (fileName.isEmpty()) return false;
-  try {
-    TAtomicFileStream file(fileName.toStdString());
-    file.WriteBuffer(bytes_.data(), bytes_.size());
-    file.Commit();
-  } catch (const EStreamError& e) {
-    Dialogs().ShowMessage(this, SaveFailureText(fileName, e.what()));
-    return false;
+  if (!several) {
+    if (!WriteBanner(fileName, bytes_)) return false;
+  } else {
+    if (!WriteBanner(SizedFileName(fileName, made_.Width, made_.Height), bytes_)) return false;
+    for (const TBannerJob::TExtraBanner& extra : extras_) {
+      if (extra.BudgetMissed) continue;
+      const QString name = SizedFileName(fileName, extra.Settings.Width, extra.Settings.Height);
+      if (!WriteBanner(name, extra.Bytes)) return false;
+    }
   }
   saved_ = true;
   return true;

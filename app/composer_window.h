@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/banner_job.h"
 #include "app/image_slots.h"
+#include "app/settings_store.h"
 #include "banner/banner_composer.h"
 #include "banner/budget_search.h"
 
@@ -20,8 +22,14 @@ class QScrollArea;
 
 namespace zazav {
 
-class TBannerJob;
 class TImageControl;
+
+// What is made and saved beside the main banner: the ad platform whose rules each size is made
+// to and checked against before saving, and more sizes, each saved as a file of its own.
+struct TBannerOutputs {
+  TAdTarget Target = TAdTarget::atNone;
+  std::vector<TBannerSize> ExtraSizes;
+};
 
 class TComposerWindow : public QWidget {
   Q_OBJECT
@@ -44,7 +52,10 @@ class TComposerWindow : public QWidget {
   // settings.MaxBytes above 0 within that file size (fewer colours per frame when needed). The
   // window never leaves the screen's available area: when the banner and its borders do not fit,
   // the preview, still pixel for pixel, scrolls, and the save button stays in view.
-  void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings);
+  // With outputs, each size is made to the target's rules (its byte limit where settings set no
+  // budget, its time, play and frame-rate rules) and the extra sizes follow the main one.
+  void ShowAndCompose(const TImageSlotList& slots, const TBannerSettings& settings,
+                      const TBannerOutputs& outputs = {});
   bool Composing() const { return job_ != nullptr; }
   // Whether a stopped composition has yet to end (its threads are still at work).
   bool WindingDown() const { return jobs_.size() > (job_ != nullptr ? 1U : 0U); }
@@ -67,9 +78,17 @@ class TComposerWindow : public QWidget {
   // "150 KB 이하: 프레임당 64색, 디더 없음, 팔레트 다듬음, 142.3 KB"); empty before the first one.
   const QString& LastComposition() const { return lastComposition_; }
 
+  // The finished extra sizes' banners (those made within their budget).
+  const std::vector<TBannerJob::TExtraBanner>& ExtraBanners() const { return extras_; }
+  // The check of every banner about to be saved, as the window shows it before saving; passes
+  // tells whether every rule is kept and every size was made.
+  QString CheckReport(bool* passes = nullptr) const;
+  // name with the size before its suffix: "/a/campaign.gif" -> "/a/campaign-300x250.gif".
+  static QString SizedFileName(const QString& name, int width, int height);
   // "저 장" (also Return and Ctrl+S): asks for a file and writes the banner there; closes the
   // window once it is written, and keeps it open with its banner when the user cancels the file
-  // dialog or writing fails.
+  // dialog or writing fails. With a target or extra sizes the check of every file is shown
+  // first; with extra sizes each size is written as NAME-WxH.gif beside the name chosen.
   void SaveClicked();
 
   TImageControl* Preview() const { return preview_; }
@@ -95,12 +114,15 @@ class TComposerWindow : public QWidget {
   void BannerChanged();
 
  private:
-  void ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings);
+  void ComposeBanner(const TImageSlotList& slots, const TBannerSettings& settings,
+                     const TBannerOutputs& outputs);
   void ShowFrame(uint64_t generation, int index, const QImage& frame);
   void JobFinished(TBannerJob* finished);
   void CancelComposing();
   // Asks for a file and writes the banner there; false when the user cancelled.
   bool SaveBanner();
+  // Writes bytes to fileName; false (the user told) when it fails.
+  bool WriteBanner(const QString& fileName, const std::vector<uint8_t>& bytes);
   void EndComposing();
 
   QFrame* previewPanel_ = nullptr;
@@ -119,6 +141,9 @@ class TComposerWindow : public QWidget {
   int lastFramesMade_ = 0;               // its frames, once it has ended
   int frameCount_ = 0;
   std::vector<uint8_t> bytes_;
+  TBannerSettings made_;  // the settings the finished banner was composed with
+  std::vector<TBannerJob::TExtraBanner> extras_;
+  TBannerOutputs outputs_;
   bool saved_ = false;
   int64_t maxBytes_ = 0;  // the budget of the current composition
   QString lastComposition_;

@@ -2,11 +2,19 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace zazav {
 
@@ -67,6 +75,43 @@ QString StandardSaveFileName(QWidget* parent, const QString& filter, const QStri
   return dialog.selectedFiles().first();
 }
 
+bool StandardConfirmReport(QWidget* parent, const QString& title, const QString& report) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(QApplication::applicationName());
+  auto* heading = new QLabel(title, &dialog);
+  heading->setTextFormat(Qt::PlainText);
+  heading->setWordWrap(true);
+  auto* lines = new QPlainTextEdit(report, &dialog);
+  lines->setReadOnly(true);
+  lines->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // As tall as the lines need, within two thirds of the screen.
+  const QFontMetrics metrics(lines->font());
+  const int rows = static_cast<int>(report.count(QLatin1Char('\n'))) + 2;
+  int most = 480;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    most = screen->availableGeometry().height() * 2 / 3;
+  }
+  int widest = 0;
+  for (const QString& line : report.split(QLatin1Char('\n'))) {
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  }
+  lines->setMinimumSize(std::min(widest + 40, 900),
+                        std::min(rows * metrics.lineSpacing() + 12, most));
+  auto* buttons = new QDialogButtonBox(&dialog);
+  QPushButton* save = buttons->addButton(QCoreApplication::translate("zazav", "저장"),
+                                         QDialogButtonBox::AcceptRole);
+  buttons->addButton(QCoreApplication::translate("zazav", "취소"), QDialogButtonBox::RejectRole);
+  save->setDefault(true);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(heading);
+  layout->addWidget(lines, 1);
+  layout->addWidget(buttons);
+  save->setFocus();
+  return dialog.exec() == QDialog::Accepted;
+}
+
 QColor StandardPickColor(QWidget* parent, const QColor& initial) {
   return QColorDialog::getColor(initial, parent);
 }
@@ -82,8 +127,9 @@ bool StandardAskNumber(QWidget* parent, const QString& title, const QString& lab
 }  // namespace
 
 TDialogs& Dialogs() {
-  static TDialogs dialogs{StandardMessage, StandardOpenFileNames, StandardSaveFileName, StandardAsk,
-                          StandardAskSave, StandardPickColor,     StandardAskNumber};
+  static TDialogs dialogs{StandardMessage,   StandardOpenFileNames, StandardSaveFileName,
+                          StandardAsk,       StandardAskSave,       StandardConfirmReport,
+                          StandardPickColor, StandardAskNumber};
   return dialogs;
 }
 

@@ -27,6 +27,9 @@ struct TDialogs {
   // Asks whether to save unsaved work before it goes: 저장 (the default), 저장 안 함 or 취소
   // (also Esc and the dialog's close button).
   TSaveAnswer (*AskSave)(QWidget* parent, const QString& text);
+  // Shows report (lines of plain text) under title before something is saved, with 저장 (the
+  // default) and 취소 (also Esc); true for 저장.
+  bool (*ConfirmReport)(QWidget* parent, const QString& title, const QString& report);
   // Asks for a colour, starting from initial; an invalid colour when the user cancels.
   QColor (*PickColor)(QWidget* parent, const QColor& initial);
   // Asks for a whole number from low to high, starting from value; false when the user cancels.

@@ -560,7 +560,7 @@ void TMainWindow::FinishClicked() {
   widthField_->interpretText();
   heightField_->interpretText();
   SaveSettings();
-  composer_->ShowAndCompose(slots_, BannerSettings());
+  composer_->ShowAndCompose(slots_, BannerSettings(), {options_.Target, options_.ExtraSizes});
 }
 
 void TMainWindow::RemoveImage(int index) {

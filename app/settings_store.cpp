@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
+#include <algorithm>
 
 namespace zazav {
 
@@ -16,6 +18,8 @@ constexpr const char* kFit = "banner/fit";
 constexpr const char* kBackground = "banner/background";
 constexpr const char* kLoop = "banner/loop";
 constexpr const char* kMaxSize = "banner/maxSize";
+constexpr const char* kTarget = "banner/target";
+constexpr const char* kExtraSizes = "banner/extraSizes";
 constexpr const char* kLastFolder = "dialogs/lastFolder";
 
 // A whole decimal number in [low, high] (no sign, no spaces).
@@ -55,8 +59,41 @@ QString ColorText(TColor color) {
       .arg(GetBValue(color), 2, 16, QLatin1Char('0'));
 }
 
+bool ParseBannerSizes(const QString& text, std::vector<TBannerSize>& sizes) {
+  static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+  static const QRegularExpression size(QStringLiteral("^([0-9]{2,4})[xX]([0-9]{2,4})$"));
+  std::vector<TBannerSize> read;
+  for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
+    const QRegularExpressionMatch m = size.match(part);
+    if (!m.hasMatch()) return false;
+    const TBannerSize s{m.captured(1).toInt(), m.captured(2).toInt()};
+    if (!IsBannerSize(s.Width, s.Height)) return false;
+    if (std::find(read.begin(), read.end(), s) != read.end()) return false;
+    read.push_back(s);
+  }
+  if (static_cast<int>(read.size()) > kMaxExtraSizes) return false;
+  sizes = std::move(read);
+  return true;
+}
+
+QString BannerSizesText(const std::vector<TBannerSize>& sizes, const QString& sep) {
+  QStringList parts;
+  for (const TBannerSize& s : sizes) parts << QStringLiteral("%1x%2").arg(s.Width).arg(s.Height);
+  return parts.join(sep);
+}
+
+QString TargetKeyword(TAdTarget target) {
+  if (target == TAdTarget::atNone) return QStringLiteral("none");
+  return QString::fromLatin1(AdTargetRules(target).Name);
+}
+
 TBannerOptions TBannerOptions::Of(const TBannerSettings& settings) {
-  return {settings.Fit, settings.Background, settings.LoopCount, settings.MaxBytes};
+  TBannerOptions o;
+  o.Fit = settings.Fit;
+  o.Background = settings.Background;
+  o.LoopCount = settings.LoopCount;
+  o.MaxBytes = settings.MaxBytes;
+  return o;
 }
 
 void TBannerOptions::ApplyTo(TBannerSettings& settings) const {
@@ -104,6 +141,10 @@ TSettingsStore::TSettingsStore(QString path) : path_(std::move(path)) {
     v.Options.LoopCount = static_cast<int>(n);
   }
   if (ReadNumber(Text(file, kMaxSize), 0, kMaxBannerBytes, n)) v.Options.MaxBytes = n;
+  if (const std::optional<TAdTarget> target = FindAdTarget(Text(file, kTarget).toStdString())) {
+    v.Options.Target = *target;
+  }
+  ParseBannerSizes(Text(file, kExtraSizes), v.Options.ExtraSizes);
   v.LastFolder = Text(file, kLastFolder);
 }
 
@@ -128,6 +169,12 @@ void TSettingsStore::Save(const TStoredSettings& values) {
   }
   if (values.Options.MaxBytes != old.Options.MaxBytes) {
     put(kMaxSize, QString::number(values.Options.MaxBytes));
+  }
+  if (values.Options.Target != old.Options.Target) {
+    put(kTarget, TargetKeyword(values.Options.Target));
+  }
+  if (values.Options.ExtraSizes != old.Options.ExtraSizes) {
+    put(kExtraSizes, BannerSizesText(values.Options.ExtraSizes, QStringLiteral(" ")));
   }
   if (values.LastFolder != old.LastFolder) put(kLastFolder, values.LastFolder);
   file.sync();

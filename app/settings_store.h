@@ -8,6 +8,8 @@
 //   background=#ffffff    margins of contain, and what transparent pixels lie on
 //   loop=0                loop count written to the banner, 0 (forever) to 65535
 //   maxSize=0             file size budget in bytes, 0 for none
+//   target=none           none, google-ads, iab or amazon: the ad platform whose rules apply
+//   extraSizes=           more sizes saved beside the main one, "300x250 728x90" (at most 8)
 //   [dialogs]
 //   lastFolder=/home/...  the folder the open dialog showed last
 //
@@ -16,11 +18,32 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
+#include "banner/ad_targets.h"
 #include "banner/banner_settings.h"
 #include "platform/color.h"
 
 namespace zazav {
+
+// A banner size, width x height.
+struct TBannerSize {
+  int Width = 0;
+  int Height = 0;
+  bool operator==(const TBannerSize&) const = default;
+};
+
+// Most sizes saved beside the main one.
+inline constexpr int kMaxExtraSizes = 8;
+
+// Sizes written "300x250 728x90" (separated by spaces or commas, x or X), each a banner size
+// (IsBannerSize: each side kMinBannerSide to kMaxBannerSide, or an ad size a target lists such as
+// 320x50), at most kMaxExtraSizes, none twice; false otherwise. An empty text is no sizes.
+bool ParseBannerSizes(const QString& text, std::vector<TBannerSize>& sizes);
+// The sizes as ParseBannerSizes reads them, separated by sep.
+QString BannerSizesText(const std::vector<TBannerSize>& sizes, const QString& sep);
+// "none", "google-ads", "iab" or "amazon".
+QString TargetKeyword(TAdTarget target);
 
 // The banner settings of the windows beyond size and delay, which the settings window edits and
 // the main window shows. Their defaults and ranges are the banner's own (banner_settings.h).
@@ -29,6 +52,11 @@ struct TBannerOptions {
   TColor Background = TBannerSettings{}.Background;
   int LoopCount = TBannerSettings{}.LoopCount;
   int64_t MaxBytes = TBannerSettings{}.MaxBytes;  // 0: no budget, at most kMaxBannerBytes
+  // The ad platform whose rules each size is made to (its byte limit where no budget is set, its
+  // time, play and frame-rate rules), and the check shown before saving.
+  TAdTarget Target = TAdTarget::atNone;
+  // More sizes made from the same pictures and saved beside the main one, one file a size.
+  std::vector<TBannerSize> ExtraSizes;
   bool operator==(const TBannerOptions&) const = default;
 
   // The options settings carries, and settings with these options in place of its own.

@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -85,6 +86,30 @@ TSettingsWindow::TSettingsWindow(const TBannerOptions& options, const QString& l
   budgetRow->addWidget(budgetOn_);
   budgetRow->addWidget(budgetKB_, 1);
 
+  target_ = new QComboBox(this);
+  target_->setObjectName(QStringLiteral("Target"));
+  target_->addItem(tr("없음"), static_cast<int>(TAdTarget::atNone));
+  for (const TAdTargetRules& rules : AdTargets()) {
+    target_->addItem(QString::fromLatin1(rules.Title), static_cast<int>(rules.Target));
+  }
+  target_->setCurrentIndex(std::max(0, target_->findData(static_cast<int>(options.Target))));
+  target_->setToolTip(
+      tr("Google Ads: 150 KB 이하, 모두 30초 이내, 초당 5프레임 미만\n"
+         "IAB: 크기마다 50–250 KB (300x250, 728x90, 160x600: 150 KB)\n"
+         "Amazon: 모두 15초 이내, 3회까지 재생\n"
+         "저장하기 전에 규칙을 검사해 보여 줍니다"));
+
+  extraSizes_ = new QLineEdit(BannerSizesText(options.ExtraSizes, QStringLiteral(" ")), this);
+  extraSizes_->setObjectName(QStringLiteral("ExtraSizes"));
+  extraSizes_->setPlaceholderText(tr("예: 300x250 160x600"));
+  extraSizes_->setToolTip(
+      tr("주 크기와 함께 저장할 크기 (가로x세로, 각 %1–%2 또는 320x50 같은 광고 크기, %3개까지)\n"
+         "크기마다 파일 하나: 이름-가로x세로.gif")
+          .arg(kMinBannerSide)
+          .arg(kMaxBannerSide)
+          .arg(kMaxExtraSizes));
+  connect(extraSizes_, &QLineEdit::textChanged, this, [this] { FollowExtraSizes(); });
+
   last_ = new QLabel(lastComposition.isEmpty() ? tr("아직 만든 배너가 없습니다") : lastComposition,
                      this);
   last_->setObjectName(QStringLiteral("LastComposition"));
@@ -95,10 +120,13 @@ TSettingsWindow::TSettingsWindow(const TBannerOptions& options, const QString& l
   form->addRow(tr("배경색 :"), background_);
   form->addRow(tr("반복 횟수 :"), loop_);
   form->addRow(tr("파일 크기 :"), budgetRow);
+  form->addRow(tr("광고 규칙 :"), target_);
+  form->addRow(tr("추가 크기 :"), extraSizes_);
   form->addRow(tr("지난 배너 :"), last_);
 
   auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(tr("확인"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("Ok"));
+  ok_ = buttons->addButton(tr("확인"), QDialogButtonBox::AcceptRole);
+  ok_->setObjectName(QStringLiteral("Ok"));
   buttons->addButton(tr("취소"), QDialogButtonBox::RejectRole)
       ->setObjectName(QStringLiteral("Cancel"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -110,11 +138,20 @@ TSettingsWindow::TSettingsWindow(const TBannerOptions& options, const QString& l
   setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
 }
 
+void TSettingsWindow::FollowExtraSizes() {
+  std::vector<TBannerSize> sizes;
+  const bool valid = ParseBannerSizes(extraSizes_->text(), sizes);
+  extraSizes_->setStyleSheet(valid ? QString() : QStringLiteral("color: red"));
+  ok_->setEnabled(valid);
+}
+
 TBannerOptions TSettingsWindow::Options() const {
   TBannerOptions o;
   o.Fit = static_cast<TBannerFit>(fit_->currentData().toInt());
   o.Background = color_;
   o.LoopCount = loop_->value();
+  o.Target = static_cast<TAdTarget>(target_->currentData().toInt());
+  if (!ParseBannerSizes(extraSizes_->text(), o.ExtraSizes)) o.ExtraSizes = initial_.ExtraSizes;
   if (budgetOn_->isChecked()) {
     // An untouched budget keeps its exact bytes, which the kilobytes shown may round.
     const bool untouched =
@@ -158,7 +195,15 @@ QString TSettingsWindow::Summary(const TBannerOptions& options) {
   const QString budget = options.MaxBytes == 0 ? tr("크기 제한 없음")
                                                : tr("%1 이하").arg(BudgetText(options.MaxBytes));
   const QString dot = QStringLiteral(" · ");
-  return FitName(options.Fit) + dot + ColorText(options.Background) + dot + loop + dot + budget;
+  QString text =
+      FitName(options.Fit) + dot + ColorText(options.Background) + dot + loop + dot + budget;
+  if (options.Target != TAdTarget::atNone) {
+    text += dot + QString::fromLatin1(AdTargetRules(options.Target).Title);
+  }
+  if (!options.ExtraSizes.empty()) {
+    text += dot + tr("+%1 크기").arg(options.ExtraSizes.size());
+  }
+  return text;
 }
 
 }  // namespace zazav

@@ -1,5 +1,6 @@
 // The settings window "배너 설정": how pictures fit the banner, the background colour, the loop
-// count and the file size budget, with what the last composition needed.
+// count, the file size budget, the ad platform whose rules apply and more sizes to save beside
+// the main one, with what the last composition needed.
 #pragma once
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -39,9 +41,14 @@ class TSettingsWindow : public QDialog {
   QSpinBox* LoopBox() const { return loop_; }
   QCheckBox* BudgetCheck() const { return budgetOn_; }
   QSpinBox* BudgetBox() const { return budgetKB_; }
+  QComboBox* TargetBox() const { return target_; }
+  QLineEdit* ExtraSizesBox() const { return extraSizes_; }
+  QPushButton* OkButton() const { return ok_; }
 
  private:
   void ShowBackground();
+  // The extra sizes' field turns red and OK is off while the field does not read as sizes.
+  void FollowExtraSizes();
 
   TBannerOptions initial_;
   TColor color_;
@@ -50,6 +57,9 @@ class TSettingsWindow : public QDialog {
   QSpinBox* loop_ = nullptr;
   QCheckBox* budgetOn_ = nullptr;
   QSpinBox* budgetKB_ = nullptr;
+  QComboBox* target_ = nullptr;
+  QLineEdit* extraSizes_ = nullptr;
+  QPushButton* ok_ = nullptr;
   QLabel* last_ = nullptr;
 };
 

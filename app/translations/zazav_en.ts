@@ -89,6 +89,42 @@
         <source>배너를 저장하지 않았습니다. 저장할까요?</source>
         <translation>The banner has not been saved. Save it?</translation>
     </message>
+    <message>
+        <source>다른 크기 만드는 중 %1/%2</source>
+        <translation>Composing the other sizes %1/%2</translation>
+    </message>
+    <message>
+        <source>%1: 검사할 수 없습니다 (%2)</source>
+        <translation>%1: cannot be checked (%2)</translation>
+    </message>
+    <message>
+        <source>%1x%2: %3 이하로 만들 수 없어 저장하지 않습니다 (가장 작게 %4)</source>
+        <translation>%1x%2: cannot be made within %3, not saved (smallest %4)</translation>
+    </message>
+    <message>
+        <source>알 수 없음</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>저장할 배너의 검사 결과입니다.</source>
+        <translation>The check of the banners about to be saved.</translation>
+    </message>
+    <message>
+        <source>%1 규칙으로 검사한 결과입니다.</source>
+        <translation>Checked against the rules of %1.</translation>
+    </message>
+    <message>
+        <source>저장할까요?</source>
+        <translation>Save them?</translation>
+    </message>
+    <message>
+        <source>지키지 못한 규칙이 있습니다. 그래도 저장할까요?</source>
+        <translation>Some rules are not met. Save anyway?</translation>
+    </message>
+    <message>
+        <source>크기마다 파일 하나를 저장합니다: 이름-가로x세로.gif</source>
+        <translation>One file is saved for each size: NAME-WxH.gif</translation>
+    </message>
 </context>
 <context>
     <name>zazav::TMainWindow</name>
@@ -292,6 +328,42 @@ Cover: keeps the aspect ratio and fills the banner, cutting the overflow</transl
         <source>%1 이하</source>
         <translation>at most %1</translation>
     </message>
+    <message>
+        <source>없음</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Google Ads: 150 KB 이하, 모두 30초 이내, 초당 5프레임 미만
+IAB: 크기마다 50–250 KB (300x250, 728x90, 160x600: 150 KB)
+Amazon: 모두 15초 이내, 3회까지 재생
+저장하기 전에 규칙을 검사해 보여 줍니다</source>
+        <translation>Google Ads: at most 150 KB, 30 s in all, slower than 5 frames a second
+IAB: 50–250 KB by size (300x250, 728x90, 160x600: 150 KB)
+Amazon: 15 s in all, at most 3 plays
+The rules are checked and shown before saving</translation>
+    </message>
+    <message>
+        <source>예: 300x250 160x600</source>
+        <translation>e.g. 300x250 160x600</translation>
+    </message>
+    <message>
+        <source>광고 규칙 :</source>
+        <translation>Ad rules:</translation>
+    </message>
+    <message>
+        <source>추가 크기 :</source>
+        <translation>More sizes:</translation>
+    </message>
+    <message>
+        <source>+%1 크기</source>
+        <translation>+%1 sizes</translation>
+    </message>
+    <message>
+        <source>주 크기와 함께 저장할 크기 (가로x세로, 각 %1–%2 또는 320x50 같은 광고 크기, %3개까지)
+크기마다 파일 하나: 이름-가로x세로.gif</source>
+        <translation>Sizes saved beside the main one (WxH, each side %1–%2 or an ad size such as 320x50, at most %3)
+One file a size: NAME-WxH.gif</translation>
+    </message>
 </context>
 <context>
     <name>zazav</name>
@@ -450,6 +522,102 @@ and %1 more</translation>
     <message>
         <source>취소</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1초</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>파일 크기</source>
+        <translation>File size</translation>
+    </message>
+    <message>
+        <source>%1 이하</source>
+        <translation>at most %1</translation>
+    </message>
+    <message>
+        <source>크기</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>(표준 크기)</source>
+        <translation>(a standard size)</translation>
+    </message>
+    <message>
+        <source>(표준 크기 아님)</source>
+        <translation>(not a standard size)</translation>
+    </message>
+    <message>
+        <source>목록의 크기</source>
+        <translation>a listed size</translation>
+    </message>
+    <message>
+        <source>프레임 수</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>%1장</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>한 번 재생</source>
+        <translation>One play</translation>
+    </message>
+    <message>
+        <source>재생 횟수</source>
+        <translation>Plays</translation>
+    </message>
+    <message>
+        <source>%1회</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>무한</source>
+        <translation>forever</translation>
+    </message>
+    <message>
+        <source>%1회 이하</source>
+        <translation>at most %1</translation>
+    </message>
+    <message>
+        <source>전체 재생 시간</source>
+        <translation>Whole animation</translation>
+    </message>
+    <message>
+        <source>가장 빠른 프레임</source>
+        <translation>Fastest frame rate</translation>
+    </message>
+    <message>
+        <source>초당 %1프레임</source>
+        <translation>%1 frames a second</translation>
+    </message>
+    <message>
+        <source>그림 하나</source>
+        <translation>a single picture</translation>
+    </message>
+    <message>
+        <source>초당 %1프레임 미만</source>
+        <translation>slower than %1 frames a second</translation>
+    </message>
+    <message>
+        <source>깜박임</source>
+        <translation>Flashes</translation>
+    </message>
+    <message>
+        <source>초당 %1회</source>
+        <translation>%1 a second</translation>
+    </message>
+    <message>
+        <source>초당 %1회 이하</source>
+        <translation>at most %1 a second</translation>
+    </message>
+    <message>
+        <source>통과</source>
+        <translation>passes</translation>
+    </message>
+    <message>
+        <source>규칙 위반</source>
+        <translation>breaks rules</translation>
     </message>
 </context>
 </TS>

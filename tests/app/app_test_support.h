@@ -39,6 +39,8 @@ struct TDialogScript {
   bool AskAnswer = false;
   QStringList SaveQuestions;  // whether to save unsaved work first
   TSaveAnswer SaveQuestionAnswer = TSaveAnswer::DontSave;
+  QStringList Reports;  // "title\nreport" of each check shown before saving
+  bool ReportAnswer = true;
 
   static TDialogScript& Current() {
     static TDialogScript script;
@@ -62,6 +64,10 @@ struct TDialogScript {
     Dialogs().AskSave = [](QWidget*, const QString& text) {
       Current().SaveQuestions << text;
       return Current().SaveQuestionAnswer;
+    };
+    Dialogs().ConfirmReport = [](QWidget*, const QString& title, const QString& report) {
+      Current().Reports << title + QLatin1Char('\n') + report;
+      return Current().ReportAnswer;
     };
     Dialogs().SaveFileName = [](QWidget*, const QString& filter, const QString& suffix) {
       TDialogScript& s = Current();

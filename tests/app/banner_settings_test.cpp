@@ -78,6 +78,20 @@ QAction* MenuAction(const QString& text) {
 
 }  // namespace
 
+namespace zazav {
+namespace {
+// Options of these values, no target and no extra sizes.
+TBannerOptions Opts(TBannerFit fit, TColor background, int loop, int64_t maxBytes) {
+  TBannerOptions o;
+  o.Fit = fit;
+  o.Background = background;
+  o.LoopCount = loop;
+  o.MaxBytes = maxBytes;
+  return o;
+}
+}  // namespace
+}  // namespace zazav
+
 class BannerSettingsTest : public QObject {
   Q_OBJECT
 
@@ -95,9 +109,12 @@ class BannerSettingsTest : public QObject {
     set.Width = 200;
     set.Height = 95;
     set.DelayTenths = 12;
-    set.Options = {TBannerFit::bfCover, RGBColor(0x20, 0xA0, 0xff), 3, 150000};
+    set.Options = Opts(TBannerFit::bfCover, RGBColor(0x20, 0xA0, 0xff), 3, 150000);
     set.LastFolder = QStringLiteral("/home/철수/사진");
     const TStoredSettings defaults;
+    TStoredSettings ad;
+    ad.Options.Target = TAdTarget::atIAB;
+    ad.Options.ExtraSizes = {{300, 250}, {320, 50}, {160, 600}};
     const auto sized = [](int width, int height) {
       TStoredSettings s;
       s.Width = width;
@@ -121,6 +138,12 @@ class BannerSettingsTest : public QObject {
          defaults},
         {"[banner]\nsize=130 x 130\ndelay=3,4\nbackground=#12345g\nloop=\nmaxSize=150KB\n",
          defaults},
+        {"[banner]\ntarget=iab\nextraSizes=300x250 320x50  160X600\n", ad},
+        // Not a target; a size twice, one too small, one not WxH, or a list (commas).
+        {"[banner]\ntarget=Google Ads\nextraSizes=300x250 300x250\n", defaults},
+        {"[banner]\ntarget=\nextraSizes=300x250 80x80\n", defaults},
+        {"[banner]\nextraSizes=300x250 big\n", defaults},
+        {"[banner]\nextraSizes=300x250,728x90\n", defaults},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -270,7 +293,7 @@ class BannerSettingsTest : public QObject {
     QCOMPARE(main.ImageCount(), 2);
     for (const QString& f : files) QVERIFY(QFile::remove(f));
     for (size_t i = 0; i < std::size(cases); ++i) {
-      main.SetBannerOptions({cases[i].fit, cases[i].background, 0, 0});
+      main.SetBannerOptions(Opts(cases[i].fit, cases[i].background, 0, 0));
       main.FinishClicked();
       QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
       QVERIFY2(composer.BannerBytes() == expected[i], cases[i].fitText);
@@ -288,7 +311,7 @@ class BannerSettingsTest : public QObject {
     const std::string size = "130x130";
 
     // Within 9 KB: fewer colours, the bytes of --max-size 9KB.
-    main.SetBannerOptions({TBannerFit::bfStretch, clWhite, 0, 9000});
+    main.SetBannerOptions(Opts(TBannerFit::bfStretch, clWhite, 0, 9000));
     QCOMPARE(main.SettingsSummary()->text(),
              QStringLiteral("늘이기 · #ffffff · 무한 반복 · 9 KB 이하"));
     main.FinishClicked();
@@ -331,7 +354,7 @@ class BannerSettingsTest : public QObject {
              QStringLiteral("만든 배너: ") + composer.Preview()->toolTip());
 
     // Out of reach: said in a message, nothing to save.
-    main.SetBannerOptions({TBannerFit::bfStretch, clWhite, 0, 500});
+    main.SetBannerOptions(Opts(TBannerFit::bfStretch, clWhite, 0, 500));
     main.FinishClicked();
     QTRY_VERIFY_WITH_TIMEOUT(!composer.Composing(), kPatience);
     QVERIFY(composer.BannerBytes().empty());
@@ -395,11 +418,47 @@ class BannerSettingsTest : public QObject {
     window->BudgetCheck()->setChecked(true);
     window->BudgetBox()->setValue(150);
     window->accept();
-    const TBannerOptions expected{TBannerFit::bfContain, RGBColor(0x20, 0x20, 0x20), 0, 150000};
+    const TBannerOptions expected =
+        Opts(TBannerFit::bfContain, RGBColor(0x20, 0x20, 0x20), 0, 150000);
     QVERIFY(main.BannerOptions() == expected);
     QCOMPARE(main.SettingsSummary()->text(),
              QStringLiteral("맞추기 · #202020 · 무한 반복 · 150 KB 이하"));
     QVERIFY(TSettingsStore(conf).Values().Options == expected);
+    main.close();
+  }
+
+  // The target and the extra sizes: a text that does not read as sizes turns red and keeps OK
+  // off; what is confirmed is kept as the file's keys and shown in the summary.
+  void settingsWindowTakesATargetAndExtraSizes() {
+    QTemporaryDir dir;
+    const QString conf = dir.filePath("zazav.conf");
+    TSettingsStore store(conf);
+    TMainWindow main;
+    main.SetSettingsStore(&store);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main, kPatience));
+    QTest::keyClick(&main, Qt::Key_Comma, Qt::ControlModifier);
+    auto* window = main.findChild<TSettingsWindow*>();
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->TargetBox()->count(), 4);
+    QCOMPARE(window->TargetBox()->currentText(), QStringLiteral("없음"));
+    for (const char* bad : {"300x250 300x250", "300x250 80x80", "300x", "1 2 3"}) {
+      window->ExtraSizesBox()->setText(QString::fromUtf8(bad));
+      QVERIFY2(!window->OkButton()->isEnabled(), bad);
+      QVERIFY2(window->ExtraSizesBox()->styleSheet().contains(QStringLiteral("red")), bad);
+    }
+    window->ExtraSizesBox()->setText(QStringLiteral(" 300x250, 320x50 "));
+    QVERIFY(window->OkButton()->isEnabled());
+    QVERIFY(window->ExtraSizesBox()->styleSheet().isEmpty());
+    window->TargetBox()->setCurrentIndex(
+        window->TargetBox()->findText(QStringLiteral("Google Ads")));
+    window->accept();
+    QCOMPARE(main.BannerOptions().Target, TAdTarget::atGoogleAds);
+    QVERIFY((main.BannerOptions().ExtraSizes == std::vector<TBannerSize>{{300, 250}, {320, 50}}));
+    QVERIFY(main.SettingsSummary()->text().endsWith(QStringLiteral(" · Google Ads · +2 크기")));
+    QVERIFY(ReadText(conf).contains("target=google-ads"));
+    QVERIFY(ReadText(conf).contains("extraSizes=300x250 320x50"));
+    QVERIFY(TSettingsStore(conf).Values().Options == main.BannerOptions());
     main.close();
   }
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include "app/picture_control.h"
 #include "app/screen_fit.h"
 #include "app_test_support.h"
+#include "banner/ad_targets.h"
+#include "banner/banner_check.h"
 #include "cli/cli.h"
 
 using namespace zazav;
@@ -186,6 +189,75 @@ class ComposerWindowTest : public QObject {
     QVERIFY(!form.isVisible());
     QVERIFY(FileBytes(script.SaveAnswer) == made);
     QVERIFY(script.SaveQuestions.isEmpty());  // saved: closing asks nothing
+  }
+
+  // A target and two extra sizes: the check of all three is shown before the file dialog, and
+  // saving writes one file a size beside the name chosen, each within the target's rules and
+  // byte for byte what the command line writes for that size and target.
+  void extraSizesUnderATargetSaveOneCheckedFileEach() {
+    QTemporaryDir dir;
+    const QStringList files = WriteTestBitmaps(dir, 3);
+    TComposerWindow form;
+    TBannerOutputs outputs;
+    outputs.Target = TAdTarget::atGoogleAds;
+    outputs.ExtraSizes = {{300, 250}, {320, 50}, {130, 130}};  // the main size is made once
+    form.ShowAndCompose(SlotsOf(files), Banner(130, 130, 3), outputs);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
+    QCOMPARE(form.ExtraBanners().size(), size_t{2});
+
+    TDialogScript& script = TDialogScript::Current();
+    script.ReportAnswer = false;  // 취소 on the check: nothing asked or written, banner kept
+    QTest::mouseClick(form.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+    QCOMPARE(script.Reports.size(), 1);
+    QCOMPARE(script.SaveCalls, 0);
+    QVERIFY(form.isVisible() && form.UnsavedBanner());
+    const QString report = script.Reports[0];
+    for (const char* size : {"130x130: 통과", "300x250: 통과", "320x50: 통과"}) {
+      QVERIFY2(report.contains(QString::fromUtf8(size)), qPrintable(report));
+    }
+    QVERIFY2(report.contains(QStringLiteral("Google Ads")), qPrintable(report));
+    QVERIFY2(!report.contains(QStringLiteral("✗")), qPrintable(report));
+
+    script.ReportAnswer = true;
+    script.SaveAnswer = dir.filePath("campaign.gif");
+    QTest::mouseClick(form.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+    QVERIFY(!form.isVisible());
+    QVERIFY(!QFileInfo::exists(script.SaveAnswer));
+    for (const char* size : {"130x130", "300x250", "320x50"}) {
+      const QString saved = dir.filePath(QStringLiteral("campaign-%1.gif").arg(size));
+      const QString cliOut = dir.filePath(QStringLiteral("cli-%1.gif").arg(size));
+      std::vector<std::string> args{"compose",  "--size",     size, "--delay",           "3",
+                                    "--target", "google-ads", "-o", cliOut.toStdString()};
+      for (const QString& f : files) args.push_back(f.toStdString());
+      std::ostringstream out, err;
+      QCOMPARE(RunCli(args, out, err, false), 0);
+      QVERIFY2(FileBytes(saved) == FileBytes(cliOut), size);
+      const TBannerMeasures m = MeasureBannerBytes(FileBytes(saved));
+      QVERIFY(CheckPasses(CheckBanner(m, AdTargetRules(TAdTarget::atGoogleAds))));
+    }
+  }
+
+  // A failed rule is listed first and marked, in the window's words.
+  void checkListsFailedRulesFirst() {
+    TBannerMeasures m;
+    m.FileBytes = 200000;
+    m.Width = 300;
+    m.Height = 250;
+    m.Frames = 40;
+    m.LoopCentis = 1200;
+    m.Plays = 0;  // forever
+    m.ShortestDelayCentis = 30;
+    const QString text = CheckReportText(QStringLiteral("300x250"), m,
+                                         CheckBanner(m, AdTargetRules(TAdTarget::atGoogleAds)));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QCOMPARE(lines[0], QStringLiteral("300x250: 규칙 위반"));
+    QCOMPARE(lines[1], QStringLiteral("  ✗ 파일 크기: 200.0 KB (150.0 KB 이하)"));
+    QCOMPARE(lines[2], QStringLiteral("  ✗ 전체 재생 시간: 무한 (30초 이하)"));
+    QVERIFY(lines[3].startsWith(QStringLiteral("  ✓ ")));
+    QVERIFY2(
+        text.contains(QStringLiteral("✓ 가장 빠른 프레임: 초당 3.3프레임 (초당 5프레임 미만)")),
+        qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("· 프레임 수: 40장")), qPrintable(text));
   }
 
   // Closing with an unsaved banner asks: 저장 saves and closes once written, 저장 안 함 lets the
