@@ -277,6 +277,7 @@ void TMainWindow::SetBannerOptions(const TBannerOptions& options) {
 
 void TMainWindow::ShowSummary() {
   settingsSummary_->setText(TSettingsWindow::Summary(options_));
+  settingsSummary_->setToolTip(settingsSummary_->text());
 }
 
 void TMainWindow::SaveSettings() {

@@ -190,16 +190,21 @@ QString TSettingsWindow::BudgetText(int64_t bytes) {
 }
 
 QString TSettingsWindow::Summary(const TBannerOptions& options) {
-  const QString loop =
-      options.LoopCount == 0 ? tr("무한 반복") : tr("%1회 반복").arg(options.LoopCount);
-  const QString budget = options.MaxBytes == 0 ? tr("크기 제한 없음")
-                                               : tr("%1 이하").arg(BudgetText(options.MaxBytes));
   const QString dot = QStringLiteral(" · ");
-  QString text =
-      FitName(options.Fit) + dot + ColorText(options.Background) + dot + loop + dot + budget;
-  if (options.Target != TAdTarget::atNone) {
-    text += dot + QString::fromLatin1(AdTargetRules(options.Target).Title);
+  QString text = FitName(options.Fit) + dot + ColorText(options.Background);
+  // Under a target the loop count and the budget it sets are its own: only a choice of the
+  // user's is shown.
+  const bool target = options.Target != TAdTarget::atNone;
+  if (!target || options.LoopCount != 0) {
+    text +=
+        dot + (options.LoopCount == 0 ? tr("무한 반복") : tr("%1회 반복").arg(options.LoopCount));
   }
+  if (options.MaxBytes != 0) {
+    text += dot + tr("%1 이하").arg(BudgetText(options.MaxBytes));
+  } else if (!target) {
+    text += dot + tr("크기 제한 없음");
+  }
+  if (target) text += dot + QString::fromLatin1(AdTargetRules(options.Target).Title);
   if (!options.ExtraSizes.empty()) {
     text += dot + tr("+%1 크기").arg(options.ExtraSizes.size());
   }
