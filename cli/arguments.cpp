@@ -243,17 +243,6 @@ std::vector<std::string> Operands(TArgCursor& cursor, const char* command,
   return operands;
 }
 
-// The targets' names: "google-ads, iab or amazon".
-std::string AdTargetNames() {
-  std::string names;
-  const std::vector<TAdTargetRules>& targets = AdTargets();
-  for (size_t i = 0; i < targets.size(); ++i) {
-    if (i > 0) names += i + 1 == targets.size() ? " or " : ", ";
-    names += targets[i].Name;
-  }
-  return names;
-}
-
 // check [--target NAME] [--json] FILE...
 TCheckOptions ParseCheck(TArgCursor& cursor) {
   TCheckOptions options;
@@ -269,7 +258,7 @@ TCheckOptions ParseCheck(TArgCursor& cursor) {
       options.Json = true;
     } else if (cursor.Option(arg, "--target", nullptr, value)) {
       const std::optional<TAdTarget> target = FindAdTarget(value);
-      if (!target) throw BadValue("--target", value, AdTargetNames());
+      if (!target) throw BadValue("--target", value, TargetNames());
       options.Target = *target;
     } else {
       throw EUsageError("unknown option '" + arg + "' for check");
