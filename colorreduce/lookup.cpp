@@ -11,7 +11,7 @@ namespace {
 constexpr int kCoarseCountBits = 9;  // coarse cell info: offset << 9 | count (1–256)
 
 // How many of a cube's candidates, those nearest to its centre, DropBeaten sets the others against.
-constexpr size_t kReferenceEntries = 3;
+constexpr size_t kReferenceEntries = 2;
 
 // Drops from packed[0, n) (red | green << 8 | blue << 16 | index << 24) the entries that are
 // farther than some reference entry f from every colour x of the cube [lo, hi] (per channel), and
@@ -25,8 +25,8 @@ size_t DropBeaten(uint32_t* packed, size_t n, const int lo[3], const int hi[3]) 
   if (n <= 1) return n;
   auto channel = [](uint32_t c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); };
   // The references: the entries nearest to the centre, by twice their distance from it.
-  uint32_t references[kReferenceEntries];
-  int64_t referenceDistance[kReferenceEntries];
+  uint32_t references[kReferenceEntries] = {};
+  int64_t referenceDistance[kReferenceEntries] = {};
   size_t referenceCount = 0;
   for (size_t i = 0; i < n; ++i) {
     int64_t d = 0;
@@ -47,7 +47,7 @@ size_t DropBeaten(uint32_t* packed, size_t n, const int lo[3], const int hi[3]) 
       referenceDistance[at] = d;
     }
   }
-  int referenceSquare[kReferenceEntries];
+  int referenceSquare[kReferenceEntries] = {};
   for (size_t j = 0; j < referenceCount; ++j) {
     referenceSquare[j] = 0;
     for (int k = 0; k < 3; ++k)
@@ -236,7 +236,22 @@ void TSlowColorLookup::Filter(const uint32_t* from, int count, int red0, int gre
   out.resize(start + static_cast<size_t>(count));
   uint32_t* kept = out.data() + start;
   size_t n = 0;
-  for (i = 0; i < count; ++i) {
+  i = 0;
+#if ZAZAV_SIMD_SSE2
+  // Four at a time: lists keep few of the entries, and those that go together mostly come
+  // together (the palette's order follows colour space), so most fours go without a store.
+  const __m128i limit = _mm_set1_epi32(bound);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i near = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nearDistance + i));
+    const int far = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(near, limit)));
+    if (far == 0xF) continue;
+    for (int k = 0; k < 4; ++k) {
+      kept[n] = from[i + k];
+      n += (far >> k) & 1 ? 0 : 1;
+    }
+  }
+#endif
+  for (; i < count; ++i) {
     kept[n] = from[i];
     n += nearDistance[i] <= bound ? 1 : 0;
   }
