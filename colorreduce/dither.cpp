@@ -281,7 +281,8 @@ struct TKernelDitherer::TChain {
 
   // Dithers the pixel at hand and moves on by `step`. With kSoon the exact lookup is asked for the
   // answer in fewest dependent steps, else for the one with the least work.
-  template <bool kSoon, bool kWide, class Lookup>
+  // kMayWeaken false leaves out the check for a strength below full, for walks where none is.
+  template <bool kSoon, bool kWide, bool kMayWeaken = true, class Lookup>
   [[gnu::always_inline]] void Step(Lookup& lookup, int step) {
     const __m128i zero = _mm_setzero_si128();
     const int entryStep = 4 * step;
@@ -309,7 +310,7 @@ struct TKernelDitherer::TChain {
     *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(chosen)) >> 24);
     // The index only reaches the colourless fourth lane.
     __m128i error = _mm_sub_epi16(corrected, _mm_unpacklo_epi8(chosen, zero));
-    if (weakened) {  // ScaledError lane by lane: |error| × strength stays below 2^14
+    if (kMayWeaken && weakened) {  // ScaledError lane by lane: |error| × strength stays below 2^14
       error = _mm_srai_epi16(
           _mm_add_epi16(_mm_mullo_epi16(error, strength), _mm_set1_epi16(kFullDitherStrength / 2)),
           6);
@@ -358,7 +359,11 @@ void TKernelDitherer::WalkSideBySide(std::index_sequence<K...>, TKernelDitherer*
   TChain::WideSpan(column, count, step, ditherers[0]->RowLength(), wideBegin, wideEnd);
   int i = 0;
   for (; i < wideBegin; ++i) (chains[K].template Step<kSoon, false>(*lookups[K], step), ...);
-  for (; i < wideEnd; ++i) (chains[K].template Step<kSoon, true>(*lookups[K], step), ...);
+  if ((chains[K].weakened || ...)) {
+    for (; i < wideEnd; ++i) (chains[K].template Step<kSoon, true>(*lookups[K], step), ...);
+  } else {
+    for (; i < wideEnd; ++i) (chains[K].template Step<kSoon, true, false>(*lookups[K], step), ...);
+  }
   for (; i < count; ++i) (chains[K].template Step<kSoon, false>(*lookups[K], step), ...);
   (chains[K].Finish(*ditherers[K], count), ...);
 }
