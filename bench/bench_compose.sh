@@ -10,7 +10,8 @@
 #     (decode, resize, Floyd-Steinberg reduction to 256 colours, GIF out), also on one thread:
 #     goal at least 10x the throughput per core on every kind and size. The two are timed in
 #     turns, round after round, by their CPU time (so that other work on the machine weighs on
-#     neither), and the ratio is the median of the rounds' ratios.
+#     neither), and the ratio is the median of the rounds' ratios (the same by wall time is shown
+#     beside it).
 #     Each round also times decode_pictures, which only decodes the same pictures: zazav's time
 #     over it is the ratio to decoding alone, the floor under any banner tool (aim: about 2x).
 #  2. zazav-cli on two threads (jpeg-2mp, 999 x 999): byte-identical output, goal at most 0.6x the
@@ -130,15 +131,17 @@ for size in 999 130; do
     [[ $kind == bmp ]] && dir=$work/bmp-$size
     pictures=("$dir"/*)
     echo "$kind -> ${size}x${size}: zazav-cli (1 thread), ImageMagick and decoding alone in turns, $rounds rounds ..."
-    ours=() im=() decode=() vs_im=() vs_decode=() rss=0
+    ours=() im=() decode=() vs_im=() vs_im_wall=() vs_decode=() rss=0
     mkdir -p "$work/im"
     for ((r = 0; r < rounds; r++)); do
       measure "$cli" compose --size "${size}x${size}" --delay 30 --threads 1 \
         -o "$work/one.gif" "${pictures[@]}"
       ours+=("$CPU")
+      ours_wall=$WALL
       rss=$(max "$RSS_MB" "$rss")
       measure bash "$work/im.sh" "$size" "$work/im" "${pictures[@]}"
       im+=("$CPU")
+      vs_im_wall+=("$(ratio "$WALL" "$ours_wall")")
       measure "$decoder" "${pictures[@]}"
       decode+=("$CPU")
       vs_im+=("$(ratio "${im[-1]}" "${ours[-1]}")")
@@ -146,9 +149,10 @@ for size in 999 130; do
     done
     md5=$(md5sum <"$work/one.gif" | cut -c1-12)
     vs_im_median=$(median "${vs_im[@]}")
-    report+=("$(printf '%-9s -> %3sx%-3s  CPU s: zazav %6.2f  ImageMagick %6.2f  decode %5.2f  x ImageMagick %5.1f  x decode %5s  %5.1f MB  md5 %s' \
+    report+=("$(printf '%-9s -> %3sx%-3s  CPU s: zazav %6.2f  ImageMagick %6.2f  decode %5.2f  x ImageMagick %5.1f (wall %5.1f)  x decode %5s  %5.1f MB  md5 %s' \
       "$kind" "$size" "$size" "$(median "${ours[@]}")" "$(median "${im[@]}")" \
-      "$(median "${decode[@]}")" "$vs_im_median" "$(median "${vs_decode[@]}")" "$rss" "$md5")")
+      "$(median "${decode[@]}")" "$vs_im_median" "$(median "${vs_im_wall[@]}")" \
+      "$(median "${vs_decode[@]}")" "$rss" "$md5")")
     ratios+=("$kind $size $vs_im_median $rss")
   done
 done
