@@ -1,28 +1,38 @@
 #!/usr/bin/env bash
-# Banner composing speed and memory against ImageMagick, on three kinds of pictures made here:
+# Banner composing speed and memory against ImageMagick, on four kinds of pictures made here:
 #   jpeg-2mp   photo-like 1600 x 1200 JPEGs (quality 90)
 #   jpeg-12mp  photo-like 4000 x 3000 JPEGs (quality 90)
 #   bmp        24-bit BMPs already at the banner size (so no stretching)
-# each composed into a 999 x 999 and a 130 x 130 banner.
+#   noisy      999 x 999 24-bit BMPs full of colours: plasma fractals and small pictures blown up,
+#              the hardest frames for the octree, the ditherer and the LZW coder alike
+# each composed into a 999 x 999 and a 130 x 130 banner (noisy into 999 x 999 only).
 #  1. zazav-cli on one thread against ImageMagick's convert doing the same work per frame
 #     (decode, resize, Floyd-Steinberg reduction to 256 colours, GIF out), also on one thread:
-#     goal at least 10x the throughput on every kind and size. The two are timed in turns, round
-#     after round, and each keeps its fastest round, so a busy moment of the machine hits both.
+#     goal at least 10x the throughput per core on every kind and size. The two are timed in
+#     turns, round after round, by their CPU time (so that other work on the machine weighs on
+#     neither), and the ratio is the median of the rounds' ratios (the same by wall time is shown
+#     beside it).
+#     Each round also times decode_pictures, which only decodes the same pictures: zazav's time
+#     over it is the ratio to decoding alone, the floor under any banner tool (aim: about 2x).
 #  2. zazav-cli on two threads (jpeg-2mp, 999 x 999): byte-identical output, goal at most 0.6x the
 #     one-thread time.
 #  3. Peak memory (maximum resident set size) of each zazav-cli run: goal at most 200 MB.
-# Usage: bench/bench_compose.sh [-n PICTURES] [-r ROUNDS] [BUILD_DIR]
-#   PICTURES per kind (default 12), ROUNDS of the side-by-side timing (default 2); BUILD_DIR
-#   defaults to a Release tree in build-bench/. Exits 1 when a goal is missed.
+# Usage: bench/bench_compose.sh [-n PICTURES] [-r ROUNDS] [-k KINDS] [BUILD_DIR]
+#   PICTURES per kind (default 12; 40 for figures worth quoting), ROUNDS of the side-by-side
+#   timing (default 3), KINDS the kinds timed against ImageMagick, comma-separated (default all
+#   four); BUILD_DIR defaults to a Release tree in build-bench/. Exits 1 when a goal
+#   is missed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 count=12
-rounds=2
-while getopts "n:r:" opt; do
+rounds=3
+kinds=jpeg-2mp,jpeg-12mp,bmp,noisy
+while getopts "n:r:k:" opt; do
   case $opt in
     n) count=$OPTARG ;;
     r) rounds=$OPTARG ;;
-    *) echo "usage: $0 [-n PICTURES] [-r ROUNDS] [BUILD_DIR]" >&2; exit 2 ;;
+    k) kinds=$OPTARG ;;
+    *) echo "usage: $0 [-n PICTURES] [-r ROUNDS] [-k KINDS] [BUILD_DIR]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -35,7 +45,7 @@ lock=()
 command -v flock >/dev/null && lock=(flock /tmp/zazav-build.lock)
 [[ -f "$build/build.ninja" ]] || "${lock[@]}" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZAZAV_TESTS=OFF -DZAZAV_BENCH=OFF >/dev/null
-"${lock[@]}" cmake --build "$build" --target zazav-cli make_samples >"$build/bench-build.log" || {
+"${lock[@]}" cmake --build "$build" --target zazav-cli make_samples decode_pictures >"$build/bench-build.log" || {
   cat "$build/bench-build.log" >&2
   exit 1
 }
@@ -44,7 +54,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "generating $count pictures of each kind in $work ..."
 "$build/examples/make_samples" photos "$count" 1600x1200 "$work/jpeg-2mp"
-"$build/examples/make_samples" photos "$count" 4000x3000 "$work/jpeg-12mp"
+wanted() { [[ ,$kinds, == *,$1,* ]]; }
+! wanted jpeg-12mp || "$build/examples/make_samples" photos "$count" 4000x3000 "$work/jpeg-12mp"
 for size in 999 130; do
   mkdir -p "$work/bmp-$size"
   for f in "$work"/jpeg-2mp/*.jpg; do
@@ -52,6 +63,20 @@ for size in 999 130; do
       "BMP3:$work/bmp-$size/$(basename "$f" .jpg).bmp"
   done
 done
+# Noisy pictures: plasma fractals (by ImageMagick, seeded) and tiny photos blown up to 999 x 999.
+if wanted noisy; then
+  "$build/examples/make_samples" photos "$count" 96x72 "$work/tiny"
+  mkdir -p "$work/noisy"
+  for ((i = 0; i < count; i++)); do
+    name=$(printf '%s/noisy/noisy-%02d.bmp' "$work" "$i")
+    if ((i % 2 == 0)); then
+      /usr/bin/convert -seed $((i + 1)) -size 999x999 plasma:fractal -type TrueColor "BMP3:$name"
+    else
+      /usr/bin/convert "$(printf '%s/tiny/photo-%02d.jpg' "$work" "$i")" -resize '999x999!' \
+        -type TrueColor "BMP3:$name"
+    fi
+  done
+fi
 cat "$work"/*/* >/dev/null  # into the page cache before any timing
 
 # Runs a command under GNU time; sets WALL (seconds, to the millisecond: GNU time's own figure has
@@ -69,6 +94,8 @@ measure() {
   CPU=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$work/time.txt")
 }
 
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "inf" }'; }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a > b) ? a : b }'; }
 
@@ -96,30 +123,37 @@ check() {  # check NAME VALUE OP LIMIT
 
 report=()
 ratios=()
+decoder="$build/examples/decode_pictures"
 for size in 999 130; do
-  for kind in jpeg-2mp jpeg-12mp bmp; do
+  for kind in ${kinds//,/ }; do
+    [[ $kind == noisy && $size != 999 ]] && continue
     dir=$work/$kind
     [[ $kind == bmp ]] && dir=$work/bmp-$size
     pictures=("$dir"/*)
-    echo "$kind -> ${size}x${size}: zazav-cli (1 thread) and ImageMagick in turns, $rounds rounds ..."
-    ours="" ours_cpu="" im="" rss=0
+    echo "$kind -> ${size}x${size}: zazav-cli (1 thread), ImageMagick and decoding alone in turns, $rounds rounds ..."
+    ours=() im=() decode=() vs_im=() vs_im_wall=() vs_decode=() rss=0
     mkdir -p "$work/im"
     for ((r = 0; r < rounds; r++)); do
-      for ((i = 0; i < 2; i++)); do
-        measure "$cli" compose --size "${size}x${size}" --delay 30 --threads 1 \
-          -o "$work/one.gif" "${pictures[@]}"
-        [[ -z "$ours" ]] || awk -v a="$WALL" -v b="$ours" 'BEGIN { exit !(a < b) }' &&
-          { ours=$WALL; ours_cpu=$CPU; }
-        rss=$(max "$RSS_MB" "$rss")
-      done
+      measure "$cli" compose --size "${size}x${size}" --delay 30 --threads 1 \
+        -o "$work/one.gif" "${pictures[@]}"
+      ours+=("$CPU")
+      ours_wall=$WALL
+      rss=$(max "$RSS_MB" "$rss")
       measure bash "$work/im.sh" "$size" "$work/im" "${pictures[@]}"
-      im=$(min "$WALL" "$im")
+      im+=("$CPU")
+      vs_im_wall+=("$(ratio "$WALL" "$ours_wall")")
+      measure "$decoder" "${pictures[@]}"
+      decode+=("$CPU")
+      vs_im+=("$(ratio "${im[-1]}" "${ours[-1]}")")
+      vs_decode+=("$(ratio "${ours[-1]}" "${decode[-1]}")")
     done
     md5=$(md5sum <"$work/one.gif" | cut -c1-12)
-    ratio=$(awk -v a="$im" -v b="$ours" 'BEGIN { printf "%.1f", a / b }')
-    report+=("$(printf '%-9s -> %3sx%-3s  zazav %6.3f s (CPU %5.2f, %5.1f MB)  ImageMagick %6.2f s  ratio %5.1fx  md5 %s' \
-      "$kind" "$size" "$size" "$ours" "$ours_cpu" "$rss" "$im" "$ratio" "$md5")")
-    ratios+=("$kind $size $ratio $rss")
+    vs_im_median=$(median "${vs_im[@]}")
+    report+=("$(printf '%-9s -> %3sx%-3s  CPU s: zazav %6.2f  ImageMagick %6.2f  decode %5.2f  x ImageMagick %5.1f (wall %5.1f)  x decode %5s  %5.1f MB  md5 %s' \
+      "$kind" "$size" "$size" "$(median "${ours[@]}")" "$(median "${im[@]}")" \
+      "$(median "${decode[@]}")" "$vs_im_median" "$(median "${vs_im_wall[@]}")" \
+      "$(median "${vs_decode[@]}")" "$rss" "$md5")")
+    ratios+=("$kind $size $vs_im_median $rss")
   done
 done
 
@@ -136,12 +170,13 @@ done
 
 echo
 echo "$count pictures per kind, one banner each, on $(nproc) cores" \
-  "($(/usr/bin/convert -version | head -1 | cut -d' ' -f2-3), MAGICK_THREAD_LIMIT=1):"
+  "($(/usr/bin/convert -version | head -1 | cut -d' ' -f2-3), MAGICK_THREAD_LIMIT=1)," \
+  "medians of $rounds rounds:"
 printf '  %s\n' "${report[@]}"
 echo "  load average before the runs: $LOAD (other work on the machine slows every figure)"
 for entry in "${ratios[@]}"; do
   read -r kind size ratio rss <<<"$entry"
-  check "$kind -> ${size}x${size} vs ImageMagick (x)" "$ratio" ">=" 10
+  check "$kind -> ${size}x${size} vs ImageMagick per core (x)" "$ratio" ">=" 10
   check "$kind -> ${size}x${size} peak memory (MB)" "$rss" "<=" 200
 done
 echo "  2 threads: $two s against 1 thread: $one s (jpeg-2mp -> 999x999)"

@@ -5,6 +5,7 @@
 // against ImageMagick; this shows where a frame's time goes.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,26 @@ const std::shared_ptr<TBitmap>& SharedPhoto() {
 std::unique_ptr<TBitmap> StretchedWork() {
   auto work = std::make_unique<TBitmap>(kBanner, kBanner, TPixelFormat::pf24bit);
   work->Canvas().StretchDraw(work->Canvas().ClipRect(), *SharedPhoto());
+  return work;
+}
+
+// A plasma-like banner-sized picture: value noise of four octaves per channel, and grain.
+std::unique_ptr<TBitmap> NoisyWork(uint32_t seed) {
+  auto work = std::make_unique<TBitmap>(kBanner, kBanner, TPixelFormat::pf24bit);
+  examples::TSceneRandom grain(seed);
+  for (int y = 0; y < kBanner; ++y) {
+    uint8_t* row = work->ScanLine(y);
+    for (int x = 0; x < kBanner; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        double v = 0, scale = 1.0 / 256;
+        for (int octave = 0; octave < 4; ++octave, scale *= 4) {
+          v += examples::ValueNoise(x * scale, y * scale, seed * 8 + c * 4 + octave) / (octave + 1);
+        }
+        v = v * 255 / 2.08 + static_cast<int>(grain.Next() % 49) - 24;
+        row[3 * x + c] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+      }
+    }
+  }
   return work;
 }
 
@@ -133,6 +154,50 @@ void BM_EncodeAndWrite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EncodeAndWrite)->Unit(benchmark::kMillisecond);
+
+// The stages of noisy frames: the palette, four frames reduced side by side (items are frames),
+// and coding and writing one.
+void BM_NoisyPalette(benchmark::State& state) {
+  auto work = NoisyWork(1);
+  TBitmap* list[] = {work.get()};
+  for (auto _ : state) benchmark::DoNotOptimize(BuildOptimizedPalette(list, 256, 8, false));
+}
+BENCHMARK(BM_NoisyPalette)->Unit(benchmark::kMillisecond);
+
+void BM_NoisyReduceGroup(benchmark::State& state) {
+  std::vector<std::unique_ptr<TBitmap>> works;
+  std::vector<HPALETTE> palettes;
+  std::vector<TBitmap*> bitmaps;
+  for (uint32_t i = 0; i < 4; ++i) {
+    works.push_back(NoisyWork(1 + i));
+    TBitmap* list[] = {works.back().get()};
+    palettes.push_back(BuildOptimizedPalette(list, 256, 8, false));
+    bitmaps.push_back(works.back().get());
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        ReduceBitmapGroupColors(bitmaps, palettes, TDitherKind::dkFloydSteinberg));
+  }
+  state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(BM_NoisyReduceGroup)->Unit(benchmark::kMillisecond);
+
+void BM_NoisyEncodeAndWrite(benchmark::State& state) {
+  const TDrawnFrame frame = NoisyWork(1);
+  const HPALETTE palette = FramePalette(frame, 256);
+  const int colors = 256;
+  const TIndexedFrame indexed =
+      ReduceFrames(std::span(&frame, 1), std::span(&palette, 1), std::span(&colors, 1), {})[0];
+  const TBannerSettings settings = BannerSettings();
+  for (auto _ : state) {
+    TMemoryStream out;
+    TBannerWriter writer(out, settings, 1);
+    writer.WriteFrame(0, indexed, TBannerWriter::EncodeFrame(indexed));
+    writer.Finish();
+    benchmark::DoNotOptimize(out.Size());
+  }
+}
+BENCHMARK(BM_NoisyEncodeAndWrite)->Unit(benchmark::kMillisecond);
 
 // Eight different photos into a banner, on state.range(0) threads, written while composing.
 void BM_Banner(benchmark::State& state) {

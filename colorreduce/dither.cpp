@@ -244,9 +244,29 @@ struct TKernelDitherer::TChain {
   [[gnu::always_inline]] static __m128i Bias() {
     return _mm_setr_epi16(8, 8, 8, -16384, 0, 0, 0, 0);
   }
-  // The blue-green-red pixel at p as red, green, blue in 16-bit lanes.
+  // The blue-green-red pixel at p as red, green, blue in 16-bit lanes. kWide reads four bytes,
+  // which only a pixel before the row's last may do, and leaves the fourth in the fourth lane; the
+  // bias keeps that lane's corrected byte 0 all the same.
+  template <bool kWide>
   [[gnu::always_inline]] static __m128i Source(const uint8_t* p) {
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(p[2] | p[1] << 8 | p[0] << 16), _mm_setzero_si128());
+    if constexpr (kWide) {
+      uint32_t bgrx;
+      std::memcpy(&bgrx, p, 4);
+      return _mm_shufflelo_epi16(
+          _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bgrx)), _mm_setzero_si128()),
+          _MM_SHUFFLE(3, 0, 1, 2));
+    } else {
+      return _mm_unpacklo_epi8(_mm_cvtsi32_si128(p[2] | p[1] << 8 | p[0] << 16),
+                               _mm_setzero_si128());
+    }
+  }
+  // Of `count` pixels walked by `step` from `column` in a row of `rowLength`: how many come first
+  // that are the row's last pixel (0 or 1), and where the pixels before the row's last end; those
+  // between may read four bytes.
+  [[gnu::always_inline]] static void WideSpan(int column, int count, int step, int rowLength,
+                                              int& wideBegin, int& wideEnd) {
+    wideBegin = count > 0 && step < 0 && column == rowLength - 1 ? 1 : 0;
+    wideEnd = count > 0 && step > 0 && column + count == rowLength ? count - 1 : count;
   }
 
   // Starts at the ditherer's cursor with the pixel at `at`, its index going to `to`.
@@ -261,7 +281,8 @@ struct TKernelDitherer::TChain {
 
   // Dithers the pixel at hand and moves on by `step`. With kSoon the exact lookup is asked for the
   // answer in fewest dependent steps, else for the one with the least work.
-  template <bool kSoon, class Lookup>
+  // kMayWeaken false leaves out the check for a strength below full, for walks where none is.
+  template <bool kSoon, bool kWide, bool kMayWeaken = true, class Lookup>
   [[gnu::always_inline]] void Step(Lookup& lookup, int step) {
     const __m128i zero = _mm_setzero_si128();
     const int entryStep = 4 * step;
@@ -270,7 +291,8 @@ struct TKernelDitherer::TChain {
     // bits are 15 exactly when it is negative. The saturating pack clamps to 0–255.
     const __m128i roundUp = _mm_srli_epi16(gathered, 12);
     const __m128i corrected8 = _mm_packus_epi16(
-        _mm_add_epi16(Source(pixel), _mm_srai_epi16(_mm_add_epi16(gathered, roundUp), 4)), zero);
+        _mm_add_epi16(Source<kWide>(pixel), _mm_srai_epi16(_mm_add_epi16(gathered, roundUp), 4)),
+        zero);
     const __m128i corrected = _mm_unpacklo_epi8(corrected8, zero);
     __m128i chosen;  // red | green << 8 | blue << 16 | index << 24 in the low lane
     if constexpr (std::is_same_v<Lookup, TSlowColorLookup> && kSoon) {
@@ -288,7 +310,7 @@ struct TKernelDitherer::TChain {
     *out = static_cast<uint8_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(chosen)) >> 24);
     // The index only reaches the colourless fourth lane.
     __m128i error = _mm_sub_epi16(corrected, _mm_unpacklo_epi8(chosen, zero));
-    if (weakened) {  // ScaledError lane by lane: |error| × strength stays below 2^14
+    if (kMayWeaken && weakened) {  // ScaledError lane by lane: |error| × strength stays below 2^14
       error = _mm_srai_epi16(
           _mm_add_epi16(_mm_mullo_epi16(error, strength), _mm_set1_epi16(kFullDitherStrength / 2)),
           6);
@@ -333,7 +355,16 @@ void TKernelDitherer::WalkSideBySide(std::index_sequence<K...>, TKernelDitherer*
   // One or two chains leave the processor waiting for each answer; three or four keep it busy,
   // and then the search with the least work gets through most.
   constexpr bool kSoon = sizeof...(K) <= 2;
-  for (int i = 0; i < count; ++i) (chains[K].template Step<kSoon>(*lookups[K], step), ...);
+  int wideBegin, wideEnd;
+  TChain::WideSpan(column, count, step, ditherers[0]->RowLength(), wideBegin, wideEnd);
+  int i = 0;
+  for (; i < wideBegin; ++i) (chains[K].template Step<kSoon, false>(*lookups[K], step), ...);
+  if ((chains[K].weakened || ...)) {
+    for (; i < wideEnd; ++i) (chains[K].template Step<kSoon, true>(*lookups[K], step), ...);
+  } else {
+    for (; i < wideEnd; ++i) (chains[K].template Step<kSoon, true, false>(*lookups[K], step), ...);
+  }
+  for (; i < count; ++i) (chains[K].template Step<kSoon, false>(*lookups[K], step), ...);
   (chains[K].Finish(*ditherers[K], count), ...);
 }
 #endif
@@ -352,7 +383,12 @@ void TKernelDitherer::Row(Lookup& lookup, const uint8_t* source, uint8_t* dest) 
     if constexpr (std::is_same_v<Lookup, TSlowColorLookup>) inLanes = lookup.ColorCount() > 0;
     if (inLanes) {
       TChain chain(*this, pixel, out);
-      for (int i = 0; i < count; ++i) chain.Step<true>(lookup, scanStep_);
+      int wideBegin, wideEnd;
+      TChain::WideSpan(column, count, scanStep_, rowLength_, wideBegin, wideEnd);
+      int i = 0;
+      for (; i < wideBegin; ++i) chain.Step<true, false>(lookup, scanStep_);
+      for (; i < wideEnd; ++i) chain.Step<true, true>(lookup, scanStep_);
+      for (; i < count; ++i) chain.Step<true, false>(lookup, scanStep_);
       chain.Finish(*this, count);
       return;
     }

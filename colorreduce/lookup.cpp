@@ -10,6 +10,69 @@ namespace {
 
 constexpr int kCoarseCountBits = 9;  // coarse cell info: offset << 9 | count (1–256)
 
+// How many of a cube's candidates, those nearest to its centre, DropBeaten sets the others against.
+constexpr size_t kReferenceEntries = 2;
+
+// Drops from packed[0, n) (red | green << 8 | blue << 16 | index << 24) the entries that are
+// farther than some reference entry f from every colour x of the cube [lo, hi] (per channel), and
+// so can never be nearest in it. e is farther than f from x when
+//   |x − e|² − |x − f|² = |e|² − |f|² + 2 x·(f − e) > 0,
+// and the left side is smallest at the corner taking lo in the channels where f − e is positive
+// and hi in the others. An entry nearest to some colour of the cube (lowest index among equally
+// near ones or not) is never farther than any other there, so it stays. Order is kept; returns
+// the new count.
+size_t DropBeaten(uint32_t* packed, size_t n, const int lo[3], const int hi[3]) {
+  if (n <= 1) return n;
+  auto channel = [](uint32_t c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); };
+  // The references: the entries nearest to the centre, by twice their distance from it.
+  uint32_t references[kReferenceEntries] = {};
+  int64_t referenceDistance[kReferenceEntries] = {};
+  size_t referenceCount = 0;
+  for (size_t i = 0; i < n; ++i) {
+    int64_t d = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int delta = 2 * channel(packed[i], k) - lo[k] - hi[k];
+      d += delta * delta;
+    }
+    size_t at = referenceCount < kReferenceEntries ? referenceCount++ : kReferenceEntries;
+    while (at > 0 && referenceDistance[at - 1] > d) {
+      if (at < kReferenceEntries) {
+        references[at] = references[at - 1];
+        referenceDistance[at] = referenceDistance[at - 1];
+      }
+      --at;
+    }
+    if (at < kReferenceEntries) {
+      references[at] = packed[i];
+      referenceDistance[at] = d;
+    }
+  }
+  int referenceSquare[kReferenceEntries] = {};
+  for (size_t j = 0; j < referenceCount; ++j) {
+    referenceSquare[j] = 0;
+    for (int k = 0; k < 3; ++k)
+      referenceSquare[j] += channel(references[j], k) * channel(references[j], k);
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t e = packed[i];
+    int eSquare = 0;
+    for (int k = 0; k < 3; ++k) eSquare += channel(e, k) * channel(e, k);
+    bool beaten = false;
+    for (size_t j = 0; j < referenceCount && !beaten; ++j) {
+      int margin = eSquare - referenceSquare[j];
+      for (int k = 0; k < 3; ++k) {
+        const int toward = channel(references[j], k) - channel(e, k);
+        margin += 2 * (toward > 0 ? lo[k] : hi[k]) * toward;
+      }
+      beaten = margin > 0;
+    }
+    packed[kept] = e;
+    kept += beaten ? 0 : 1;
+  }
+  return kept;
+}
+
 }  // namespace
 
 TSlowColorLookup::TSlowColorLookup(const HPALETTE& palette)
@@ -48,22 +111,47 @@ TSlowColorLookup::TSlowColorLookup(const HPALETTE& palette)
 uint32_t TSlowColorLookup::StoreGroups(const std::vector<uint32_t>& list) {
   const auto first = static_cast<uint32_t>(groups_.size());
   const size_t count = std::max<size_t>((list.size() + 3) / 4, kMinGroups);
-  for (size_t g = 0; g < count; ++g) {
-    TGroup group{};
+  groups_.resize(groups_.size() + count);
+  TGroup* group = groups_.data() + first;
+  for (size_t g = 0; g < count; ++g, ++group) {
+    // The last group is padded with the list's last entry.
+    uint32_t padded[4];
+    const uint32_t* words = list.data() + 4 * g;
+    if (4 * g + 4 > list.size()) {
+      for (size_t k = 0; k < 4; ++k) padded[k] = list[std::min(4 * g + k, list.size() - 1)];
+      words = padded;
+    }
+#if ZAZAV_SIMD_SSE2
+    const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(packed, 16), low);
+    // Red and green in the 16-bit halves of each entry's lane.
+    const __m128i redGreen =
+        _mm_or_si128(_mm_and_si128(packed, low),
+                     _mm_slli_epi32(_mm_and_si128(packed, _mm_set1_epi32(0xFF00)), 8));
+    const __m128i square =
+        _mm_add_epi32(_mm_madd_epi16(redGreen, redGreen), _mm_madd_epi16(blue, blue));
+    const __m128i code = _mm_add_epi32(_mm_set1_epi32(CodeOf(static_cast<int>(4 * g)) + kKeyBias),
+                                       _mm_setr_epi32(0, 1, 2, 3));
+    auto store = [](void* to, __m128i v) { _mm_store_si128(static_cast<__m128i*>(to), v); };
+    store(group->redGreen, _mm_slli_epi32(redGreen, 4));
+    store(group->blueZero, _mm_slli_epi32(blue, 4));
+    store(group->base, _mm_add_epi32(_mm_slli_epi32(square, 10), code));
+    store(group->packed, packed);
+#else
     for (size_t k = 0; k < 4; ++k) {
-      // The last group is padded with the list's last entry.
-      const uint32_t c = list[std::min(4 * g + k, list.size() - 1)];
+      const uint32_t c = words[k];
       const int red = static_cast<int>(c & 0xFF), green = static_cast<int>((c >> 8) & 0xFF),
                 blue = static_cast<int>((c >> 16) & 0xFF);
-      group.redGreen[2 * k] = static_cast<int16_t>(16 * red);
-      group.redGreen[2 * k + 1] = static_cast<int16_t>(16 * green);
-      group.blueZero[2 * k] = static_cast<int16_t>(16 * blue);
-      group.blueZero[2 * k + 1] = 0;
-      group.base[k] = 1024 * (red * red + green * green + blue * blue) +
-                      CodeOf(static_cast<int>(4 * g + k)) + kKeyBias;
-      group.packed[k] = c;
+      group->redGreen[2 * k] = static_cast<int16_t>(16 * red);
+      group->redGreen[2 * k + 1] = static_cast<int16_t>(16 * green);
+      group->blueZero[2 * k] = static_cast<int16_t>(16 * blue);
+      group->blueZero[2 * k + 1] = 0;
+      group->base[k] = 1024 * (red * red + green * green + blue * blue) +
+                       CodeOf(static_cast<int>(4 * g + k)) + kKeyBias;
+      group->packed[k] = c;
     }
-    groups_.push_back(group);
+#endif
   }
   return first * static_cast<uint32_t>(sizeof(TGroup)) | static_cast<uint32_t>(count - 1);
 }
@@ -148,9 +236,28 @@ void TSlowColorLookup::Filter(const uint32_t* from, int count, int red0, int gre
   out.resize(start + static_cast<size_t>(count));
   uint32_t* kept = out.data() + start;
   size_t n = 0;
-  for (i = 0; i < count; ++i) {
+  i = 0;
+#if ZAZAV_SIMD_SSE2
+  // Four at a time: lists keep few of the entries, and those that go together mostly come
+  // together (the palette's order follows colour space), so most fours go without a store.
+  const __m128i limit = _mm_set1_epi32(bound);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i near = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nearDistance + i));
+    const int far = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(near, limit)));
+    if (far == 0xF) continue;
+    for (int k = 0; k < 4; ++k) {
+      kept[n] = from[i + k];
+      n += (far >> k) & 1 ? 0 : 1;
+    }
+  }
+#endif
+  for (; i < count; ++i) {
     kept[n] = from[i];
     n += nearDistance[i] <= bound ? 1 : 0;
+  }
+  if (side > (1 << kFineBits)) {
+    const int lo[3] = {red0, green0, blue0}, hi[3] = {red1, green1, blue1};
+    n = DropBeaten(kept, n, lo, hi);
   }
   out.resize(start + n);
 }

@@ -257,11 +257,16 @@ bool TColorQuantizer::AddBitmap(TDIBReader& reader) {
     leafPrefix = node.PrefixRed | node.PrefixGreen << 8 | node.PrefixBlue << 16;
   };
 
+  // A pixel's shortcut entry is ShortcutIndex's, its channels' parts looked up and put together.
   const int shift = 8 - shortcutLevel_, level = shortcutLevel_;
-  auto entryOf = [&](uint32_t bgr) {
-    const uint32_t b = (bgr & 0xFF) >> shift, g = ((bgr >> 8) & 0xFF) >> shift,
-                   r = ((bgr >> 16) & 0xFF) >> shift;
-    return static_cast<size_t>(((r << level | g) << level) | b);
+  uint32_t redPart[256], greenPart[256], bluePart[256];
+  for (uint32_t v = 0; v < 256; ++v) {
+    bluePart[v] = v >> shift;
+    greenPart[v] = (v >> shift) << level;
+    redPart[v] = (v >> shift) << (2 * level);
+  }
+  auto entryOf = [&](const uint8_t* p) {
+    return static_cast<size_t>(bluePart[p[0]] | greenPart[p[1]] | redPart[p[2]]);
   };
   const int32_t* shortcut = shortcut_.data();
   const int height = bitmap.Height();
@@ -277,14 +282,14 @@ bool TColorQuantizer::AddBitmap(TDIBReader& reader) {
       int x = x0;
       // Four bytes are read per pixel, so the row's last pixel is left to the loop below.
       for (const int end = std::min(x1, width - 1); x < end; ++x, p += 3) {
-        uint32_t bgr;
-        std::memcpy(&bgr, p, 4);
-        const int32_t node = shortcut[entryOf(bgr)];
+        const int32_t node = shortcut[entryOf(p)];
         if (node < 0) {
           walk(p);
           continue;
         }
 #if ZAZAV_SIMD_SSE2
+        uint32_t bgr;
+        std::memcpy(&bgr, p, 4);
         const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>((bgr & 0xFFFFFF) | 0x01000000u));
         const __m128i zero = _mm_setzero_si128();
         const __m128i add = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
@@ -296,7 +301,7 @@ bool TColorQuantizer::AddBitmap(TDIBReader& reader) {
 #endif
       }
       for (; x < x1; ++x, p += 3) {
-        const int32_t node = shortcut[entryOf(p[0] | p[1] << 8 | p[2] << 16)];
+        const int32_t node = shortcut[entryOf(p)];
         if (node < 0) {
           walk(p);
           continue;
