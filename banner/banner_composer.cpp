@@ -140,7 +140,7 @@ TFrameGroup MakeFrameGroup(int first, int size, const TBannerPictureSource& pict
   for (int k = 0; k < size; ++k) {
     const int index = first + k;
     if (drawn != nullptr && drawn->complete) {
-      frames.push_back(drawn->frames[static_cast<size_t>(index)]);
+      frames.push_back(drawn->Frame(index));
       continue;
     }
     TDrawnFrame frame;
@@ -152,7 +152,7 @@ TFrameGroup MakeFrameGroup(int first, int size, const TBannerPictureSource& pict
       break;
     }
     if (frame == nullptr) frame = k == 0 ? before() : CopyOf(frames.back());
-    if (drawn != nullptr) drawn->frames[static_cast<size_t>(index)] = frame;
+    if (drawn != nullptr) drawn->Hold(index, frame);
     frames.push_back(std::move(frame));
   }
   group.lastDrawn = frames.back();

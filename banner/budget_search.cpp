@@ -1,6 +1,12 @@
 #include "banner/budget_search.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <thread>
@@ -32,13 +38,55 @@ constexpr int kLookCount = static_cast<int>(std::size(kBudgetLooks));
 // estimated from its samples' coded sizes, scaled to the frames' heights and corrected by what
 // the compositions of whole banners showed.
 constexpr int kSampleBandRows = 8;
-constexpr int64_t kSamplePixels = int64_t{1} << 20;
+static const int64_t kSamplePixels = getenv("ZZ_SP") ? atoi(getenv("ZZ_SP")) : int64_t{1} << 20;
+// Drawn frames that would take more bytes than this are held compactly (TCompactFrame): composing
+// holds only the frames in hand, and a search that held every frame whole would take several
+// times the memory.
+constexpr int64_t kMostWholeFrameBytes = int64_t{24} << 20;
 // Palettes are made of at most this many pixels of a frame.
-constexpr int kPalettePixels = 1 << 15;
+static const int kPalettePixels = getenv("ZZ_PP") ? atoi(getenv("ZZ_PP")) : 1 << 15;
 // Whole compositions a search makes after the first: each corrects the estimates, and the search
-// stops once one fits within kCloseEnough of the budget.
+// stops once one fits within kCloseEnough of the budget. Estimated sizes aim kFirstMargin below
+// the budget before the first (corrected on a few whole frames only), kMargin after.
 constexpr int kMaxCompositions = 3;
-constexpr double kCloseEnough = 0.03;
+constexpr double kCloseEnough = 0.05;
+constexpr double kFirstMargin = 0.035;
+constexpr double kMargin = 0.015;
+
+// The output of a composition that counts only when past the budget: it keeps the bytes written
+// while they fit in `limit`, then drops them and only counts (a file larger than the budget is of
+// no use, and at large sizes it is many times the budget). Written front to back only.
+class TBudgetStream : public TStream {
+ public:
+  explicit TBudgetStream(int64_t limit) : limit_(limit) {}
+
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void* buffer, size_t count) override {
+    size_ += static_cast<int64_t>(count);
+    if (size_ > limit_) {
+      std::vector<uint8_t>().swap(bytes_);
+    } else {
+      const auto* p = static_cast<const uint8_t*>(buffer);
+      bytes_.insert(bytes_.end(), p, p + count);
+    }
+    return count;
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    if (offset != 0 || origin == TSeekOrigin::soBeginning) {
+      throw EInvalidGraphicOperation("A budget stream is written front to back only");
+    }
+    return size_;
+  }
+  int64_t Size() override { return size_; }
+  // The bytes written, when they fit.
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  std::vector<uint8_t> TakeBytes() { return std::move(bytes_); }
+
+ private:
+  const int64_t limit_;
+  int64_t size_ = 0;
+  std::vector<uint8_t> bytes_;
+};
 
 // The blocks around a frame's image data in the file: Graphic Control Extension (8 bytes), Image
 // Descriptor (10) and the local colour table; frame 0 also carries the loop extension (19).
@@ -64,12 +112,25 @@ bool SameChoice(const TBannerSettings& a, const TBannerSettings& b) {
          a.Lossy == b.Lossy && a.PaletteRefinement == b.PaletteRefinement;
 }
 
+// Gives the memory freed so far back to the system. The drawing of the pictures and each attempt
+// free many large blocks, which the C library keeps, scattered, in the pools of the threads that
+// freed them, while the next attempt's threads take fresh memory beside them.
+void ReleaseFreeMemory() {
+  if (getenv("ZZ_NOTRIM")) return;
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 int ResolveThreads(int requested, int count) {
   int threads = requested;
   if (threads == 0) threads = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(threads, 1, count);
 }
 
+static double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 // One search: the attempts it makes, the best result so far and the drawn frames they share.
 class TBudgetSearch {
  public:
@@ -82,8 +143,23 @@ class TBudgetSearch {
   // composition ends as soon as the frames written pass the budget. Afterwards the estimates are
   // corrected by the frames written (when sampled).
   bool Compose(const TBannerSettings& s, bool stopEarly);
+  // The end of Compose: the candidate's size and bytes when it fits.
+  bool Fitted(TBudgetStream& out, bool stopped);
+  // Compose from the frames of earlier compositions: a frame made with the same colours and look
+  // is taken as it is in the file, the others are made anew.
+  void Splice(const TBannerSettings& s, bool stopEarly, int attempt, TBudgetStream& out);
+  // Frame i made with s as the file holds it (its blocks from the Graphic Control Extension on).
+  std::vector<uint8_t> MakeFrameBlocks(const TBannerSettings& s, int i);
+  // Keeps the frames of the composition just made in `out` (when it kept them) for Splice.
+  void KeepFrameBlocks(const TBannerSettings& s, const TBudgetStream& out);
   // s on the samples, frame by frame (an attempt of its own).
-  TMeasure MeasureSamples(const TBannerSettings& s);
+  // With whole, frames `step` apart from frame 0 are reduced and coded whole (the others are
+  // left at 0), to correct the estimates.
+  TMeasure MeasureSamples(const TBannerSettings& s, bool whole = false, int step = 1);
+  // Corrects the estimates by frames of s reduced and coded whole.
+  void CorrectOnWholeFrames(const TBannerSettings& s);
+  // The measure on the samples of frame i's look and colours in s; nullptr when not measured.
+  const TMeasure* MeasureOf(const TBannerSettings& s, int i);
   // A look at one colour count on the samples, measured once.
   const TMeasure& Measure(int look, int colors);
   // The estimated file size with colours[i] for frame i, and the mean likeness.
@@ -122,9 +198,18 @@ class TBudgetSearch {
   bool sampled_ = false;  // the samples are not the whole frames
   // What the compositions showed of the coded bytes against the estimate.
   double correction_ = 1;
-  double target_ = 0;  // the estimate a candidate must stay within
+  std::vector<double> frameCorrection_;  // and each frame against that
+  double target_ = 0;                    // the estimate a candidate must stay within
   std::map<std::pair<int, int>, TMeasure> measures_;
   std::vector<int> ladder_;  // the colour counts tried first
+  // The frames of the compositions so far as the file holds them, each with what it was made with
+  // (colours, dither, lossy distance, refinement); empty before the first.
+  using TFrameKey = std::tuple<int, int, int, int>;
+  std::vector<std::vector<uint8_t>> frameBlocks_;
+  std::vector<TFrameKey> frameKeys_;
+  static TFrameKey KeyOf(const TBannerSettings& s, int i) {
+    return {BannerFrameColors(s, i), s.Dither, s.Lossy, s.PaletteRefinement};
+  }
 };
 
 TBudgetSearch::TBudgetSearch(int count, const TBannerPictureSource& pictures,
@@ -133,8 +218,12 @@ TBudgetSearch::TBudgetSearch(int count, const TBannerPictureSource& pictures,
       pictures_(pictures),
       settings_(settings),
       maxBytes_(settings.MaxBytes),
-      progress_(progress) {
+      progress_(progress),
+      frameCorrection_(static_cast<size_t>(count), 1.0) {
   drawn_.frames.resize(static_cast<size_t>(count));
+  if (int64_t{count} * settings.Width * settings.Height * 3 > kMostWholeFrameBytes) {
+    drawn_.SetCompact(count, settings.Width, settings.Height);
+  }
 }
 
 TBannerBudgetResult TBudgetSearch::Run() {
@@ -144,20 +233,11 @@ TBannerBudgetResult TBudgetSearch::Run() {
     return std::move(result_);
   }
   drawn_.complete = true;
+  ReleaseFreeMemory();
+  if (getenv("ZZ_STOP") && atoi(getenv("ZZ_STOP")) == 1) return std::move(result_);
   PrepareSamples();
-  target_ = static_cast<double>(maxBytes_) * (sampled_ ? 1 - kCloseEnough / 3 : 1);
-  if (sampled_) {
-    // The first correction: the banner as given against its samples.
-    const TMeasure plain = MeasureSamples(settings_);
-    double coded = 0, estimated = 0;
-    for (int i = 0; i < count_; ++i) {
-      const auto f = static_cast<size_t>(i);
-      coded += static_cast<double>(frameStarts_[f + 1] - frameStarts_[f] -
-                                   FrameOverhead(i, BannerFrameColors(settings_, i)));
-      estimated += plain.coded[f];
-    }
-    if (estimated > 0 && coded > 0) correction_ = coded / estimated;
-  }
+  if (getenv("ZZ_STOP") && atoi(getenv("ZZ_STOP")) == 2) return std::move(result_);
+  target_ = static_cast<double>(maxBytes_) * (sampled_ ? 1 - kFirstMargin : 1);
   for (int c : kBudgetColorLadder) {
     if (c <= settings_.Colors) ladder_.push_back(c);
   }
@@ -184,9 +264,21 @@ TBannerBudgetResult TBudgetSearch::Run() {
     }
   }
   std::vector<TBannerSettings> composed;
+  if (getenv("ZZ_STOP") && atoi(getenv("ZZ_STOP")) == 3) return std::move(result_);
+  if (getenv("ZZ_STOP") && atoi(getenv("ZZ_STOP")) == 4) {
+    TChoice c;
+    Choose(&c);
+    return std::move(result_);
+  }
   for (int round = 0; round < kMaxCompositions; ++round) {
     TChoice choice;
     if (!Choose(&choice)) break;
+    if (sampled_ && round == 0) {
+      // Small samples code worse than whole frames, the more so the fewer the colours: the
+      // estimates are corrected on whole frames before the first whole banner.
+      CorrectOnWholeFrames(choice.settings);
+      if (!Choose(&choice)) break;
+    }
     bool again = false;
     for (const TBannerSettings& s : composed) again = again || SameChoice(s, choice.settings);
     if (again) {
@@ -196,6 +288,13 @@ TBannerBudgetResult TBudgetSearch::Run() {
     }
     composed.push_back(choice.settings);
     const bool fits = Compose(choice.settings, true);
+    if (sampled_ && round == 0) target_ = static_cast<double>(maxBytes_) * (1 - kMargin);
+    if (getenv("ZZ_DEBUG"))
+      fprintf(stderr,
+              "round %d fits %d size %lld written %d corr %.3f target %.0f q %.4f colors %d "
+              "attempts %d\n",
+              round, fits, (long long)candidate_.SmallestSize, written_, correction_, target_,
+              choice.quality, choice.settings.Colors, result_.Attempts);
     if (fits && choice.quality > result_.Quality) Keep(choice.quality);
     if (fits && static_cast<double>(candidate_.SmallestSize) >=
                     static_cast<double>(maxBytes_) * (1 - kCloseEnough)) {
@@ -211,50 +310,136 @@ TBannerBudgetResult TBudgetSearch::Run() {
 }
 
 bool TBudgetSearch::Compose(const TBannerSettings& s, bool stopEarly) {
-  TMemoryStream out;
+  struct TT {
+    double t0;
+    ~TT() {
+      if (getenv("ZZ_DEBUG")) {
+        long a = 0, b = 0;
+        FILE* f = fopen("/proc/self/statm", "r");
+        if (fscanf(f, "%ld %ld", &a, &b) != 2) b = 0;
+        fclose(f);
+        fprintf(stderr, "compose %.3f s rss %ld MB\n", Now() - t0, b * 4 / 1024);
+        {
+          FILE* g = fopen("/proc/self/status", "r");
+          char line[256];
+          while (fgets(line, 256, g))
+            if (strncmp(line, "Rss", 3) == 0 || strncmp(line, "VmHWM", 5) == 0) fputs(line, stderr);
+          fclose(g);
+        }
+      }
+    }
+  } tt{Now()};
+  ReleaseFreeMemory();
+  // Kept up to twice the budget, for the frames that later compositions take again.
+  TBudgetStream out(2 * maxBytes_);
   frameStarts_.assign(static_cast<size_t>(count_) + 1, 0);
   written_ = 0;
   const int attempt = result_.Attempts;
-  const TBannerFrameEvent watch = [&](int index, int frames, const TIndexedFrame& reduced) {
-    if (progress_) {
-      progress_(TBannerProgress{attempt, index + 1, frames, attempt == 0 ? &reduced : nullptr});
-    }
-    if (index == 0) header_ = out.Size();
-    frameStarts_[static_cast<size_t>(index)] = out.Size();
-    written_ = index;
-    if (stopEarly && out.Size() > maxBytes_) throw TOverBudget{};
-  };
   if (progress_) progress_(TBannerProgress{attempt, 0, count_, nullptr});
   ++result_.Attempts;
   candidate_ = TBannerBudgetResult{};
   candidate_.Settings = s;
   bool stopped = false;
   try {
-    candidate_.Frames = ComposeWithDrawnFrames(count_, pictures_, s, watch, &out, &drawn_).Frames;
+    if (!frameBlocks_.empty()) {
+      Splice(s, stopEarly, attempt, out);
+      candidate_.Frames = count_;
+    } else {
+      const TBannerFrameEvent watch = [&](int index, int frames, const TIndexedFrame& reduced) {
+        if (progress_) {
+          progress_(TBannerProgress{attempt, index + 1, frames, attempt == 0 ? &reduced : nullptr});
+        }
+        if (index == 0) header_ = out.Size();
+        frameStarts_[static_cast<size_t>(index)] = out.Size();
+        written_ = index;
+        if (stopEarly && out.Size() > maxBytes_) throw TOverBudget{};
+      };
+      candidate_.Frames = ComposeWithDrawnFrames(count_, pictures_, s, watch, &out, &drawn_).Frames;
+    }
     written_ = count_;
     frameStarts_.back() = out.Size() - 1;  // the trailer is the last byte
   } catch (const TOverBudget&) {
     stopped = true;
   }
+  if (attempt > 0) KeepFrameBlocks(s, out);
   if (attempt > 0 && sampled_ && written_ > 0) {
-    // The estimates against the frames written.
+    // The estimates against the frames written: all together, and frame by frame.
+    std::vector<double> ratios(static_cast<size_t>(written_));
     double coded = 0, estimated = 0;
     for (int i = 0; i < written_; ++i) {
       const auto f = static_cast<size_t>(i);
-      const int colors = BannerFrameColors(s, i);
-      coded +=
-          static_cast<double>(frameStarts_[f + 1] - frameStarts_[f] - FrameOverhead(i, colors));
-      const auto look =
-          std::find_if(std::begin(kBudgetLooks), std::end(kBudgetLooks), [&](const TLook& l) {
-            return l.Dither == s.Dither && l.Lossy == s.Lossy &&
-                   l.Refinement == s.PaletteRefinement;
-          });
-      const auto found = measures_.find({static_cast<int>(look - kBudgetLooks), colors});
-      if (found == measures_.end()) return !stopped && out.Size() <= maxBytes_;
-      estimated += found->second.coded[f];
+      const TMeasure* measure = MeasureOf(s, i);
+      if (measure == nullptr || measure->coded[f] <= 0) return Fitted(out, stopped);
+      const double frameCoded = static_cast<double>(frameStarts_[f + 1] - frameStarts_[f] -
+                                                    FrameOverhead(i, BannerFrameColors(s, i)));
+      ratios[f] = frameCoded / measure->coded[f];
+      coded += frameCoded;
+      estimated += measure->coded[f];
     }
-    if (estimated > 0 && coded > 0) correction_ = coded / estimated;
+    if (coded > 0) {
+      correction_ = coded / estimated;
+      for (size_t f = 0; f < ratios.size(); ++f) frameCorrection_[f] = ratios[f] / correction_;
+    }
   }
+  return Fitted(out, stopped);
+}
+
+void TBudgetSearch::Splice(const TBannerSettings& s, bool stopEarly, int attempt,
+                           TBudgetStream& out) {
+  { const TBannerWriter header(out, s, count_); }
+  header_ = out.Size();
+  struct TNoState {};
+  RunInOrder<TNoState, std::vector<uint8_t>>(
+      count_, ResolveThreads(settings_.Threads, count_),
+      [&](TNoState&, int i) {
+        const auto f = static_cast<size_t>(i);
+        if (frameKeys_[f] == KeyOf(s, i) && !frameBlocks_[f].empty()) return frameBlocks_[f];
+        return MakeFrameBlocks(s, i);
+      },
+      [&](int i, std::vector<uint8_t> blocks) {
+        if (progress_) progress_(TBannerProgress{attempt, i + 1, count_, nullptr});
+        frameStarts_[static_cast<size_t>(i)] = out.Size();
+        written_ = i;
+        if (stopEarly && out.Size() > maxBytes_) throw TOverBudget{};
+        out.WriteBuffer(blocks.data(), blocks.size());
+      });
+  constexpr uint8_t kTrailer = 0x3B;
+  out.WriteBuffer(&kTrailer, 1);
+}
+
+std::vector<uint8_t> TBudgetSearch::MakeFrameBlocks(const TBannerSettings& s, int i) {
+  const int colors = BannerFrameColors(s, i);
+  const HPALETTE palette = drawn_.Palette(i, colors, s.PaletteRefinement);
+  const TDrawnFrame frame = drawn_.Frame(i);
+  const std::vector<TIndexedFrame> reduced = ReduceFrames(
+      std::span<const TDrawnFrame>(&frame, 1), std::span<const HPALETTE>(&palette, 1),
+      std::span<const int>(&colors, 1),
+      TReduction{s.Dither, s.Lossy,
+                 s.Dither == kMaxBannerDither && s.Lossy == 0 && s.PaletteRefinement == 0});
+  TMemoryStream file;
+  TBannerWriter writer(file, s, count_);
+  const auto start = static_cast<size_t>(file.Size());
+  writer.WriteFrame(i, reduced[0]);
+  return std::vector<uint8_t>(file.Bytes().begin() + static_cast<std::ptrdiff_t>(start),
+                              file.Bytes().end());
+}
+
+void TBudgetSearch::KeepFrameBlocks(const TBannerSettings& s, const TBudgetStream& out) {
+  const std::vector<uint8_t>& bytes = out.Bytes();
+  if (written_ == 0 ||
+      bytes.size() < static_cast<size_t>(frameStarts_[static_cast<size_t>(written_)])) {
+    return;  // not kept
+  }
+  frameBlocks_.resize(static_cast<size_t>(count_));
+  frameKeys_.resize(static_cast<size_t>(count_));
+  for (int i = 0; i < written_; ++i) {
+    const auto f = static_cast<size_t>(i);
+    frameBlocks_[f].assign(bytes.begin() + frameStarts_[f], bytes.begin() + frameStarts_[f + 1]);
+    frameKeys_[f] = KeyOf(s, i);
+  }
+}
+
+bool TBudgetSearch::Fitted(TBudgetStream& out, bool stopped) {
   if (stopped) return false;
   candidate_.SmallestSize = out.Size();
   if (out.Size() > maxBytes_) return false;
@@ -263,7 +448,7 @@ bool TBudgetSearch::Compose(const TBannerSettings& s, bool stopEarly) {
 }
 
 void TBudgetSearch::PrepareSamples() {
-  const int width = drawn_.frames[0]->Width(), height = drawn_.frames[0]->Height();
+  const int width = settings_.Width, height = settings_.Height;
   const int64_t rows = (kSamplePixels / count_ + width - 1) / width;
   const int bands = static_cast<int>((rows + kSampleBandRows - 1) / kSampleBandRows);
   sampled_ = static_cast<int64_t>(bands) * kSampleBandRows < height;
@@ -272,7 +457,7 @@ void TBudgetSearch::PrepareSamples() {
   scale_.assign(static_cast<size_t>(count_), 1.0);
   for (int i = 0; i < count_; ++i) {
     const auto f = static_cast<size_t>(i);
-    const TDrawnFrame& frame = drawn_.frames[f];
+    const TDrawnFrame frame = drawn_.Frame(i);
     drawn_.paletteSources.push_back(PaletteSource(frame, kPalettePixels));
     if (!sampled_) {
       samples_[f] = frame;
@@ -296,7 +481,16 @@ void TBudgetSearch::PrepareSamples() {
   }
 }
 
-TMeasure TBudgetSearch::MeasureSamples(const TBannerSettings& s) {
+TMeasure TBudgetSearch::MeasureSamples(const TBannerSettings& s, bool whole, int step) {
+  const double t0 = Now();
+  struct TT {
+    double t0;
+    int c, d, l;
+    ~TT() {
+      if (getenv("ZZ_DEBUG"))
+        fprintf(stderr, "sample %d colors %.3f s d%d l%d\n", c, Now() - t0, d, l);
+    }
+  } tt{t0, s.Colors, s.Dither, s.Lossy};
   TMeasure measure;
   measure.coded.assign(static_cast<size_t>(count_), 0);
   measure.likeness.assign(static_cast<size_t>(count_), 0);
@@ -308,23 +502,27 @@ TMeasure TBudgetSearch::MeasureSamples(const TBannerSettings& s) {
   struct TSampled {
     double coded = 0, likeness = 0;
   };
+  const int frames = (count_ + step - 1) / step;
   RunInOrder<TNoState, TSampled>(
-      count_, ResolveThreads(settings_.Threads, count_),
-      [&](TNoState&, int i) {
+      frames, ResolveThreads(settings_.Threads, frames),
+      [&](TNoState&, int k) {
+        const int i = k * step;
         const auto f = static_cast<size_t>(i);
         const int colors = BannerFrameColors(s, i);
         const HPALETTE palette = drawn_.Palette(i, colors, s.PaletteRefinement);
+        const TDrawnFrame frame = whole ? drawn_.Frame(i) : samples_[f];
         const std::vector<TIndexedFrame> reduced = ReduceFrames(
-            std::span<const TDrawnFrame>(&samples_[f], 1), std::span<const HPALETTE>(&palette, 1),
+            std::span<const TDrawnFrame>(&frame, 1), std::span<const HPALETTE>(&palette, 1),
             std::span<const int>(&colors, 1), reduction);
-        return TSampled{
-            static_cast<double>(TBannerWriter::EncodeFrame(reduced[0]).size()) * scale_[f],
-            FrameSimilarity(sampleLumas_[f], reduced[0])};
+        const auto coded = static_cast<double>(TBannerWriter::EncodeFrame(reduced[0]).size());
+        if (whole) return TSampled{coded, 0};
+        return TSampled{coded * scale_[f], FrameSimilarity(sampleLumas_[f], reduced[0])};
       },
-      [&](int i, TSampled sampled) {
-        measure.coded[static_cast<size_t>(i)] = sampled.coded;
-        measure.likeness[static_cast<size_t>(i)] = sampled.likeness;
-        if (progress_) progress_(TBannerProgress{attempt, i + 1, count_, nullptr});
+      [&](int k, TSampled sampled) {
+        const auto f = static_cast<size_t>(k * step);
+        measure.coded[f] = sampled.coded;
+        measure.likeness[f] = sampled.likeness;
+        if (progress_) progress_(TBannerProgress{attempt, k + 1, frames, nullptr});
       });
   return measure;
 }
@@ -349,7 +547,8 @@ double TBudgetSearch::EstimatedSize(const std::vector<int>& colors,
   double size = static_cast<double>(header_) + 1;  // and the trailer
   for (int i = 0; i < count_; ++i) {
     const auto f = static_cast<size_t>(i);
-    size += static_cast<double>(FrameOverhead(i, colors[f])) + correction_ * measures[f]->coded[f];
+    size += static_cast<double>(FrameOverhead(i, colors[f])) +
+            correction_ * frameCorrection_[f] * measures[f]->coded[f];
   }
   return size;
 }
@@ -370,11 +569,32 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   int guess = 0;
   for (int look = 0; look < kLookCount; ++look) {
     int low = -1, high = rungs;  // fits, does not fit
-    bool guessed = false;        // the first probe is the rung the last look reached
+    const auto fits = [&](int rung) { return Fits(look, ladder_[static_cast<size_t>(rung)]); };
+    if (look > 0) {
+      // Looks fit similar counts: from the rung the last one reached, in growing steps.
+      const int first = std::min(guess, rungs - 1);
+      int step = 1;
+      if (fits(first)) {
+        for (low = first; low + step < high; step *= 2) {
+          if (!fits(low + step)) {
+            high = low + step;
+            break;
+          }
+          low += step;
+        }
+      } else {
+        for (high = first; high - step > low; step *= 2) {
+          if (fits(high - step)) {
+            low = high - step;
+            break;
+          }
+          high -= step;
+        }
+      }
+    }
     while (high - low > 1) {
-      const int middle = guessed ? low + (high - low) / 2 : std::min(guess, high - 1);
-      guessed = true;
-      if (Fits(look, ladder_[static_cast<size_t>(middle)])) {
+      const int middle = low + (high - low) / 2;
+      if (fits(middle)) {
         low = middle;
       } else {
         high = middle;
@@ -426,7 +646,7 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   const auto frames = static_cast<size_t>(count_);
   const auto bytes = [&](size_t frame, size_t at) {
     return static_cast<double>(FrameOverhead(static_cast<int>(frame), counts[at])) +
-           correction_ * measures[at]->coded[frame];
+           correction_ * frameCorrection_[frame] * measures[at]->coded[frame];
   };
   std::vector<size_t> at(frames, 0);
   double total = static_cast<double>(header_) + 1;
@@ -435,20 +655,24 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   for (;;) {
     size_t step = frames;
     double bestGain = 0;
+    size_t stepTo = 0;
     for (size_t i = 0; i < frames; ++i) {
-      if (at[i] + 1 >= counts.size()) continue;
-      const double cost = bytes(i, at[i] + 1) - bytes(i, at[i]);
-      const double gain = measures[at[i] + 1]->likeness[i] - measures[at[i]]->likeness[i];
-      if (total + cost > target_ || gain <= 0) continue;
-      const double perByte = cost <= 0 ? 1e30 : gain / cost;
-      if (step == frames || perByte > bestGain) {
-        step = i;
-        bestGain = perByte;
+      // Any count above: a step that looks worse may lead to one that looks much better.
+      for (size_t to = at[i] + 1; to < counts.size(); ++to) {
+        const double cost = bytes(i, to) - bytes(i, at[i]);
+        const double gain = measures[to]->likeness[i] - measures[at[i]]->likeness[i];
+        if (total + cost > target_ || gain <= 0) continue;
+        const double perByte = cost <= 0 ? 1e30 : gain / cost;
+        if (step == frames || perByte > bestGain) {
+          step = i;
+          stepTo = to;
+          bestGain = perByte;
+        }
       }
     }
     if (step == frames) break;
-    total += bytes(step, at[step] + 1) - bytes(step, at[step]);
-    ++at[step];
+    total += bytes(step, stepTo) - bytes(step, at[step]);
+    at[step] = stepTo;
   }
   TBannerSettings mixed = LookSettings(kLooks[bestLook], kMinBannerColors);
   double quality = 0;
@@ -458,6 +682,12 @@ bool TBudgetSearch::Choose(TChoice* choice) {
     quality += measures[at[i]]->likeness[i];
   }
   quality /= static_cast<double>(frames);
+  if (getenv("ZZ_DEBUG")) {
+    fprintf(stderr, "mixed q %.4f best %.4f total %.0f counts", quality, bestQuality, total);
+    for (auto c : counts) fprintf(stderr, " %d", c);
+    for (auto a : at) fprintf(stderr, " %d", counts[a]);
+    fprintf(stderr, "\n");
+  }
   if (std::adjacent_find(mixed.FrameColors.begin(), mixed.FrameColors.end(),
                          std::not_equal_to<>()) == mixed.FrameColors.end() ||
       quality <= bestQuality) {
@@ -466,6 +696,31 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   choice->settings = std::move(mixed);
   choice->quality = quality;
   return true;
+}
+
+const TMeasure* TBudgetSearch::MeasureOf(const TBannerSettings& s, int i) {
+  for (int look = 0; look < kLookCount; ++look) {
+    if (kLooks[look].Dither == s.Dither && kLooks[look].Lossy == s.Lossy &&
+        kLooks[look].Refinement == s.PaletteRefinement) {
+      const auto found = measures_.find({look, BannerFrameColors(s, i)});
+      return found == measures_.end() ? nullptr : &found->second;
+    }
+  }
+  return nullptr;
+}
+
+void TBudgetSearch::CorrectOnWholeFrames(const TBannerSettings& s) {
+  // About 8 frames spread over the banner.
+  const int step = std::max(1, count_ / 8);
+  const TMeasure whole = MeasureSamples(s, true, step);
+  double coded = 0, estimated = 0;
+  for (int i = 0; i < count_; i += step) {
+    const TMeasure* measure = MeasureOf(s, i);
+    if (measure == nullptr) return;
+    coded += whole.coded[static_cast<size_t>(i)];
+    estimated += measure->coded[static_cast<size_t>(i)];
+  }
+  if (estimated > 0 && coded > 0) correction_ = coded / estimated;
 }
 
 void TBudgetSearch::Keep(double quality) {

@@ -12,11 +12,27 @@
 
 namespace zazav {
 
+// A drawn frame held in half its bytes: its luma (JPEG's full-range YCbCr) at every pixel, its
+// two chroma channels averaged over 2 x 2 blocks, as photos are stored. The frame it gives back
+// differs from the one held by a level or two, and in colour detail finer than 2 pixels.
+// CompactFrameBytes of its size are written by CompactFrame and read by ExpandFrame.
+size_t CompactFrameBytes(int width, int height);
+void CompactFrame(const TBitmap& frame, uint8_t* into);
+TDrawnFrame ExpandFrame(const uint8_t* from, int width, int height);
+
 // Every frame as drawn, before its reduction: a search keeps them so that its later attempts
-// neither read nor draw the pictures again.
+// neither read nor draw the pictures again. Sized before the first composition (frames, and with
+// `compact` compactFrames too); workers hold frames of different indices side by side.
 struct TDrawnFrames {
-  std::vector<TDrawnFrame> frames;  // one per frame
-  bool complete = false;            // every frame is in: draw from here
+  std::vector<TDrawnFrame> frames;  // one per frame, unless compact
+  // Frames held compactly (CompactFrame), one after the other in one block, for banners whose
+  // drawn frames would take more memory than composing them does: SetCompact before the first
+  // composition.
+  bool compact = false;
+  int width = 0, height = 0;
+  std::vector<uint8_t> compactFrames;
+  void SetCompact(int count, int frameWidth, int frameHeight);
+  bool complete = false;  // every frame is in: draw from here
   // What each frame's palettes are made of once complete: the frame itself, or for a large frame
   // an evenly spread subset of its pixels (PaletteSource), which gives nearly the same palette in
   // a fraction of the time. Empty: the frames themselves.
@@ -25,6 +41,11 @@ struct TDrawnFrames {
   // same ones again and again. Workers share it.
   std::map<std::tuple<int, int, int>, HPALETTE> palettes;
   std::mutex lock;
+
+  // Holds frame `index` as drawn.
+  void Hold(int index, const TDrawnFrame& frame);
+  // Frame `index` as held.
+  TDrawnFrame Frame(int index) const;
 
   // FramePalette of frame `index` (of its palette source) for that colour count and refinement,
   // made once.
