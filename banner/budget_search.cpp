@@ -38,7 +38,7 @@ constexpr int kLookCount = static_cast<int>(std::size(kBudgetLooks));
 // estimated from its samples' coded sizes, scaled to the frames' heights and corrected by what
 // the compositions of whole banners showed.
 constexpr int kSampleBandRows = 8;
-static const int64_t kSamplePixels = getenv("ZZ_SP") ? atoi(getenv("ZZ_SP")) : int64_t{1} << 20;
+static const int64_t kSamplePixels = getenv("ZZ_SP") ? atoi(getenv("ZZ_SP")) : int64_t{3} << 18;
 // Drawn frames that would take more bytes than this are held compactly (TCompactFrame): composing
 // holds only the frames in hand, and a search that held every frame whole would take several
 // times the memory.
@@ -52,6 +52,8 @@ constexpr int kMaxCompositions = 3;
 constexpr double kCloseEnough = 0.05;
 constexpr double kFirstMargin = 0.035;
 constexpr double kMargin = 0.015;
+// Steps up of a frame's colours, each measured on the whole frame, after a whole composition.
+constexpr int kMostExactSteps = 12;
 
 // The output of a composition that counts only when past the budget: it keeps the bytes written
 // while they fit in `limit`, then drops them and only counts (a file larger than the budget is of
@@ -105,6 +107,9 @@ struct TMeasure {
 struct TChoice {
   TBannerSettings settings;
   double quality = 0;
+  // The look, and the colour counts measured around the chosen one that frames may take.
+  int look = 0;
+  std::vector<int> counts;
 };
 
 bool SameChoice(const TBannerSettings& a, const TBannerSettings& b) {
@@ -170,6 +175,13 @@ class TBudgetSearch {
   static double Mean(const std::vector<double>& values);
 
   void PrepareSamples();
+  // After a whole composition of choice: frame by frame, colours down while the file is larger
+  // than the budget and up while a step fits, each step measured on the whole frame.
+  void Adjust(TChoice* choice);
+  // Frame i's blocks with colors colours and the look, made once.
+  const std::vector<uint8_t>& Blocks(int look, int colors, int i);
+  // Makes the blocks of frames (frame, colours) with the look side by side, those not made yet.
+  void MakeBlocks(int look, const std::vector<std::pair<int, int>>& frames);
   // The best-looking candidate the estimates say fits: for each look the most colours of the
   // ladder that fit, the best kept; then the most colours between that rung and the next; then
   // colours frame by frame. False when no candidate fits.
@@ -198,15 +210,13 @@ class TBudgetSearch {
   bool sampled_ = false;  // the samples are not the whole frames
   // What the compositions showed of the coded bytes against the estimate.
   double correction_ = 1;
-  std::vector<double> frameCorrection_;  // and each frame against that
-  double target_ = 0;                    // the estimate a candidate must stay within
+  double target_ = 0;  // the estimate a candidate must stay within
   std::map<std::pair<int, int>, TMeasure> measures_;
   std::vector<int> ladder_;  // the colour counts tried first
   // The frames of the compositions so far as the file holds them, each with what it was made with
   // (colours, dither, lossy distance, refinement); empty before the first.
   using TFrameKey = std::tuple<int, int, int, int>;
-  std::vector<std::vector<uint8_t>> frameBlocks_;
-  std::vector<TFrameKey> frameKeys_;
+  std::vector<std::map<TFrameKey, std::vector<uint8_t>>> frameBlocks_;
   static TFrameKey KeyOf(const TBannerSettings& s, int i) {
     return {BannerFrameColors(s, i), s.Dither, s.Lossy, s.PaletteRefinement};
   }
@@ -218,8 +228,7 @@ TBudgetSearch::TBudgetSearch(int count, const TBannerPictureSource& pictures,
       pictures_(pictures),
       settings_(settings),
       maxBytes_(settings.MaxBytes),
-      progress_(progress),
-      frameCorrection_(static_cast<size_t>(count), 1.0) {
+      progress_(progress) {
   drawn_.frames.resize(static_cast<size_t>(count));
   if (int64_t{count} * settings.Width * settings.Height * 3 > kMostWholeFrameBytes) {
     drawn_.SetCompact(count, settings.Width, settings.Height);
@@ -228,14 +237,14 @@ TBudgetSearch::TBudgetSearch(int count, const TBannerPictureSource& pictures,
 
 TBannerBudgetResult TBudgetSearch::Run() {
   // The first composition reads and draws every picture; the others take the drawn frames.
+  PrepareSamples();
   if (Compose(settings_, false)) {
     Keep(0);
     return std::move(result_);
   }
   drawn_.complete = true;
   ReleaseFreeMemory();
-  if (getenv("ZZ_STOP") && atoi(getenv("ZZ_STOP")) == 1) return std::move(result_);
-  PrepareSamples();
+  drawn_.onHold = nullptr;
   if (getenv("ZZ_STOP") && atoi(getenv("ZZ_STOP")) == 2) return std::move(result_);
   target_ = static_cast<double>(maxBytes_) * (sampled_ ? 1 - kFirstMargin : 1);
   for (int c : kBudgetColorLadder) {
@@ -287,7 +296,16 @@ TBannerBudgetResult TBudgetSearch::Run() {
       continue;
     }
     composed.push_back(choice.settings);
-    const bool fits = Compose(choice.settings, true);
+    bool fits = Compose(choice.settings, !sampled_);
+    if (sampled_) {
+      // Every frame of it is known: the sizes are exact from here.
+      const TBannerSettings made = choice.settings;
+      Adjust(&choice);
+      if (!SameChoice(made, choice.settings)) {
+        composed.push_back(choice.settings);
+        fits = Compose(choice.settings, true);
+      }
+    }
     if (sampled_ && round == 0) target_ = static_cast<double>(maxBytes_) * (1 - kMargin);
     if (getenv("ZZ_DEBUG"))
       fprintf(stderr,
@@ -363,8 +381,7 @@ bool TBudgetSearch::Compose(const TBannerSettings& s, bool stopEarly) {
   }
   if (attempt > 0) KeepFrameBlocks(s, out);
   if (attempt > 0 && sampled_ && written_ > 0) {
-    // The estimates against the frames written: all together, and frame by frame.
-    std::vector<double> ratios(static_cast<size_t>(written_));
+    // The estimates against the frames written.
     double coded = 0, estimated = 0;
     for (int i = 0; i < written_; ++i) {
       const auto f = static_cast<size_t>(i);
@@ -372,16 +389,152 @@ bool TBudgetSearch::Compose(const TBannerSettings& s, bool stopEarly) {
       if (measure == nullptr || measure->coded[f] <= 0) return Fitted(out, stopped);
       const double frameCoded = static_cast<double>(frameStarts_[f + 1] - frameStarts_[f] -
                                                     FrameOverhead(i, BannerFrameColors(s, i)));
-      ratios[f] = frameCoded / measure->coded[f];
       coded += frameCoded;
       estimated += measure->coded[f];
     }
-    if (coded > 0) {
-      correction_ = coded / estimated;
-      for (size_t f = 0; f < ratios.size(); ++f) frameCorrection_[f] = ratios[f] / correction_;
-    }
+    if (coded > 0) correction_ = coded / estimated;
   }
   return Fitted(out, stopped);
+}
+
+const std::vector<uint8_t>& TBudgetSearch::Blocks(int look, int colors, int i) {
+  const TBannerSettings s = LookSettings(kLooks[look], colors);
+  frameBlocks_.resize(static_cast<size_t>(count_));
+  auto& blocks = frameBlocks_[static_cast<size_t>(i)];
+  auto found = blocks.find(KeyOf(s, i));
+  if (found == blocks.end() && getenv("ZZ_DEBUG")) fprintf(stderr, "make %d %d\n", i, colors);
+  if (found == blocks.end()) found = blocks.emplace(KeyOf(s, i), MakeFrameBlocks(s, i)).first;
+  return found->second;
+}
+
+void TBudgetSearch::MakeBlocks(int look, const std::vector<std::pair<int, int>>& frames) {
+  frameBlocks_.resize(static_cast<size_t>(count_));
+  std::vector<std::pair<int, int>> missing;
+  for (const auto& [i, colors] : frames) {
+    if (!frameBlocks_[static_cast<size_t>(i)].contains(
+            KeyOf(LookSettings(kLooks[look], colors), i))) {
+      missing.emplace_back(i, colors);
+    }
+  }
+  struct TNoState {};
+  const int count = static_cast<int>(missing.size());
+  RunInOrder<TNoState, std::vector<uint8_t>>(
+      count, ResolveThreads(settings_.Threads, std::max(1, count)),
+      [&](TNoState&, int k) {
+        const auto [i, colors] = missing[static_cast<size_t>(k)];
+        return MakeFrameBlocks(LookSettings(kLooks[look], colors), i);
+      },
+      [&](int k, std::vector<uint8_t> blocks) {
+        const auto [i, colors] = missing[static_cast<size_t>(k)];
+        frameBlocks_[static_cast<size_t>(i)][KeyOf(LookSettings(kLooks[look], colors), i)] =
+            std::move(blocks);
+      });
+}
+
+void TBudgetSearch::Adjust(TChoice* choice) {
+  struct TT {
+    double t0;
+    ~TT() {
+      if (getenv("ZZ_DEBUG")) fprintf(stderr, "adjust %.3f s\n", Now() - t0);
+    }
+  } tt{Now()};
+  const auto frames = static_cast<size_t>(count_);
+  const std::vector<int>& counts = choice->counts;
+  std::vector<const TMeasure*> measures;
+  for (const int colors : counts) measures.push_back(&Measure(choice->look, colors));
+  std::vector<size_t> at(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    const int colors = BannerFrameColors(choice->settings, static_cast<int>(i));
+    at[i] = static_cast<size_t>(std::find(counts.begin(), counts.end(), colors) - counts.begin());
+    if (at[i] == counts.size()) return;
+  }
+  const auto exact = [&](size_t i, size_t a) {
+    return static_cast<double>(Blocks(choice->look, counts[a], static_cast<int>(i)).size());
+  };
+  const auto estimated = [&](size_t i, size_t a) {
+    return static_cast<double>(FrameOverhead(static_cast<int>(i), counts[a])) +
+           correction_ * measures[a]->coded[i];
+  };
+  const auto budget = static_cast<double>(maxBytes_);
+  double total = static_cast<double>(header_) + 1;
+  for (size_t i = 0; i < frames; ++i) total += exact(i, at[i]);
+  // Steps are weighed a few at a time, as many as there are threads, whose frames are made side
+  // by side first.
+  const int batch = ResolveThreads(settings_.Threads, count_);
+  struct TStep {
+    double score;
+    size_t frame, to;
+    bool operator<(const TStep& other) const { return score < other.score; }
+  };
+  const auto makeFirst = [&](std::vector<TStep>& steps, bool lowestFirst) {
+    std::sort(steps.begin(), steps.end());
+    if (!lowestFirst) std::reverse(steps.begin(), steps.end());
+    steps.resize(std::min(steps.size(), static_cast<size_t>(batch)));
+    std::vector<std::pair<int, int>> made;
+    for (const TStep& step : steps)
+      made.emplace_back(static_cast<int>(step.frame), counts[step.to]);
+    MakeBlocks(choice->look, made);
+  };
+  // Down, where a step loses the least likeness per byte it saves.
+  while (total > budget) {
+    std::vector<TStep> steps;
+    for (size_t i = 0; i < frames; ++i) {
+      if (at[i] == 0) continue;
+      const double saved = std::max(1.0, estimated(i, at[i]) - estimated(i, at[i] - 1));
+      const double loss = measures[at[i]]->likeness[i] - measures[at[i] - 1]->likeness[i];
+      steps.push_back(TStep{loss / saved, i, at[i] - 1});
+    }
+    if (steps.empty()) return;
+    makeFirst(steps, true);
+    for (const TStep& step : steps) {
+      if (total <= budget) break;
+      total += exact(step.frame, step.to) - exact(step.frame, at[step.frame]);
+      at[step.frame] = step.to;
+    }
+  }
+  // Up, where a step buys the most likeness per byte, while it fits; a frame whose step does not
+  // fit is left where it is.
+  std::vector<bool> stays(frames, false);
+  for (int made = 0; made < kMostExactSteps; made += batch) {
+    std::vector<TStep> steps;
+    for (size_t i = 0; i < frames; ++i) {
+      if (stays[i]) continue;
+      const double ratio = exact(i, at[i]) / estimated(i, at[i]);
+      TStep best{0, frames, 0};
+      for (size_t a = at[i] + 1; a < counts.size(); ++a) {
+        const double cost = (estimated(i, a) - estimated(i, at[i])) * ratio;
+        const double gain = measures[a]->likeness[i] - measures[at[i]]->likeness[i];
+        if (gain <= 0 || total + cost > budget) continue;
+        const double perByte = gain / std::max(1.0, cost);
+        if (best.frame == frames || perByte > best.score) best = TStep{perByte, i, a};
+      }
+      if (best.frame != frames) steps.push_back(best);
+    }
+    if (steps.empty()) break;
+    makeFirst(steps, false);
+    for (const TStep& step : steps) {
+      const double change = exact(step.frame, step.to) - exact(step.frame, at[step.frame]);
+      if (total + change <= budget) {
+        total += change;
+        at[step.frame] = step.to;
+      } else {
+        stays[step.frame] = true;
+      }
+    }
+  }
+  TBannerSettings adjusted = LookSettings(kLooks[choice->look], kMinBannerColors);
+  double quality = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    adjusted.FrameColors.push_back(counts[at[i]]);
+    adjusted.Colors = std::max(adjusted.Colors, counts[at[i]]);
+    quality += measures[at[i]]->likeness[i];
+  }
+  if (std::adjacent_find(adjusted.FrameColors.begin(), adjusted.FrameColors.end(),
+                         std::not_equal_to<>()) == adjusted.FrameColors.end()) {
+    adjusted.FrameColors.clear();
+  }
+  choice->settings = std::move(adjusted);
+  choice->quality = quality / static_cast<double>(frames);
 }
 
 void TBudgetSearch::Splice(const TBannerSettings& s, bool stopEarly, int attempt,
@@ -393,8 +546,8 @@ void TBudgetSearch::Splice(const TBannerSettings& s, bool stopEarly, int attempt
       count_, ResolveThreads(settings_.Threads, count_),
       [&](TNoState&, int i) {
         const auto f = static_cast<size_t>(i);
-        if (frameKeys_[f] == KeyOf(s, i) && !frameBlocks_[f].empty()) return frameBlocks_[f];
-        return MakeFrameBlocks(s, i);
+        const auto found = frameBlocks_[f].find(KeyOf(s, i));
+        return found != frameBlocks_[f].end() ? found->second : MakeFrameBlocks(s, i);
       },
       [&](int i, std::vector<uint8_t> blocks) {
         if (progress_) progress_(TBannerProgress{attempt, i + 1, count_, nullptr});
@@ -431,11 +584,10 @@ void TBudgetSearch::KeepFrameBlocks(const TBannerSettings& s, const TBudgetStrea
     return;  // not kept
   }
   frameBlocks_.resize(static_cast<size_t>(count_));
-  frameKeys_.resize(static_cast<size_t>(count_));
   for (int i = 0; i < written_; ++i) {
     const auto f = static_cast<size_t>(i);
-    frameBlocks_[f].assign(bytes.begin() + frameStarts_[f], bytes.begin() + frameStarts_[f + 1]);
-    frameKeys_[f] = KeyOf(s, i);
+    frameBlocks_[f][KeyOf(s, i)].assign(bytes.begin() + frameStarts_[f],
+                                        bytes.begin() + frameStarts_[f + 1]);
   }
 }
 
@@ -455,10 +607,11 @@ void TBudgetSearch::PrepareSamples() {
   samples_.resize(static_cast<size_t>(count_));
   sampleLumas_.resize(static_cast<size_t>(count_));
   scale_.assign(static_cast<size_t>(count_), 1.0);
-  for (int i = 0; i < count_; ++i) {
+  drawn_.paletteSources.resize(static_cast<size_t>(count_));
+  // Made of each frame as it is drawn, side by side, before it is held.
+  drawn_.onHold = [this, width, height, bands](int i, const TDrawnFrame& frame) {
     const auto f = static_cast<size_t>(i);
-    const TDrawnFrame frame = drawn_.Frame(i);
-    drawn_.paletteSources.push_back(PaletteSource(frame, kPalettePixels));
+    drawn_.paletteSources[f] = PaletteSource(frame, kPalettePixels);
     if (!sampled_) {
       samples_[f] = frame;
     } else {
@@ -478,7 +631,7 @@ void TBudgetSearch::PrepareSamples() {
       samples_[f] = std::move(sample);
     }
     sampleLumas_[f] = FrameLuma(*samples_[f]);
-  }
+  };
 }
 
 TMeasure TBudgetSearch::MeasureSamples(const TBannerSettings& s, bool whole, int step) {
@@ -547,8 +700,7 @@ double TBudgetSearch::EstimatedSize(const std::vector<int>& colors,
   double size = static_cast<double>(header_) + 1;  // and the trailer
   for (int i = 0; i < count_; ++i) {
     const auto f = static_cast<size_t>(i);
-    size += static_cast<double>(FrameOverhead(i, colors[f])) +
-            correction_ * frameCorrection_[f] * measures[f]->coded[f];
+    size += static_cast<double>(FrameOverhead(i, colors[f])) + correction_ * measures[f]->coded[f];
   }
   return size;
 }
@@ -635,6 +787,8 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   }
   choice->settings = LookSettings(kLooks[bestLook], bestColors);
   choice->quality = bestQuality;
+  choice->look = bestLook;
+  choice->counts = counts;
   if (count_ < 2) return true;
 
   // Colours frame by frame. One count for all spends as much on a plain frame as on a busy one;
@@ -646,7 +800,7 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   const auto frames = static_cast<size_t>(count_);
   const auto bytes = [&](size_t frame, size_t at) {
     return static_cast<double>(FrameOverhead(static_cast<int>(frame), counts[at])) +
-           correction_ * frameCorrection_[frame] * measures[at]->coded[frame];
+           correction_ * measures[at]->coded[frame];
   };
   std::vector<size_t> at(frames, 0);
   double total = static_cast<double>(header_) + 1;
@@ -710,6 +864,12 @@ const TMeasure* TBudgetSearch::MeasureOf(const TBannerSettings& s, int i) {
 }
 
 void TBudgetSearch::CorrectOnWholeFrames(const TBannerSettings& s) {
+  struct TT {
+    double t0;
+    ~TT() {
+      if (getenv("ZZ_DEBUG")) fprintf(stderr, "correct %.3f s\n", Now() - t0);
+    }
+  } tt{Now()};
   // About 8 frames spread over the banner.
   const int step = std::max(1, count_ / 8);
   const TMeasure whole = MeasureSamples(s, true, step);

@@ -29,23 +29,29 @@ void CompactFrame(const TBitmap& frame, uint8_t* into) {
   uint8_t* blueChroma = luma + static_cast<size_t>(width) * height;
   uint8_t* redChroma = blueChroma + static_cast<size_t>(chromaWidth) * ((height + 1) / 2);
   for (int y = 0; y < height; y += 2) {
-    const uint8_t* rows[2] = {frame.ScanLine(y), frame.ScanLine(std::min(y + 1, height - 1))};
+    const int pairRows = std::min(2, height - y);
     for (int x = 0; x < width; x += 2) {
-      int blue = 0, red = 0, n = 0;
-      for (int dy = 0; dy < 2 && y + dy < height; ++dy) {
-        for (int dx = 0; dx < 2 && x + dx < width; ++dx) {
-          const uint8_t* p = rows[dy] + static_cast<size_t>(x + dx) * 3;
+      const int pairColumns = std::min(2, width - x);
+      int blue = 0, red = 0;
+      for (int dy = 0; dy < pairRows; ++dy) {
+        const uint8_t* p = frame.ScanLine(y + dy) + static_cast<size_t>(x) * 3;
+        uint8_t* l = luma + static_cast<size_t>(y + dy) * width + x;
+        for (int dx = 0; dx < pairColumns; ++dx, p += 3) {
           const int b = p[0], g = p[1], r = p[2];
-          luma[static_cast<size_t>(y + dy) * width + x + dx] =
-              static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+          l[dx] = static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
           blue += -11059 * r - 21709 * g + 32768 * b;
           red += 32768 * r - 27439 * g - 5329 * b;
-          ++n;
         }
       }
+      const int n = pairRows * pairColumns;
       const size_t at = static_cast<size_t>(y / 2) * chromaWidth + x / 2;
-      blueChroma[at] = Level(128 + ((blue / n + 32768) >> 16));
-      redChroma[at] = Level(128 + ((red / n + 32768) >> 16));
+      if (n == 4) {
+        blueChroma[at] = Level(128 + ((blue + 131072) >> 18));
+        redChroma[at] = Level(128 + ((red + 131072) >> 18));
+      } else {
+        blueChroma[at] = Level(128 + ((blue / n + 32768) >> 16));
+        redChroma[at] = Level(128 + ((red / n + 32768) >> 16));
+      }
     }
   }
 }
@@ -85,6 +91,7 @@ void TDrawnFrames::SetCompact(int count, int frameWidth, int frameHeight) {
 }
 
 void TDrawnFrames::Hold(int index, const TDrawnFrame& frame) {
+  if (onHold) onHold(index, frame);
   if (compact) {
     CompactFrame(*frame, compactFrames.data() +
                              static_cast<size_t>(index) * CompactFrameBytes(width, height));

@@ -2,6 +2,7 @@
 // already made for them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -41,6 +42,9 @@ struct TDrawnFrames {
   // same ones again and again. Workers share it.
   std::map<std::tuple<int, int, int>, HPALETTE> palettes;
   std::mutex lock;
+
+  // Called with every frame as drawn, before it is held (on the worker that drew it).
+  std::function<void(int index, const TDrawnFrame& frame)> onHold;
 
   // Holds frame `index` as drawn.
   void Hold(int index, const TDrawnFrame& frame);
