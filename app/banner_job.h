@@ -56,12 +56,16 @@ class TBannerJob : public QObject {
   // Each frame in order as the composer reduced it, as a copy of its own (8-bit, its palette as
   // the colour table); index counts from 0 to count - 1.
   void FrameMade(int index, int count, const QImage& frame);
+  // Under a size budget, where the search stands: its attempt (from 1) and the frames of it made
+  // so far, at most every tenth of a second.
+  void SearchMade(int attempt, int frame, int frames);
   // The last signal of the job, whether the composition succeeded, failed or was cancelled.
   void Finished();
 
   // The composing thread's hand-over, queued to the job's own thread; receivers take FrameMade
   // and Finished.
   void FrameReady(int index, int count, const QImage& frame);
+  void SearchReady(int attempt, int frame, int frames);
   void WorkEnded();
 
  private:

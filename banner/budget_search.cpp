@@ -1,12 +1,6 @@
 #include "banner/budget_search.h"
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <map>
 #include <thread>
@@ -20,6 +14,10 @@
 #include "platform/exceptions.h"
 #include "platform/ordered_worker_pool.h"
 #include "platform/stream.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zazav {
 
@@ -38,13 +36,13 @@ constexpr int kLookCount = static_cast<int>(std::size(kBudgetLooks));
 // estimated from its samples' coded sizes, scaled to the frames' heights and corrected by what
 // the compositions of whole banners showed.
 constexpr int kSampleBandRows = 8;
-static const int64_t kSamplePixels = getenv("ZZ_SP") ? atoi(getenv("ZZ_SP")) : int64_t{3} << 18;
+constexpr int64_t kSamplePixels = int64_t{3} << 18;
 // Drawn frames that would take more bytes than this are held compactly (TCompactFrame): composing
 // holds only the frames in hand, and a search that held every frame whole would take several
 // times the memory.
 constexpr int64_t kMostWholeFrameBytes = int64_t{24} << 20;
 // Palettes are made of at most this many pixels of a frame.
-static const int kPalettePixels = getenv("ZZ_PP") ? atoi(getenv("ZZ_PP")) : 1 << 15;
+constexpr int kPalettePixels = 1 << 15;
 // Whole compositions a search makes after the first: each corrects the estimates, and the search
 // stops once one fits within kCloseEnough of the budget. Estimated sizes aim kFirstMargin below
 // the budget before the first (corrected on a few whole frames only), kMargin after.
@@ -121,7 +119,6 @@ bool SameChoice(const TBannerSettings& a, const TBannerSettings& b) {
 // free many large blocks, which the C library keeps, scattered, in the pools of the threads that
 // freed them, while the next attempt's threads take fresh memory beside them.
 void ReleaseFreeMemory() {
-  if (getenv("ZZ_NOTRIM")) return;
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
@@ -133,9 +130,6 @@ int ResolveThreads(int requested, int count) {
   return std::clamp(threads, 1, count);
 }
 
-static double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 // One search: the attempts it makes, the best result so far and the drawn frames they share.
 class TBudgetSearch {
  public:
@@ -245,7 +239,6 @@ TBannerBudgetResult TBudgetSearch::Run() {
   drawn_.complete = true;
   ReleaseFreeMemory();
   drawn_.onHold = nullptr;
-  if (getenv("ZZ_STOP") && atoi(getenv("ZZ_STOP")) == 2) return std::move(result_);
   target_ = static_cast<double>(maxBytes_) * (sampled_ ? 1 - kFirstMargin : 1);
   for (int c : kBudgetColorLadder) {
     if (c <= settings_.Colors) ladder_.push_back(c);
@@ -273,12 +266,6 @@ TBannerBudgetResult TBudgetSearch::Run() {
     }
   }
   std::vector<TBannerSettings> composed;
-  if (getenv("ZZ_STOP") && atoi(getenv("ZZ_STOP")) == 3) return std::move(result_);
-  if (getenv("ZZ_STOP") && atoi(getenv("ZZ_STOP")) == 4) {
-    TChoice c;
-    Choose(&c);
-    return std::move(result_);
-  }
   for (int round = 0; round < kMaxCompositions; ++round) {
     TChoice choice;
     if (!Choose(&choice)) break;
@@ -307,12 +294,6 @@ TBannerBudgetResult TBudgetSearch::Run() {
       }
     }
     if (sampled_ && round == 0) target_ = static_cast<double>(maxBytes_) * (1 - kMargin);
-    if (getenv("ZZ_DEBUG"))
-      fprintf(stderr,
-              "round %d fits %d size %lld written %d corr %.3f target %.0f q %.4f colors %d "
-              "attempts %d\n",
-              round, fits, (long long)candidate_.SmallestSize, written_, correction_, target_,
-              choice.quality, choice.settings.Colors, result_.Attempts);
     if (fits && choice.quality > result_.Quality) Keep(choice.quality);
     if (fits && static_cast<double>(candidate_.SmallestSize) >=
                     static_cast<double>(maxBytes_) * (1 - kCloseEnough)) {
@@ -328,25 +309,6 @@ TBannerBudgetResult TBudgetSearch::Run() {
 }
 
 bool TBudgetSearch::Compose(const TBannerSettings& s, bool stopEarly) {
-  struct TT {
-    double t0;
-    ~TT() {
-      if (getenv("ZZ_DEBUG")) {
-        long a = 0, b = 0;
-        FILE* f = fopen("/proc/self/statm", "r");
-        if (fscanf(f, "%ld %ld", &a, &b) != 2) b = 0;
-        fclose(f);
-        fprintf(stderr, "compose %.3f s rss %ld MB\n", Now() - t0, b * 4 / 1024);
-        {
-          FILE* g = fopen("/proc/self/status", "r");
-          char line[256];
-          while (fgets(line, 256, g))
-            if (strncmp(line, "Rss", 3) == 0 || strncmp(line, "VmHWM", 5) == 0) fputs(line, stderr);
-          fclose(g);
-        }
-      }
-    }
-  } tt{Now()};
   ReleaseFreeMemory();
   // Kept up to twice the budget, for the frames that later compositions take again.
   TBudgetStream out(2 * maxBytes_);
@@ -402,7 +364,6 @@ const std::vector<uint8_t>& TBudgetSearch::Blocks(int look, int colors, int i) {
   frameBlocks_.resize(static_cast<size_t>(count_));
   auto& blocks = frameBlocks_[static_cast<size_t>(i)];
   auto found = blocks.find(KeyOf(s, i));
-  if (found == blocks.end() && getenv("ZZ_DEBUG")) fprintf(stderr, "make %d %d\n", i, colors);
   if (found == blocks.end()) found = blocks.emplace(KeyOf(s, i), MakeFrameBlocks(s, i)).first;
   return found->second;
 }
@@ -432,12 +393,6 @@ void TBudgetSearch::MakeBlocks(int look, const std::vector<std::pair<int, int>>&
 }
 
 void TBudgetSearch::Adjust(TChoice* choice) {
-  struct TT {
-    double t0;
-    ~TT() {
-      if (getenv("ZZ_DEBUG")) fprintf(stderr, "adjust %.3f s\n", Now() - t0);
-    }
-  } tt{Now()};
   const auto frames = static_cast<size_t>(count_);
   const std::vector<int>& counts = choice->counts;
   std::vector<const TMeasure*> measures;
@@ -635,15 +590,6 @@ void TBudgetSearch::PrepareSamples() {
 }
 
 TMeasure TBudgetSearch::MeasureSamples(const TBannerSettings& s, bool whole, int step) {
-  const double t0 = Now();
-  struct TT {
-    double t0;
-    int c, d, l;
-    ~TT() {
-      if (getenv("ZZ_DEBUG"))
-        fprintf(stderr, "sample %d colors %.3f s d%d l%d\n", c, Now() - t0, d, l);
-    }
-  } tt{t0, s.Colors, s.Dither, s.Lossy};
   TMeasure measure;
   measure.coded.assign(static_cast<size_t>(count_), 0);
   measure.likeness.assign(static_cast<size_t>(count_), 0);
@@ -836,12 +782,6 @@ bool TBudgetSearch::Choose(TChoice* choice) {
     quality += measures[at[i]]->likeness[i];
   }
   quality /= static_cast<double>(frames);
-  if (getenv("ZZ_DEBUG")) {
-    fprintf(stderr, "mixed q %.4f best %.4f total %.0f counts", quality, bestQuality, total);
-    for (auto c : counts) fprintf(stderr, " %d", c);
-    for (auto a : at) fprintf(stderr, " %d", counts[a]);
-    fprintf(stderr, "\n");
-  }
   if (std::adjacent_find(mixed.FrameColors.begin(), mixed.FrameColors.end(),
                          std::not_equal_to<>()) == mixed.FrameColors.end() ||
       quality <= bestQuality) {
@@ -864,12 +804,6 @@ const TMeasure* TBudgetSearch::MeasureOf(const TBannerSettings& s, int i) {
 }
 
 void TBudgetSearch::CorrectOnWholeFrames(const TBannerSettings& s) {
-  struct TT {
-    double t0;
-    ~TT() {
-      if (getenv("ZZ_DEBUG")) fprintf(stderr, "correct %.3f s\n", Now() - t0);
-    }
-  } tt{Now()};
   // About 8 frames spread over the banner.
   const int step = std::max(1, count_ / 8);
   const TMeasure whole = MeasureSamples(s, true, step);

@@ -66,11 +66,21 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
         err << kProgram << ": warning: " << name << ": only the first " << rowsRead << " of "
             << dataRows << " rows could be read\n";
       });
+  size_t progressWidth = 0;  // of the line shown, which a shorter one covers with spaces
   const TBannerProgressEvent progress = [&](const TBannerProgress& p) {
-    if (!showProgress || p.Made == nullptr) return;
+    // The frames as they are made, then the size-budget search's attempts frame by frame.
+    if (!showProgress || (p.Attempt == 0 ? p.Made == nullptr : p.Frame == 0)) return;
+    std::string line = "frame " + std::to_string(p.Frame) + "/" + std::to_string(p.Frames);
+    if (p.Attempt > 0) {
+      line = "fitting in " + std::to_string(settings.MaxBytes) + " bytes: attempt " +
+             std::to_string(p.Attempt) + ", " + line;
+    }
+    const size_t width = line.size();
+    if (progressLine && width < progressWidth) line.append(progressWidth - width, ' ');
     std::lock_guard<std::mutex> lock(errLock);
-    err << (progressLine ? "\r" : "") << "frame " << p.Frame << "/" << p.Frames << std::flush;
+    err << (progressLine ? "\r" : "") << line << std::flush;
     progressLine = true;
+    progressWidth = width;
   };
 
   const int count = static_cast<int>(files.size());
