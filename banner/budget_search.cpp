@@ -31,16 +31,11 @@ constexpr const TBudgetLook* kLooks = kBudgetLooks;
 constexpr int kLookCount = static_cast<int>(std::size(kBudgetLooks));
 
 // The search weighs its candidates on samples of the frames: bands of kSampleBandRows rows spread
-// evenly down each frame, as many as make about kSamplePixels pixels over all frames (every row of
-// a banner smaller than that, which the search then measures exactly). A candidate's file size is
-// estimated from its samples' coded sizes, scaled to the frames' heights and corrected by what
-// the compositions of whole banners showed.
+// evenly down each frame, as many as make about the limits' SamplePixels over all frames (every
+// row of a banner smaller than that, which the search then measures exactly). A candidate's file
+// size is estimated from its samples' coded sizes, scaled to the frames' heights and corrected by
+// what the compositions of whole banners showed.
 constexpr int kSampleBandRows = 8;
-constexpr int64_t kSamplePixels = int64_t{3} << 18;
-// Drawn frames that would take more bytes than this are held compactly (TCompactFrame): composing
-// holds only the frames in hand, and a search that held every frame whole would take several
-// times the memory.
-constexpr int64_t kMostWholeFrameBytes = int64_t{24} << 20;
 // Palettes are made of at most this many pixels of a frame.
 constexpr int kPalettePixels = 1 << 15;
 // Whole compositions a search makes after the first: each corrects the estimates, and the search
@@ -134,7 +129,7 @@ int ResolveThreads(int requested, int count) {
 class TBudgetSearch {
  public:
   TBudgetSearch(int count, const TBannerPictureSource& pictures, const TBannerSettings& settings,
-                const TBannerProgressEvent& progress);
+                const TBannerProgressEvent& progress, const TBudgetSearchLimits& limits);
   TBannerBudgetResult Run();
 
  private:
@@ -189,6 +184,7 @@ class TBudgetSearch {
   const TBannerSettings& settings_;
   const int64_t maxBytes_;
   const TBannerProgressEvent& progress_;
+  const TBudgetSearchLimits limits_;
   TDrawnFrames drawn_;
   TBannerBudgetResult result_;
   TBannerBudgetResult candidate_;
@@ -217,14 +213,18 @@ class TBudgetSearch {
 };
 
 TBudgetSearch::TBudgetSearch(int count, const TBannerPictureSource& pictures,
-                             const TBannerSettings& settings, const TBannerProgressEvent& progress)
+                             const TBannerSettings& settings, const TBannerProgressEvent& progress,
+                             const TBudgetSearchLimits& limits)
     : count_(count),
       pictures_(pictures),
       settings_(settings),
       maxBytes_(settings.MaxBytes),
-      progress_(progress) {
+      progress_(progress),
+      limits_(limits) {
   drawn_.frames.resize(static_cast<size_t>(count));
-  if (int64_t{count} * settings.Width * settings.Height * 3 > kMostWholeFrameBytes) {
+  // Held whole, the drawn frames of a large banner would take several times the memory of a
+  // composition, which holds only the frames in hand.
+  if (int64_t{count} * settings.Width * settings.Height * 3 > limits.WholeFrameBytes) {
     drawn_.SetCompact(count, settings.Width, settings.Height);
   }
 }
@@ -394,7 +394,11 @@ void TBudgetSearch::MakeBlocks(int look, const std::vector<std::pair<int, int>>&
 
 void TBudgetSearch::Adjust(TChoice* choice) {
   const auto frames = static_cast<size_t>(count_);
-  const std::vector<int>& counts = choice->counts;
+  // The counts around the choice, and the next rung of the ladder above them: the whole frames may
+  // show room the samples did not.
+  std::vector<int> counts = choice->counts;
+  const auto above = std::upper_bound(ladder_.begin(), ladder_.end(), counts.back());
+  if (above != ladder_.end()) counts.push_back(*above);
   std::vector<const TMeasure*> measures;
   for (const int colors : counts) measures.push_back(&Measure(choice->look, colors));
   std::vector<size_t> at(frames);
@@ -447,16 +451,15 @@ void TBudgetSearch::Adjust(TChoice* choice) {
       at[step.frame] = step.to;
     }
   }
-  // Up, where a step buys the most likeness per byte, while it fits; a frame whose step does not
-  // fit is left where it is.
-  std::vector<bool> stays(frames, false);
+  // Up, where a step buys the most likeness per byte, while it fits; a step that does not fit
+  // leaves its frame the smaller steps.
+  std::vector<size_t> beyond(frames, counts.size());  // the first count each frame cannot take
   for (int made = 0; made < kMostExactSteps; made += batch) {
     std::vector<TStep> steps;
     for (size_t i = 0; i < frames; ++i) {
-      if (stays[i]) continue;
       const double ratio = exact(i, at[i]) / estimated(i, at[i]);
       TStep best{0, frames, 0};
-      for (size_t a = at[i] + 1; a < counts.size(); ++a) {
+      for (size_t a = at[i] + 1; a < beyond[i]; ++a) {
         const double cost = (estimated(i, a) - estimated(i, at[i])) * ratio;
         const double gain = measures[a]->likeness[i] - measures[at[i]]->likeness[i];
         if (gain <= 0 || total + cost > budget) continue;
@@ -473,7 +476,7 @@ void TBudgetSearch::Adjust(TChoice* choice) {
         total += change;
         at[step.frame] = step.to;
       } else {
-        stays[step.frame] = true;
+        beyond[step.frame] = step.to;
       }
     }
   }
@@ -556,7 +559,7 @@ bool TBudgetSearch::Fitted(TBudgetStream& out, bool stopped) {
 
 void TBudgetSearch::PrepareSamples() {
   const int width = settings_.Width, height = settings_.Height;
-  const int64_t rows = (kSamplePixels / count_ + width - 1) / width;
+  const int64_t rows = (limits_.SamplePixels / count_ + width - 1) / width;
   const int bands = static_cast<int>((rows + kSampleBandRows - 1) / kSampleBandRows);
   sampled_ = static_cast<int64_t>(bands) * kSampleBandRows < height;
   samples_.resize(static_cast<size_t>(count_));
@@ -837,10 +840,11 @@ TBannerSettings TBudgetSearch::LookSettings(const TLook& look, int colors) const
 }  // namespace
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
                                               const TBannerSettings& settings,
-                                              const TBannerProgressEvent& progress) {
+                                              const TBannerProgressEvent& progress,
+                                              const TBudgetSearchLimits& limits) {
   CheckBannerSettings(count, settings);
   if (settings.MaxBytes <= 0) throw EInvalidGraphicOperation("Invalid size budget");
-  return TBudgetSearch(count, pictures, settings, progress).Run();
+  return TBudgetSearch(count, pictures, settings, progress, limits).Run();
 }
 
 std::string TBannerBudgetResult::Describe() const {

@@ -55,6 +55,15 @@ struct TBannerBudgetResult {
   std::string Describe() const;
 };
 
+// What a search holds and weighs at once: the pixels, over all frames, that its candidates are
+// weighed on (bands of rows of every frame; a banner of fewer rows is weighed whole, exactly), and
+// the most bytes of drawn frames it holds as drawn (beyond, they are held in half the bytes, a
+// level or two off and their colour over 2 x 2 blocks).
+struct TBudgetSearchLimits {
+  int64_t SamplePixels = int64_t{3} << 18;
+  int64_t WholeFrameBytes = int64_t{24} << 20;
+};
+
 // Composes the banner with the settings as given; when its file would be larger than
 // settings.MaxBytes (above 0), searches for the best-looking banner that fits: for several dither
 // strengths and lossy distances (with refined palettes) the most colours per frame that fit, each
@@ -70,6 +79,7 @@ struct TBannerBudgetResult {
 // passes on.
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
                                               const TBannerSettings& settings,
-                                              const TBannerProgressEvent& progress = {});
+                                              const TBannerProgressEvent& progress = {},
+                                              const TBudgetSearchLimits& limits = {});
 
 }  // namespace zazav
