@@ -60,7 +60,7 @@ struct TBannerBudgetResult {
 // the most bytes of drawn frames it holds as drawn (beyond, they are held in half the bytes, a
 // level or two off and their colour over 2 x 2 blocks).
 struct TBudgetSearchLimits {
-  int64_t SamplePixels = int64_t{3} << 18;
+  int64_t SamplePixels = int64_t{1} << 19;
   int64_t WholeFrameBytes = int64_t{24} << 20;
 };
 
