@@ -626,6 +626,7 @@ TMeasure TBudgetSearch::MeasureSamples(const TBannerSettings& s, bool whole, int
         measure.likeness[f] = sampled.likeness;
         if (progress_) progress_(TBannerProgress{attempt, k + 1, frames, nullptr});
       });
+  ReleaseFreeMemory();
   return measure;
 }
 
