@@ -11,6 +11,7 @@
 #include "banner/drawn_frames.h"
 #include "banner/frame_likeness.h"
 #include "colorreduce/dib.h"
+#include "colorreduce/dither.h"
 #include "platform/exceptions.h"
 #include "platform/ordered_worker_pool.h"
 #include "platform/stream.h"
@@ -561,7 +562,8 @@ void TBudgetSearch::PrepareSamples() {
   const int width = settings_.Width, height = settings_.Height;
   const int64_t rows = (limits_.SamplePixels / count_ + width - 1) / width;
   const int bands = static_cast<int>((rows + kSampleBandRows - 1) / kSampleBandRows);
-  sampled_ = static_cast<int64_t>(bands) * kSampleBandRows < height;
+  // Samples of more than half the rows would save too little for the estimates they cost.
+  sampled_ = 2 * static_cast<int64_t>(bands) * kSampleBandRows <= height;
   samples_.resize(static_cast<size_t>(count_));
   sampleLumas_.resize(static_cast<size_t>(count_));
   scale_.assign(static_cast<size_t>(count_), 1.0);
@@ -604,27 +606,41 @@ TMeasure TBudgetSearch::MeasureSamples(const TBannerSettings& s, bool whole, int
   struct TSampled {
     double coded = 0, likeness = 0;
   };
+  // The frames go by groups, reduced side by side (as the composer reduces them).
   const int frames = (count_ + step - 1) / step;
-  RunInOrder<TNoState, TSampled>(
-      frames, ResolveThreads(settings_.Threads, frames),
-      [&](TNoState&, int k) {
-        const int i = k * step;
-        const auto f = static_cast<size_t>(i);
-        const int colors = BannerFrameColors(s, i);
-        const HPALETTE palette = drawn_.Palette(i, colors, s.PaletteRefinement);
-        const TDrawnFrame frame = whole ? drawn_.Frame(i) : samples_[f];
-        const std::vector<TIndexedFrame> reduced = ReduceFrames(
-            std::span<const TDrawnFrame>(&frame, 1), std::span<const HPALETTE>(&palette, 1),
-            std::span<const int>(&colors, 1), reduction);
-        const auto coded = static_cast<double>(TBannerWriter::EncodeFrame(reduced[0]).size());
-        if (whole) return TSampled{coded, 0};
-        return TSampled{coded * scale_[f], FrameSimilarity(sampleLumas_[f], reduced[0])};
+  constexpr int kGroup = static_cast<int>(kMaxDitherChains);
+  const int groups = (frames + kGroup - 1) / kGroup;
+  RunInOrder<TNoState, std::vector<TSampled>>(
+      groups, ResolveThreads(settings_.Threads, groups),
+      [&](TNoState&, int g) {
+        std::vector<TDrawnFrame> group;
+        std::vector<HPALETTE> palettes;
+        std::vector<int> colors;
+        for (int k = g * kGroup; k < std::min(frames, (g + 1) * kGroup); ++k) {
+          const int i = k * step;
+          colors.push_back(BannerFrameColors(s, i));
+          palettes.push_back(drawn_.Palette(i, colors.back(), s.PaletteRefinement));
+          group.push_back(whole ? drawn_.Frame(i) : samples_[static_cast<size_t>(i)]);
+        }
+        const std::vector<TIndexedFrame> reduced = ReduceFrames(group, palettes, colors, reduction);
+        std::vector<TSampled> sampled;
+        for (size_t n = 0; n < reduced.size(); ++n) {
+          const auto f = static_cast<size_t>((g * kGroup + static_cast<int>(n)) * step);
+          const auto coded = static_cast<double>(TBannerWriter::EncodeFrame(reduced[n]).size());
+          sampled.push_back(
+              whole ? TSampled{coded, 0}
+                    : TSampled{coded * scale_[f], FrameSimilarity(sampleLumas_[f], reduced[n])});
+        }
+        return sampled;
       },
-      [&](int k, TSampled sampled) {
-        const auto f = static_cast<size_t>(k * step);
-        measure.coded[f] = sampled.coded;
-        measure.likeness[f] = sampled.likeness;
-        if (progress_) progress_(TBannerProgress{attempt, k + 1, frames, nullptr});
+      [&](int g, std::vector<TSampled> sampled) {
+        for (size_t n = 0; n < sampled.size(); ++n) {
+          const int k = g * kGroup + static_cast<int>(n);
+          const auto f = static_cast<size_t>(k * step);
+          measure.coded[f] = sampled[n].coded;
+          measure.likeness[f] = sampled[n].likeness;
+          if (progress_) progress_(TBannerProgress{attempt, k + 1, frames, nullptr});
+        }
       });
   ReleaseFreeMemory();
   return measure;
