@@ -1,5 +1,7 @@
 #include "app/banner_job.h"
 
+#include <QElapsedTimer>
+
 #include "app/bitmap_image.h"
 #include "banner/make_banner.h"
 #include "platform/exceptions.h"
@@ -20,6 +22,7 @@ TBannerJob::TBannerJob(TImageSlotList slots, const TBannerSettings& settings,
       },
       Qt::QueuedConnection);
   connect(this, &TBannerJob::SizeReady, this, &TBannerJob::SizeStarted, Qt::QueuedConnection);
+  connect(this, &TBannerJob::SearchReady, this, &TBannerJob::SearchMade, Qt::QueuedConnection);
   connect(
       this, &TBannerJob::WorkEnded, this,
       [this] {
@@ -46,8 +49,15 @@ void TBannerJob::Run(const TBannerSettings& settings, const std::vector<TBannerS
       if (cancelled_) throw EAbort("Composing cancelled");
       return slots_[static_cast<size_t>(index)]->Picture();
     };
-    const TBannerProgressEvent progress = [this](const TBannerProgress& step) {
+    QElapsedTimer sinceShown;  // the search's progress last handed on
+    const TBannerProgressEvent progress = [this, &sinceShown](const TBannerProgress& step) {
       if (cancelled_) throw EAbort("Composing cancelled");
+      if (step.Attempt > 0) {
+        if (sinceShown.isValid() && sinceShown.elapsed() < 100) return;
+        sinceShown.start();
+        Q_EMIT SearchReady(step.Attempt, step.Frame, step.Frames);
+        return;
+      }
       if (step.Made == nullptr) return;
       QImage copy = IndexedImage(*step.Made);
       framesMade_.store(step.Frame, std::memory_order_release);

@@ -70,12 +70,16 @@ class TBannerJob : public QObject {
   void FrameMade(int index, int count, const QImage& frame);
   // An extra size's banner is begun: index counts from 0 to count - 1.
   void SizeStarted(int index, int count);
+  // Under a size budget, where the search stands: its attempt (from 1) and the frames of it made
+  // so far, at most every tenth of a second.
+  void SearchMade(int attempt, int frame, int frames);
   // The last signal of the job, whether the composition succeeded, failed or was cancelled.
   void Finished();
 
   // The composing thread's hand-over, queued to the job's own thread; receivers take FrameMade
   // and Finished.
   void FrameReady(int index, int count, const QImage& frame);
+  void SearchReady(int attempt, int frame, int frames);
   void WorkEnded();
   void SizeReady(int index, int count);
 

@@ -196,6 +196,11 @@ void TComposerWindow::ComposeBanner(const TImageSlotList& slots, const TBannerSe
           [this, generation](int index, int, const QImage& frame) {
             RunGuarded(this, [&] { ShowFrame(generation, index, frame); });
           });
+  connect(job.get(), &TBannerJob::SearchMade, this,
+          [this, generation](int attempt, int frame, int frames) {
+            if (generation != generation_ || job_ == nullptr) return;
+            setWindowTitle(CaptionForSearch(attempt, frame, frames));
+          });
   TBannerJob* started = job.get();
   // Queued once more, so that the job is released outside its own signal.
   connect(
@@ -321,6 +326,10 @@ void TComposerWindow::CancelComposing() {
 
 QString TComposerWindow::CaptionForProgress(int made, int count) {
   return tr("만드는 중 %1/%2").arg(made).arg(count);
+}
+
+QString TComposerWindow::CaptionForSearch(int attempt, int made, int count) {
+  return tr("크기 맞추는 중 (시도 %1) %2/%3").arg(attempt).arg(made).arg(count);
 }
 
 QString TComposerWindow::ChoiceText(const TBannerBudgetResult& choice) {

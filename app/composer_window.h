@@ -102,6 +102,8 @@ class TComposerWindow : public QWidget {
   static QString ChoiceText(const TBannerBudgetResult& choice);
   // The caption while composing, when `made` of `count` frames are made: "만드는 중 12/40".
   static QString CaptionForProgress(int made, int count);
+  // The caption while a size budget's search runs: "크기 맞추는 중 (시도 3) 12/40".
+  static QString CaptionForSearch(int attempt, int made, int count);
 
  protected:
   // With an unsaved banner, asks first: 저장 saves it and closes once it is written, 저장 안 함

@@ -140,19 +140,23 @@ TFrameGroup MakeFrameGroup(int first, int size, const TBannerPictureSource& pict
   for (int k = 0; k < size; ++k) {
     const int index = first + k;
     if (drawn != nullptr && drawn->complete) {
-      frames.push_back(drawn->frames[static_cast<size_t>(index)]);
+      frames.push_back(drawn->Frame(index));
       continue;
     }
     TDrawnFrame frame;
-    try {
-      frame = Draw(pictures(index), settings);
-    } catch (...) {
-      if (k == 0) throw;
-      group.error = std::current_exception();
-      break;
+    if (drawn != nullptr && static_cast<size_t>(index) < drawn->handed.size()) {
+      frame = drawn->handed[static_cast<size_t>(index)];
+    } else {
+      try {
+        frame = Draw(pictures(index), settings);
+      } catch (...) {
+        if (k == 0) throw;
+        group.error = std::current_exception();
+        break;
+      }
     }
     if (frame == nullptr) frame = k == 0 ? before() : CopyOf(frames.back());
-    if (drawn != nullptr) drawn->frames[static_cast<size_t>(index)] = frame;
+    if (drawn != nullptr) drawn->Hold(index, frame);
     frames.push_back(std::move(frame));
   }
   group.lastDrawn = frames.back();

@@ -43,12 +43,13 @@ struct TBannerBudgetResult {
   // palette refinement the search chose.
   TBannerSettings Settings;
   // The mean structural similarity of the frames to the drawn pictures (luma, 8 x 8 windows),
-  // 0 to 1, as the search measured it; 0 when it was not measured (the settings as given fitted).
+  // 0 to 1, as the search measured it (on samples of the frames of a large banner); 0 when it was
+  // not measured (the settings as given fitted).
   double Quality = 0;
   // The smallest size met: the banner's, or, when nothing fits, that of the smallest setting
   // (0 when its composition stopped once past the budget).
   int64_t SmallestSize = 0;
-  // Compositions made in the search.
+  // Attempts made in the search: whole compositions, and passes over the frames' samples.
   int Attempts = 0;
   // One line for people: the colours and what else the banner was made with, e.g.
   // "48 colours per frame, dither 25%, lossy 20, palette refined" or "24 to 64 colours per frame,
@@ -56,21 +57,34 @@ struct TBannerBudgetResult {
   std::string Describe() const;
 };
 
+// What a search holds and weighs at once: the pixels, over all frames, that its candidates are
+// weighed on (bands of rows of every frame; a banner of fewer rows is weighed whole, exactly), and
+// the most bytes of drawn frames it holds as drawn (beyond, they are held in half the bytes, a
+// level or two off and their colour over 2 x 2 blocks).
+struct TBudgetSearchLimits {
+  int64_t SamplePixels = int64_t{1} << 19;
+  int64_t WholeFrameBytes = int64_t{24} << 20;
+};
+
 // Composes the banner with the settings as given; when its file would be larger than
 // settings.MaxBytes (above 0), searches for the best-looking banner that fits: for several dither
 // strengths and lossy distances (with refined palettes) the most colours per frame that fit, each
 // measured against the drawn pictures, keeping the one that looks best; then, for that one,
 // colours frame by frame, more where they add most to the likeness per byte. The pictures are read
-// and drawn once (the drawn frames and their palettes are kept for the later attempts). Settings
+// and drawn once (the drawn frames and their palettes are kept for the later attempts). A large
+// banner's candidates are weighed on samples of its frames and whole banners are composed only
+// for the choices, so that the search takes a few times a composition's time and memory. Settings
 // as ComposeBanner. When even 2 colours without dither at the largest lossy distance tried do not
 // fit, the result has no bytes. progress is called before every attempt and for every frame of
-// every attempt (the frame itself given for attempt 0 only); it may throw (EAbort to cancel), and
-// the search then stops at once and the exception passes on.
+// every attempt (the frame itself given for attempt 0 only; a pass over a few whole frames counts
+// those); it may throw (EAbort to cancel), and the search then stops at once and the exception
+// passes on.
 // With drawn (complete, made for these settings' size, fit and background: DrawFramesForEach), the
 // frames are taken from there and the pictures are not read.
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
                                               const TBannerSettings& settings,
                                               const TBannerProgressEvent& progress = {},
-                                              const TDrawnFrames* drawn = nullptr);
+                                              const TDrawnFrames* drawn = nullptr,
+                                              const TBudgetSearchLimits& limits = {});
 
 }  // namespace zazav

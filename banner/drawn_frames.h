@@ -2,6 +2,7 @@
 // already made for them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,17 +15,49 @@
 
 namespace zazav {
 
+// A drawn frame held in half its bytes: its luma (JPEG's full-range YCbCr) at every pixel, its
+// two chroma channels averaged over 2 x 2 blocks, as photos are stored. The frame it gives back
+// differs from the one held by a level or two, and in colour detail finer than 2 pixels.
+// CompactFrameBytes of its size are written by CompactFrame and read by ExpandFrame.
+size_t CompactFrameBytes(int width, int height);
+void CompactFrame(const TBitmap& frame, uint8_t* into);
+TDrawnFrame ExpandFrame(const uint8_t* from, int width, int height);
+
 // Every frame as drawn, before its reduction: a search keeps them so that its later attempts
-// neither read nor draw the pictures again.
+// neither read nor draw the pictures again. Sized before the first composition (frames, and with
+// `compact` compactFrames too); workers hold frames of different indices side by side.
 struct TDrawnFrames {
-  std::vector<TDrawnFrame> frames;  // one per frame
-  bool complete = false;            // every frame is in: draw from here
+  std::vector<TDrawnFrame> frames;  // one per frame, unless compact
+  // Frames held compactly (CompactFrame), one after the other in one block, for banners whose
+  // drawn frames would take more memory than composing them does: SetCompact before the first
+  // composition.
+  bool compact = false;
+  int width = 0, height = 0;
+  std::vector<uint8_t> compactFrames;
+  void SetCompact(int count, int frameWidth, int frameHeight);
+  bool complete = false;  // every frame is in: draw from here
+  // Frames drawn elsewhere for this banner (DrawFramesForEach), one per frame: until complete,
+  // the composer takes and holds them in place of drawing the pictures.
+  std::vector<TDrawnFrame> handed;
+  // What each frame's palettes are made of once complete: the frame itself, or for a large frame
+  // an evenly spread subset of its pixels (PaletteSource), which gives nearly the same palette in
+  // a fraction of the time. Empty: the frames themselves.
+  std::vector<TDrawnFrame> paletteSources;
   // Frame palettes already made, by frame, colour count and refinement: the search asks for the
   // same ones again and again. Workers share it.
   std::map<std::tuple<int, int, int>, HPALETTE> palettes;
   std::mutex lock;
 
-  // FramePalette of frame `index` for that colour count and refinement, made once.
+  // Called with every frame as drawn, before it is held (on the worker that drew it).
+  std::function<void(int index, const TDrawnFrame& frame)> onHold;
+
+  // Holds frame `index` as drawn.
+  void Hold(int index, const TDrawnFrame& frame);
+  // Frame `index` as held.
+  TDrawnFrame Frame(int index) const;
+
+  // FramePalette of frame `index` (of its palette source) for that colour count and refinement,
+  // made once.
   HPALETTE Palette(int index, int colors, int refinement);
 };
 
@@ -38,5 +71,9 @@ struct TDrawnFrames {
 std::vector<std::unique_ptr<TDrawnFrames>> DrawFramesForEach(
     int count, const TBannerPictureSource& pictures, const std::vector<TBannerSettings>& settings,
     int threads);
+
+// The pixels a palette of frame is made of: the frame itself when it has at most maxPixels
+// pixels, else every n-th pixel of every n-th row, n the least that leaves at most maxPixels.
+TDrawnFrame PaletteSource(const TDrawnFrame& frame, int maxPixels);
 
 }  // namespace zazav

@@ -106,11 +106,22 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
             << dataRows << " rows could be read\n";
       },
       severalSizes ? std::numeric_limits<int64_t>::max() : 0);
+  size_t progressWidth = 0;  // of the line shown, which a shorter one covers with spaces
+  int64_t budgetShown = 0;   // the budget of the size being made
   const TBannerProgressEvent progress = [&](const TBannerProgress& p) {
-    if (!showProgress || p.Made == nullptr) return;
+    // The frames as they are made, then the size-budget search's attempts frame by frame.
+    if (!showProgress || (p.Attempt == 0 ? p.Made == nullptr : p.Frame == 0)) return;
+    std::string line = "frame " + std::to_string(p.Frame) + "/" + std::to_string(p.Frames);
+    if (p.Attempt > 0) {
+      line = "fitting in " + std::to_string(budgetShown) + " bytes: attempt " +
+             std::to_string(p.Attempt) + ", " + line;
+    }
+    const size_t width = line.size();
+    if (progressLine && width < progressWidth) line.append(progressWidth - width, ' ');
     std::lock_guard<std::mutex> lock(errLock);
-    err << (progressLine ? "\r" : "") << "frame " << p.Frame << "/" << p.Frames << std::flush;
+    err << (progressLine ? "\r" : "") << line << std::flush;
     progressLine = true;
+    progressWidth = width;
   };
 
   const int count = static_cast<int>(files.size());
@@ -132,6 +143,7 @@ int Compose(const TComposeOptions& options, std::ostream& out, std::ostream& err
   int status = 0;
   for (size_t k = 0; k < sized.size(); ++k) {
     const TBannerSettings& settings = sized[k];
+    budgetShown = settings.MaxBytes;
     const TBannerSize& size = options.Sizes[k];
     TDrawnFrames* frames = severalSizes ? drawn[k].get() : nullptr;
     if (severalSizes && k > 0) drawn[k - 1].reset();  // the size before is done with them

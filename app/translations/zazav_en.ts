@@ -58,6 +58,10 @@
         <translation>Composing %1/%2</translation>
     </message>
     <message>
+        <source>크기 맞추는 중 (시도 %1) %2/%3</source>
+        <translation>Fitting the size (attempt %1) %2/%3</translation>
+    </message>
+    <message>
         <source>%1 이하: %2, %3</source>
         <translation>within %1: %2, %3</translation>
     </message>

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -429,6 +430,26 @@ class ComposerWindowTest : public QObject {
       QVERIFY(m.captured(1).toInt() > last);
       last = m.captured(1).toInt();
     }
+  }
+
+  // Under a size budget the caption follows the search's attempts as well.
+  void captionFollowsTheSearch() {
+    QTemporaryDir dir;
+    const TImageSlotList slots = SlotsOf(WriteTestBitmaps(dir, 6));
+    TComposerWindow form;
+    TBannerSettings settings = Banner(200, 200, 3);
+    form.ShowAndCompose(slots, settings);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
+    settings.MaxBytes = static_cast<int64_t>(form.BannerBytes().size() / 2);
+    QStringList captions;
+    connect(&form, &QWidget::windowTitleChanged, [&](const QString& t) { captions << t; });
+    form.ShowAndCompose(slots, settings);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Composing(), kPatience);
+    const QRegularExpression search(
+        QStringLiteral("^크기 맞추는 중 \\(시도 [1-9][0-9]*\\) [0-6]/6$"));
+    QVERIFY2(std::any_of(captions.begin(), captions.end(),
+                         [&](const QString& c) { return search.match(c).hasMatch(); }),
+             qPrintable(captions.join('|')));
   }
 
   void returnAndCtrlSSave() {

@@ -332,7 +332,7 @@ TEST(BannerComposer, BannerBytesArePinned) {
   TBannerSettings budget = Settings(130, 130, 3, 2);
   budget.MaxBytes = 20000;
   const TBannerBudgetResult fitted = ComposeBannerWithinBudget(5, SourceOf(pictures), budget);
-  EXPECT_EQ(Fnv1a(fitted.Bytes), 0x6856fd9ba594c4dcull)
+  EXPECT_EQ(Fnv1a(fitted.Bytes), 0x7025efec6fd47206ull)
       << "budget: 0x" << std::hex << Fnv1a(fitted.Bytes) << " " << fitted.Describe();
 }
 

@@ -10,6 +10,7 @@
 
 #include "banner/banner_test_pictures.h"
 #include "banner/drawn_frame.h"
+#include "banner/drawn_frames.h"
 #include "banner/frame_likeness.h"
 
 namespace zazav {
@@ -122,6 +123,62 @@ TEST(BannerBudget, ChoosesTheBestLookingOfTheCandidatesThatFit) {
     size_t bytes = 0;
     EXPECT_NEAR(MeanLikeness(pictures, chosen.Settings, &bytes), chosen.Quality, 1e-12) << percent;
     EXPECT_EQ(bytes, chosen.Bytes.size()) << percent;
+  }
+}
+
+// A large banner is weighed on bands of rows and held compactly; here the limits make a small one
+// so. Whatever the limits, the file fits, nearly fills the budget, and is what composing its
+// settings gives (the frames taken again from earlier compositions are those frames), except that
+// compactly held frames differ slightly from the drawn ones.
+TEST(BannerBudget, SampledSearchFitsAndGivesTheComposedBanner) {
+  std::vector<std::shared_ptr<TBitmap>> pictures;
+  for (int i = 0; i < 6; ++i) pictures.push_back(Picture(120, 96, i + 2));
+  TBannerSettings settings = Settings(120, 96, 3, 2);
+  const size_t full = ComposeBanner(6, SourceOf(pictures), settings).Bytes.size();
+  settings.MaxBytes = static_cast<int64_t>(full * 35 / 100);
+  const struct {
+    const char* name;
+    TBudgetSearchLimits limits;
+  } cases[] = {
+      {"whole", {}},
+      {"sampled", {6 * 120 * 16, int64_t{1} << 30}},
+      {"sampled and compact", {6 * 120 * 16, 0}},
+  };
+  for (const auto& c : cases) {
+    const TBannerBudgetResult chosen =
+        ComposeBannerWithinBudget(6, SourceOf(pictures), settings, {}, nullptr, c.limits);
+    ASSERT_FALSE(chosen.Bytes.empty()) << c.name;
+    EXPECT_LE(static_cast<int64_t>(chosen.Bytes.size()), settings.MaxBytes) << c.name;
+    EXPECT_GE(static_cast<double>(chosen.Bytes.size()), 0.9 * settings.MaxBytes)
+        << c.name << ": " << chosen.Describe();
+    EXPECT_GT(chosen.Quality, 0.5) << c.name;
+    const std::vector<uint8_t> composed =
+        ComposeBanner(6, SourceOf(pictures), chosen.Settings).Bytes;
+    if (c.limits.WholeFrameBytes > 0) {
+      EXPECT_EQ(chosen.Bytes, composed) << c.name << ": " << chosen.Describe();
+    } else {
+      EXPECT_EQ(BannerBytes(*ReadBanner(chosen.Bytes)), chosen.Bytes) << c.name;
+    }
+  }
+}
+
+// Frames held compactly come back within a level or two wherever a 2 x 2 block is of one colour,
+// up to odd right and bottom edges.
+TEST(BannerBudget, CompactFramesComeBackAsHeld) {
+  const std::shared_ptr<TBitmap> blocks = MakeBitmap(7, 5, [](int x, int y) {
+    const int block = (x / 2) * 3 + y / 2;
+    return TRGB{static_cast<uint8_t>(block * 23), static_cast<uint8_t>(255 - block * 19),
+                static_cast<uint8_t>((block * 97) & 0xFF)};
+  });
+  std::vector<uint8_t> held(CompactFrameBytes(7, 5));
+  CompactFrame(*blocks, held.data());
+  const TDrawnFrame back = ExpandFrame(held.data(), 7, 5);
+  ASSERT_EQ(back->Width(), 7);
+  ASSERT_EQ(back->Height(), 5);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 21; ++x) {
+      EXPECT_NEAR(back->ScanLine(y)[x], blocks->ScanLine(y)[x], 2) << x / 3 << "," << y;
+    }
   }
 }
 

@@ -149,6 +149,19 @@ TEST_F(Cli, ProgressIsShownOnlyWhenAsked) {
   err_.str("");
   ASSERT_EQ(Run({"compose", "-o", Path("q.gif"), a, a, a}), 0);
   EXPECT_EQ(err_.str(), "");
+  // Under a size budget the search's attempts follow on the same line, which ends before the
+  // summary.
+  err_.str("");
+  ASSERT_EQ(
+      RunCli({"compose", "--max-size", "4000B", "-o", Path("f.gif"), a, a, a}, out_, err_, true), 0)
+      << err_.str();
+  const std::string shown = err_.str();
+  EXPECT_EQ(shown.substr(0, 30), "frame 1/3\rframe 2/3\rframe 3/3\r") << shown;
+  EXPECT_NE(shown.find("\rfitting in 4000 bytes: attempt 1, frame 1/3\r"), std::string::npos)
+      << shown;
+  const size_t summary = shown.find("\nzazav-cli: ");
+  ASSERT_NE(summary, std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\r', summary), std::string::npos) << shown;
 }
 
 TEST_F(Cli, UsageAndHelp) {
