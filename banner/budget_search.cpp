@@ -396,6 +396,8 @@ void TBudgetSearch::MakeBlocks(int look, const std::vector<std::pair<int, int>>&
         const auto [i, colors] = missing[static_cast<size_t>(k)];
         frameBlocks_[static_cast<size_t>(i)][KeyOf(LookSettings(kLooks[look], colors), i)] =
             std::move(blocks);
+        // Whole frames take a while at large sizes: the progress goes on with them.
+        if (progress_) progress_(TBannerProgress{result_.Attempts, k + 1, count, nullptr});
       });
 }
 
@@ -414,6 +416,10 @@ void TBudgetSearch::Adjust(TChoice* choice) {
     at[i] = static_cast<size_t>(std::find(counts.begin(), counts.end(), colors) - counts.begin());
     if (at[i] == counts.size()) return;
   }
+  // The whole frames at the chosen counts, made side by side rather than one by one below.
+  std::vector<std::pair<int, int>> chosen;
+  for (size_t i = 0; i < frames; ++i) chosen.emplace_back(static_cast<int>(i), counts[at[i]]);
+  MakeBlocks(choice->look, chosen);
   const auto exact = [&](size_t i, size_t a) {
     return static_cast<double>(Blocks(choice->look, counts[a], static_cast<int>(i)).size());
   };
