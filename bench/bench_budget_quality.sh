@@ -33,7 +33,9 @@
 # Usage: bench/bench_budget_quality.sh [--sets scenes,photos,products] [--cases CASE,...]
 #          [--plot FILE.svg] [--plot-set SET] [--plot-budgets BYTES,...] [--pictures DIR]
 #          [BUILD_DIR]
-# (--cases none runs no table, for a plot alone). BUILD_DIR defaults to build/; zazav-cli and
+#          [--results DIR]
+# (--cases none runs no table, for a plot alone; --results keeps each case's rows in DIR, as
+# SET-CASE, and a plot takes the cases already there from it). BUILD_DIR defaults to build/; zazav-cli and
 # budget_quality are built there. Exits 1 when a goal is missed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -43,6 +45,7 @@ plot=
 plot_set=photos
 plot_budgets=40000,80000,150000,300000
 pictures=/tmp/zazav-pictures
+results_dir=
 build=$root/build
 while [ $# -gt 0 ]; do
   case $1 in
@@ -52,6 +55,7 @@ while [ $# -gt 0 ]; do
     --plot-set) plot_set=$2 && shift 2 ;;
     --plot-budgets) plot_budgets=$2 && shift 2 ;;
     --pictures) pictures=$2 && shift 2 ;;
+    --results) results_dir=$2 && shift 2 ;;
     -*) echo "unknown option $1" >&2 && exit 2 ;;
     *) build=$1 && shift ;;
   esac
@@ -78,7 +82,8 @@ quality=$build/bench/budget_quality
 work=$(mktemp -d /tmp/zazav-budget-quality.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 count=12
-mkdir -p "$work/results"
+results_dir=${results_dir:-$work/results}
+mkdir -p "$results_dir"
 
 # set_pictures SET: the set's pictures into the array `photos`.
 set_pictures() {
@@ -167,7 +172,8 @@ show() {
   row "${values[0]}" "${1:0:34}" "${values[@]:1}"
 }
 
-# run_case SET CASE: one table, its rows also kept in $work/results/SET-CASE; sets `verdicts`.
+# run_case SET CASE: one table, its rows also kept in $results_dir/SET-CASE; sets status to 1
+# when a goal is missed.
 run_case() {
   local set=$1 case=$2 results line
   size=${case%%:*}
@@ -175,7 +181,7 @@ run_case() {
   fit=${case##*:}
   width=${size%x*}
   height=${size#*x}
-  results=$work/results/$set-$case
+  results=$results_dir/$set-$case
   set_pictures "$set"
   rm -rf "$work/ref" "$work/frames" && mkdir "$work/ref" "$work/frames"
   local i=0 name
@@ -191,19 +197,24 @@ run_case() {
   : >"$results"
   local start seconds setting
   start=$(date +%s.%N)
-  "$cli" compose --size "$size" --fit "$fit" --threads 1 --max-size "${budget}B" \
-    -o "$work/out.gif" "${photos[@]}" 2>"$work/note" >/dev/null
-  seconds=$(echo "$(date +%s.%N) - $start" | bc)
-  setting=$(sed -n 's/^zazav-cli: \(.*\) fit in .*/\1/p' "$work/note")
-  line="zazav $(stat -c %s "$work/out.gif") $(measure)"
-  echo "$line" >>"$results"
-  show "$setting" "$line"
-  printf "%15s (%s: %.2f s with decoding, one thread)\n" "" "$setting" "$seconds"
-  "$cli" compose --size "$size" --threads 1 --max-size "${budget}B" -o "$work/out.gif" \
-    "$work"/frames/f-*.png 2>"$work/note" >/dev/null
-  setting=$(sed -n 's/^zazav-cli: \(.*\) fit in .*/\1/p' "$work/note")
-  line="zazav-resized $(stat -c %s "$work/out.gif") $(measure)"
-  show "$setting" "$line"
+  if "$cli" compose --size "$size" --fit "$fit" --threads 1 --max-size "${budget}B" \
+    -o "$work/out.gif" "${photos[@]}" 2>"$work/note" >/dev/null; then
+    seconds=$(echo "$(date +%s.%N) - $start" | bc)
+    setting=$(sed -n 's/^zazav-cli: \(.*\) fit in .*/\1/p' "$work/note")
+    line="zazav $(stat -c %s "$work/out.gif") $(measure)"
+    echo "$line" >>"$results"
+    show "$setting" "$line"
+    printf "%15s (%s: %.2f s with decoding, one thread)\n" "" "$setting" "$seconds"
+  else
+    row zazav "nothing fits" - - - - -
+  fi
+  if "$cli" compose --size "$size" --threads 1 --max-size "${budget}B" -o "$work/out.gif" \
+    "$work"/frames/f-*.png 2>"$work/note" >/dev/null; then
+    setting=$(sed -n 's/^zazav-cli: \(.*\) fit in .*/\1/p' "$work/note")
+    show "$setting" "zazav-resized $(stat -c %s "$work/out.gif") $(measure)"
+  else
+    row zazav-resized "nothing fits" - - - - -
+  fi
   peer() {
     local tool=$1 label=$2 low=$3 high=$4 make=$5
     if largest "$low" "$high" "$make"; then
@@ -234,7 +245,7 @@ run_case() {
     END {
       split("mean SSIM,worst-frame SSIM,mean dE,worst-frame dE", what, ",")
       for (i = 3; i <= 6; ++i) {
-        met = !n || (i <= 4 ? z[i] >= b[i] : z[i] <= b[i])
+        met = !n || ((3 in z) && (i <= 4 ? z[i] >= b[i] : z[i] <= b[i]))
         printf "goal %-17s zazav %7s, best peer %7s (%s): %s\n", what[i - 2], z[i], b[i], t[i],
                met ? "met" : "MISSED"
         if (!met) missed = 1
@@ -256,11 +267,11 @@ done
 if [ -n "$plot" ]; then
   IFS=, read -r -a budgets <<<"$plot_budgets"
   for budget in "${budgets[@]}"; do
-    [ -f "$work/results/$plot_set-300x250:$budget:stretch" ] ||
+    [ -f "$results_dir/$plot_set-300x250:$budget:stretch" ] ||
       run_case "$plot_set" "300x250:$budget:stretch"
   done
   for budget in "${budgets[@]}"; do
-    sed "s/^/$budget /" "$work/results/$plot_set-300x250:$budget:stretch"
+    sed "s/^/$budget /" "$results_dir/$plot_set-300x250:$budget:stretch"
   done >"$work/plot.txt"
   bash "$root/bench/likeness_plot.sh" "$work/plot.txt" \
     "$plot_set at 300 x 250 (stretch), 12 frames, budgets ${plot_budgets//,/, } bytes" >"$plot"
