@@ -244,8 +244,9 @@ run_case() {
     }
     END {
       split("mean SSIM,worst-frame SSIM,mean dE,worst-frame dE", what, ",")
+      fitted = 3 in z
       for (i = 3; i <= 6; ++i) {
-        met = !n || ((3 in z) && (i <= 4 ? z[i] >= b[i] : z[i] <= b[i]))
+        met = !n || (fitted && (i <= 4 ? z[i] >= b[i] : z[i] <= b[i]))
         printf "goal %-17s zazav %7s, best peer %7s (%s): %s\n", what[i - 2], z[i], b[i], t[i],
                met ? "met" : "MISSED"
         if (!met) missed = 1
