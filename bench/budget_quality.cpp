@@ -5,8 +5,16 @@
 //   budget_quality ssim REFERENCE_PREFIX FRAME_PREFIX COUNT
 //                                                    mean SSIM of FRAME_PREFIX-NNN.ppm against
 //                                                    REFERENCE_PREFIX-NNN.ppm (NNN from 000)
+//   budget_quality likeness REFERENCE_PREFIX FRAME_PREFIX COUNT
+//                                                    the same frames' mean SSIM, worst frame's
+//                                                    SSIM, mean colour error, worst frame's
+//                                                    colour error, on one line
 // SSIM is taken on luma (0.299 R + 0.587 G + 0.114 B) with an 11 x 11 Gaussian window of sigma
 // 1.5 over every position where the window fits, as in Wang et al. (2004).
+// The colour error of a frame is the mean CIE76 distance (CIELAB, D65 white) between the two
+// frames after both are blurred by a Gaussian of sigma 1.5 (11 taps, edges repeated), so that
+// dithering which averages to the right colour counts as right and a shifted hue does not.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +123,74 @@ double Ssim(const TImage& a, const TImage& b) {
   return total / static_cast<double>(mx.size());
 }
 
+// The sRGB frame blurred by the 11-tap Gaussian of sigma 1.5, rows then columns, the edge pixels
+// repeated beyond the frame; three doubles a pixel.
+std::vector<double> BlurredRgb(const TImage& image) {
+  double kernel[11], sum = 0;
+  for (int i = 0; i < 11; ++i) sum += kernel[i] = std::exp(-(i - 5) * (i - 5) / (2 * 1.5 * 1.5));
+  for (double& k : kernel) k /= sum;
+  const int w = image.width, h = image.height;
+  const auto at = [w](int x, int y) { return 3 * (static_cast<size_t>(y) * w + x); };
+  std::vector<double> rows(static_cast<size_t>(w) * h * 3), out(rows.size());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        double s = 0;
+        for (int i = 0; i < 11; ++i) {
+          s += kernel[i] * image.rgb[at(std::clamp(x + i - 5, 0, w - 1), y) + c];
+        }
+        rows[at(x, y) + c] = s;
+      }
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        double s = 0;
+        for (int i = 0; i < 11; ++i)
+          s += kernel[i] * rows[at(x, std::clamp(y + i - 5, 0, h - 1)) + c];
+        out[at(x, y) + c] = s;
+      }
+    }
+  }
+  return out;
+}
+
+struct TLab {
+  double l, a, b;
+};
+
+// CIELAB (D65 white) of an sRGB colour with channels 0 to 255 (fractions allowed).
+TLab Lab(double r, double g, double b) {
+  const auto linear = [](double v) {
+    v /= 255;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double lr = linear(r), lg = linear(g), lb = linear(b);
+  const double x = (0.4124564 * lr + 0.3575761 * lg + 0.1804375 * lb) / 0.95047;
+  const double y = 0.2126729 * lr + 0.7151522 * lg + 0.0721750 * lb;
+  const double z = (0.0193339 * lr + 0.1191920 * lg + 0.9503041 * lb) / 1.08883;
+  const auto f = [](double t) {
+    constexpr double e = 216.0 / 24389, k = 24389.0 / 27;
+    return t > e ? std::cbrt(t) : (k * t + 16) / 116;
+  };
+  const double fx = f(x), fy = f(y), fz = f(z);
+  return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+// The mean CIE76 distance between the blurred frames.
+double ColourError(const TImage& a, const TImage& b) {
+  if (a.width != b.width || a.height != b.height) throw std::runtime_error("frame sizes differ");
+  const std::vector<double> x = BlurredRgb(a), y = BlurredRgb(b);
+  double total = 0;
+  for (size_t i = 0; i < x.size(); i += 3) {
+    const TLab p = Lab(x[i], x[i + 1], x[i + 2]), q = Lab(y[i], y[i + 1], y[i + 2]);
+    total += std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) +
+                       (p.b - q.b) * (p.b - q.b));
+  }
+  return total / static_cast<double>(x.size() / 3);
+}
+
 std::string Numbered(const std::string& prefix, int i) {
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, "-%03d.ppm", i);
@@ -152,8 +228,25 @@ int main(int argc, char** argv) {
       std::printf("%.4f\n", total / count);
       return 0;
     }
+    if (args.size() == 4 && args[0] == "likeness") {
+      const int count = std::stoi(args[3]);
+      double ssimTotal = 0, ssimWorst = 1, errorTotal = 0, errorWorst = 0;
+      for (int i = 0; i < count; ++i) {
+        const TImage reference = ReadPPM(Numbered(args[1], i)),
+                     shown = ReadPPM(Numbered(args[2], i));
+        const double ssim = Ssim(reference, shown), error = ColourError(reference, shown);
+        ssimTotal += ssim;
+        ssimWorst = std::min(ssimWorst, ssim);
+        errorTotal += error;
+        errorWorst = std::max(errorWorst, error);
+      }
+      std::printf("%.4f %.4f %.2f %.2f\n", ssimTotal / count, ssimWorst, errorTotal / count,
+                  errorWorst);
+      return 0;
+    }
     std::cerr << "usage: budget_quality pictures DIR COUNT WIDTH HEIGHT\n"
-                 "       budget_quality ssim REFERENCE_PREFIX FRAME_PREFIX COUNT\n";
+                 "       budget_quality ssim REFERENCE_PREFIX FRAME_PREFIX COUNT\n"
+                 "       budget_quality likeness REFERENCE_PREFIX FRAME_PREFIX COUNT\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "budget_quality: " << e.what() << "\n";
