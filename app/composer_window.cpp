@@ -341,7 +341,14 @@ QString TComposerWindow::ChoiceText(const TBannerBudgetResult& choice) {
   }
   if (choice.Settings.Lossy > 0)
     text += QStringLiteral(", ") + tr("손실 압축 %1").arg(choice.Settings.Lossy);
+  if (choice.Settings.Palette == TBannerPalette::bpLab)
+    text += QStringLiteral(", ") + tr("CIELAB 팔레트");
   if (choice.Settings.PaletteRefinement > 0) text += QStringLiteral(", ") + tr("팔레트 다듬음");
+  if (choice.Quality > 0) {
+    text += QStringLiteral(", ") + tr("닮음 %1 (가장 낮은 프레임 %2)")
+                                       .arg(choice.Quality, 0, 'f', 2)
+                                       .arg(choice.WorstQuality, 0, 'f', 2);
+  }
   return text;
 }
 

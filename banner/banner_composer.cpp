@@ -165,9 +165,10 @@ TFrameGroup MakeFrameGroup(int first, int size, const TBannerPictureSource& pict
   for (size_t k = 0; k < frames.size(); ++k) {
     const int index = first + static_cast<int>(k);
     colors.push_back(BannerFrameColors(settings, index));
-    palettes.push_back(drawn != nullptr && drawn->complete
-                           ? drawn->Palette(index, colors.back(), settings.PaletteRefinement)
-                           : FramePalette(frames[k], colors.back(), settings.PaletteRefinement));
+    palettes.push_back(
+        drawn != nullptr && drawn->complete
+            ? drawn->Palette(index, colors.back(), settings.PaletteRefinement, settings.Palette)
+            : FramePalette(frames[k], colors.back(), settings.PaletteRefinement, settings.Palette));
   }
   group.frames = ReduceFrames(frames, palettes, colors,
                               TReduction{settings.Dither, settings.Lossy, PlainFrames(settings)});

@@ -36,6 +36,9 @@ inline constexpr int64_t kMaxBannerBytes = int64_t{1000} * 1000 * 1000;
 // same resampling (area average when shrinking, bilinear when enlarging).
 enum class TBannerFit { bfStretch, bfContain, bfCover };
 
+// The ways a frame's palette is chosen (TBannerSettings::Palette).
+enum class TBannerPalette { bpOctree, bpLab };
+
 struct TBannerSettings {
   // kMinBannerSide .. kMaxBannerSide each, or a size an ad target lists (IsAdTargetSize).
   int Width = kDefaultBannerSide;
@@ -72,9 +75,12 @@ struct TBannerSettings {
   // string the coder already knows when it lies within this distance (RGB levels) of its own; see
   // MakeLossyLZWPixels. Larger values give smaller files and coarser pictures.
   int Lossy = 0;
-  // Rounds of k-means that move each frame's octree palette toward its pixels (0, the default,
-  // to kMaxBannerRefinement; see RefinePalette). Worth it at a few dozen colours.
+  // Rounds of k-means that move each frame's palette toward its pixels (0, the default, to
+  // kMaxBannerRefinement; see RefinePalette and BuildLabPalette). Worth it at a few dozen colours.
   int PaletteRefinement = 0;
+  // How each frame's palette is chosen: by an octree (the default), or in CIELAB, where distinct
+  // hues keep entries of their own at a few colours (BuildLabPalette).
+  TBannerPalette Palette = TBannerPalette::bpOctree;
   // A file size budget in bytes, 0 (the default) for none, at most kMaxBannerBytes: a banner
   // larger than it is searched for the best-looking settings that fit (see budget_search.h).
   int64_t MaxBytes = 0;

@@ -1,6 +1,7 @@
 #include "banner/budget_search.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <thread>
@@ -100,7 +101,7 @@ struct TMeasure {
 // The choice the estimates point to.
 struct TChoice {
   TBannerSettings settings;
-  double quality = 0;
+  TBannerLikeness quality;
   // The look, and the colour counts measured around the chosen one that frames may take.
   int look = 0;
   std::vector<int> counts;
@@ -108,7 +109,7 @@ struct TChoice {
 
 bool SameChoice(const TBannerSettings& a, const TBannerSettings& b) {
   return a.Colors == b.Colors && a.FrameColors == b.FrameColors && a.Dither == b.Dither &&
-         a.Lossy == b.Lossy && a.PaletteRefinement == b.PaletteRefinement;
+         a.Lossy == b.Lossy && a.PaletteRefinement == b.PaletteRefinement && a.Palette == b.Palette;
 }
 
 // Gives the memory freed so far back to the system. The drawing of the pictures and each attempt
@@ -118,6 +119,15 @@ void ReleaseFreeMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+}
+
+// How much a frame's gain in likeness counts beside the others' when colours are handed out: the
+// weaker the frame against the mean, the more, up to 4 times (a frame 16 % below the mean counts
+// twice), so that the weakest frames are raised first and the mean after.
+double StepWeight(double likeness, double mean) {
+  if (likeness <= 0) return 4;
+  const double ratio = std::max(1.0, mean / likeness);
+  return std::min(4.0, ratio * ratio * ratio * ratio);
 }
 
 int ResolveThreads(int requested, int count) {
@@ -162,8 +172,9 @@ class TBudgetSearch {
   double EstimatedSize(const std::vector<int>& colors,
                        const std::vector<const TMeasure*>& measures) const;
   bool Fits(int look, int colors);
-  double Quality(int look, int colors) { return Mean(Measure(look, colors).likeness); }
-  static double Mean(const std::vector<double>& values);
+  TBannerLikeness Quality(int look, int colors) {
+    return BannerLikeness(Measure(look, colors).likeness);
+  }
 
   void PrepareSamples();
   // After a whole composition of choice: frame by frame, colours down while the file is larger
@@ -179,7 +190,7 @@ class TBudgetSearch {
   bool Choose(TChoice* choice);
   TBannerSettings LookSettings(const TLook& look, int colors) const;
 
-  void Keep(double quality);
+  void Keep(const TBannerLikeness& quality);
 
   const int count_;
   const TBannerPictureSource& pictures_;
@@ -189,6 +200,7 @@ class TBudgetSearch {
   const TBudgetSearchLimits limits_;
   TDrawnFrames drawn_;
   TBannerBudgetResult result_;
+  double resultScore_ = -1;  // what the search weighs of the result's likeness
   TBannerBudgetResult candidate_;
   // Of the last composition: where each frame's bytes start in the file (the header counts to
   // none; the last entry is where the trailer starts) and how many frames were written.
@@ -197,7 +209,7 @@ class TBudgetSearch {
   int64_t header_ = 0;  // the bytes before frame 0
   // The samples, their luma, and each frame's rows per sampled row.
   std::vector<TDrawnFrame> samples_;
-  std::vector<std::vector<uint8_t>> sampleLumas_;
+  std::vector<TFrameReference> sampleReferences_;
   std::vector<double> scale_;
   bool sampled_ = false;  // the samples are not the whole frames
   // What the compositions showed of the coded bytes against the estimate.
@@ -207,10 +219,10 @@ class TBudgetSearch {
   std::vector<int> ladder_;  // the colour counts tried first
   // The frames of the compositions so far as the file holds them, each with what it was made with
   // (colours, dither, lossy distance, refinement); empty before the first.
-  using TFrameKey = std::tuple<int, int, int, int>;
+  using TFrameKey = std::tuple<int, int, int, int, TBannerPalette>;
   std::vector<std::map<TFrameKey, std::vector<uint8_t>>> frameBlocks_;
   static TFrameKey KeyOf(const TBannerSettings& s, int i) {
-    return {BannerFrameColors(s, i), s.Dither, s.Lossy, s.PaletteRefinement};
+    return {BannerFrameColors(s, i), s.Dither, s.Lossy, s.PaletteRefinement, s.Palette};
   }
 };
 
@@ -239,7 +251,7 @@ TBannerBudgetResult TBudgetSearch::Run() {
   // The first composition reads and draws every picture; the others take the drawn frames.
   PrepareSamples();
   if (Compose(settings_, false)) {
-    Keep(0);
+    Keep({});
     return std::move(result_);
   }
   drawn_.complete = true;
@@ -267,7 +279,7 @@ TBannerBudgetResult TBudgetSearch::Run() {
                                              &Measure(floorLook, kMinBannerColors));
   if (!sampled_ || EstimatedSize(floorColors, floorMeasures) > 0.9 * target_) {
     if (!composeFloor()) {
-      Keep(0);
+      Keep({});
       result_.Bytes.clear();
       return std::move(result_);
     }
@@ -301,7 +313,7 @@ TBannerBudgetResult TBudgetSearch::Run() {
       }
     }
     if (sampled_ && round == 0) target_ = static_cast<double>(maxBytes_) * (1 - kMargin);
-    if (fits && choice.quality > result_.Quality) Keep(choice.quality);
+    if (fits && choice.quality.Score() > resultScore_) Keep(choice.quality);
     if (fits && static_cast<double>(candidate_.SmallestSize) >=
                     static_cast<double>(maxBytes_) * (1 - kCloseEnough)) {
       break;
@@ -309,7 +321,7 @@ TBannerBudgetResult TBudgetSearch::Run() {
     if (!sampled_ && fits) break;  // the estimates were exact
   }
   if (result_.Bytes.empty() && (floorComposed || !composeFloor())) {
-    Keep(0);
+    Keep({});
     result_.Bytes.clear();
   }
   return std::move(result_);
@@ -447,13 +459,21 @@ void TBudgetSearch::Adjust(TChoice* choice) {
       made.emplace_back(static_cast<int>(step.frame), counts[step.to]);
     MakeBlocks(choice->look, made);
   };
+  // The mean likeness at the present counts, which weak frames are weighed against.
+  const auto meanLikeness = [&] {
+    double sum = 0;
+    for (size_t i = 0; i < frames; ++i) sum += measures[at[i]]->likeness[i];
+    return sum / static_cast<double>(frames);
+  };
   // Down, where a step loses the least likeness per byte it saves.
   while (total > budget) {
     std::vector<TStep> steps;
+    const double mean = meanLikeness();
     for (size_t i = 0; i < frames; ++i) {
       if (at[i] == 0) continue;
       const double saved = std::max(1.0, estimated(i, at[i]) - estimated(i, at[i] - 1));
-      const double loss = measures[at[i]]->likeness[i] - measures[at[i] - 1]->likeness[i];
+      const double loss = StepWeight(measures[at[i] - 1]->likeness[i], mean) *
+                          (measures[at[i]]->likeness[i] - measures[at[i] - 1]->likeness[i]);
       steps.push_back(TStep{loss / saved, i, at[i] - 1});
     }
     if (steps.empty()) return;
@@ -469,12 +489,14 @@ void TBudgetSearch::Adjust(TChoice* choice) {
   std::vector<size_t> beyond(frames, counts.size());  // the first count each frame cannot take
   for (int made = 0; made < kMostExactSteps; made += batch) {
     std::vector<TStep> steps;
+    const double mean = meanLikeness();
     for (size_t i = 0; i < frames; ++i) {
       const double ratio = exact(i, at[i]) / estimated(i, at[i]);
+      const double weight = StepWeight(measures[at[i]]->likeness[i], mean);
       TStep best{0, frames, 0};
       for (size_t a = at[i] + 1; a < beyond[i]; ++a) {
         const double cost = (estimated(i, a) - estimated(i, at[i])) * ratio;
-        const double gain = measures[a]->likeness[i] - measures[at[i]]->likeness[i];
+        const double gain = weight * (measures[a]->likeness[i] - measures[at[i]]->likeness[i]);
         if (gain <= 0 || total + cost > budget) continue;
         const double perByte = gain / std::max(1.0, cost);
         if (best.frame == frames || perByte > best.score) best = TStep{perByte, i, a};
@@ -494,18 +516,18 @@ void TBudgetSearch::Adjust(TChoice* choice) {
     }
   }
   TBannerSettings adjusted = LookSettings(kLooks[choice->look], kMinBannerColors);
-  double quality = 0;
+  std::vector<double> likeness;
   for (size_t i = 0; i < frames; ++i) {
     adjusted.FrameColors.push_back(counts[at[i]]);
     adjusted.Colors = std::max(adjusted.Colors, counts[at[i]]);
-    quality += measures[at[i]]->likeness[i];
+    likeness.push_back(measures[at[i]]->likeness[i]);
   }
   if (std::adjacent_find(adjusted.FrameColors.begin(), adjusted.FrameColors.end(),
                          std::not_equal_to<>()) == adjusted.FrameColors.end()) {
     adjusted.FrameColors.clear();
   }
   choice->settings = std::move(adjusted);
-  choice->quality = quality / static_cast<double>(frames);
+  choice->quality = BannerLikeness(likeness);
 }
 
 void TBudgetSearch::Splice(const TBannerSettings& s, bool stopEarly, int attempt,
@@ -533,7 +555,7 @@ void TBudgetSearch::Splice(const TBannerSettings& s, bool stopEarly, int attempt
 
 std::vector<uint8_t> TBudgetSearch::MakeFrameBlocks(const TBannerSettings& s, int i) {
   const int colors = BannerFrameColors(s, i);
-  const HPALETTE palette = drawn_.Palette(i, colors, s.PaletteRefinement);
+  const HPALETTE palette = drawn_.Palette(i, colors, s.PaletteRefinement, s.Palette);
   const TDrawnFrame frame = drawn_.Frame(i);
   const std::vector<TIndexedFrame> reduced = ReduceFrames(
       std::span<const TDrawnFrame>(&frame, 1), std::span<const HPALETTE>(&palette, 1),
@@ -577,7 +599,7 @@ void TBudgetSearch::PrepareSamples() {
   // Samples of more than half the rows would save too little for the estimates they cost.
   sampled_ = 2 * static_cast<int64_t>(bands) * kSampleBandRows <= height;
   samples_.resize(static_cast<size_t>(count_));
-  sampleLumas_.resize(static_cast<size_t>(count_));
+  sampleReferences_.resize(static_cast<size_t>(count_));
   scale_.assign(static_cast<size_t>(count_), 1.0);
   drawn_.paletteSources.resize(static_cast<size_t>(count_));
   // Made of each frame as it is drawn, side by side, before it is held.
@@ -602,7 +624,7 @@ void TBudgetSearch::PrepareSamples() {
       scale_[f] = static_cast<double>(height) / (bands * kSampleBandRows);
       samples_[f] = std::move(sample);
     }
-    sampleLumas_[f] = FrameLuma(*samples_[f]);
+    sampleReferences_[f] = FrameReference(*samples_[f]);
   };
 }
 
@@ -631,7 +653,7 @@ TMeasure TBudgetSearch::MeasureSamples(const TBannerSettings& s, bool whole, int
         for (int k = g * kGroup; k < std::min(frames, (g + 1) * kGroup); ++k) {
           const int i = k * step;
           colors.push_back(BannerFrameColors(s, i));
-          palettes.push_back(drawn_.Palette(i, colors.back(), s.PaletteRefinement));
+          palettes.push_back(drawn_.Palette(i, colors.back(), s.PaletteRefinement, s.Palette));
           group.push_back(whole ? drawn_.Frame(i) : samples_[static_cast<size_t>(i)]);
         }
         const std::vector<TIndexedFrame> reduced = ReduceFrames(group, palettes, colors, reduction);
@@ -641,7 +663,7 @@ TMeasure TBudgetSearch::MeasureSamples(const TBannerSettings& s, bool whole, int
           const auto coded = static_cast<double>(TBannerWriter::EncodeFrame(reduced[n]).size());
           sampled.push_back(
               whole ? TSampled{coded, 0}
-                    : TSampled{coded * scale_[f], FrameSimilarity(sampleLumas_[f], reduced[n])});
+                    : TSampled{coded * scale_[f], FrameLikeness(sampleReferences_[f], reduced[n])});
         }
         return sampled;
       },
@@ -667,12 +689,6 @@ const TMeasure& TBudgetSearch::Measure(int look, int colors) {
   return found->second;
 }
 
-double TBudgetSearch::Mean(const std::vector<double>& values) {
-  double total = 0;
-  for (const double v : values) total += v;
-  return values.empty() ? 0 : total / static_cast<double>(values.size());
-}
-
 double TBudgetSearch::EstimatedSize(const std::vector<int>& colors,
                                     const std::vector<const TMeasure*>& measures) const {
   double size = static_cast<double>(header_) + 1;  // and the trailer
@@ -695,7 +711,7 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   // nearly surely, and one that does not is left out), the best-looking kept.
   const int rungs = static_cast<int>(ladder_.size());
   int bestLook = -1, bestRung = 0;
-  double bestQuality = 0;
+  TBannerLikeness bestQuality;
   int guess = 0;
   for (int look = 0; look < kLookCount; ++look) {
     int low = -1, high = rungs;  // fits, does not fit
@@ -731,9 +747,11 @@ bool TBudgetSearch::Choose(TChoice* choice) {
       }
     }
     if (low < 0) continue;
+    // The most compact look streaks the picture: only when nothing else fits.
+    if (look == kLookCount - 1 && bestLook >= 0) continue;
     guess = low;
-    const double quality = Quality(look, ladder_[static_cast<size_t>(low)]);
-    if (bestLook >= 0 && quality <= bestQuality) continue;
+    const TBannerLikeness quality = Quality(look, ladder_[static_cast<size_t>(low)]);
+    if (bestLook >= 0 && quality.Score() <= bestQuality.Score()) continue;
     bestLook = look;
     bestRung = low;
     bestQuality = quality;
@@ -772,7 +790,7 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   // Colours frame by frame. One count for all spends as much on a plain frame as on a busy one;
   // each frame's bytes and likeness depend on its own count alone, so, measured at the counts
   // around the chosen one, the budget is handed out step by step where a step up buys the most
-  // likeness per byte.
+  // likeness per byte, a weak frame's likeness counting more (StepWeight).
   std::vector<const TMeasure*> measures;
   for (const int colors : counts) measures.push_back(&Measure(bestLook, colors));
   const auto frames = static_cast<size_t>(count_);
@@ -784,15 +802,19 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   double total = static_cast<double>(header_) + 1;
   for (size_t i = 0; i < frames; ++i) total += bytes(i, 0);
   if (total > target_) return true;
+  double likenessTotal = 0;
+  for (size_t i = 0; i < frames; ++i) likenessTotal += measures[0]->likeness[i];
   for (;;) {
     size_t step = frames;
     double bestGain = 0;
     size_t stepTo = 0;
+    const double mean = likenessTotal / static_cast<double>(frames);
     for (size_t i = 0; i < frames; ++i) {
+      const double weight = StepWeight(measures[at[i]]->likeness[i], mean);
       // Any count above: a step that looks worse may lead to one that looks much better.
       for (size_t to = at[i] + 1; to < counts.size(); ++to) {
         const double cost = bytes(i, to) - bytes(i, at[i]);
-        const double gain = measures[to]->likeness[i] - measures[at[i]]->likeness[i];
+        const double gain = weight * (measures[to]->likeness[i] - measures[at[i]]->likeness[i]);
         if (total + cost > target_ || gain <= 0) continue;
         const double perByte = cost <= 0 ? 1e30 : gain / cost;
         if (step == frames || perByte > bestGain) {
@@ -804,19 +826,20 @@ bool TBudgetSearch::Choose(TChoice* choice) {
     }
     if (step == frames) break;
     total += bytes(step, stepTo) - bytes(step, at[step]);
+    likenessTotal += measures[stepTo]->likeness[step] - measures[at[step]]->likeness[step];
     at[step] = stepTo;
   }
   TBannerSettings mixed = LookSettings(kLooks[bestLook], kMinBannerColors);
-  double quality = 0;
+  std::vector<double> likeness;
   for (size_t i = 0; i < frames; ++i) {
     mixed.FrameColors.push_back(counts[at[i]]);
     mixed.Colors = std::max(mixed.Colors, mixed.FrameColors.back());
-    quality += measures[at[i]]->likeness[i];
+    likeness.push_back(measures[at[i]]->likeness[i]);
   }
-  quality /= static_cast<double>(frames);
+  const TBannerLikeness quality = BannerLikeness(likeness);
   if (std::adjacent_find(mixed.FrameColors.begin(), mixed.FrameColors.end(),
                          std::not_equal_to<>()) == mixed.FrameColors.end() ||
-      quality <= bestQuality) {
+      quality.Score() <= bestQuality.Score()) {
     return true;  // one count for all
   }
   choice->settings = std::move(mixed);
@@ -827,7 +850,7 @@ bool TBudgetSearch::Choose(TChoice* choice) {
 const TMeasure* TBudgetSearch::MeasureOf(const TBannerSettings& s, int i) {
   for (int look = 0; look < kLookCount; ++look) {
     if (kLooks[look].Dither == s.Dither && kLooks[look].Lossy == s.Lossy &&
-        kLooks[look].Refinement == s.PaletteRefinement) {
+        kLooks[look].Refinement == s.PaletteRefinement && s.Palette == TBannerPalette::bpLab) {
       const auto found = measures_.find({look, BannerFrameColors(s, i)});
       return found == measures_.end() ? nullptr : &found->second;
     }
@@ -849,11 +872,13 @@ void TBudgetSearch::CorrectOnWholeFrames(const TBannerSettings& s) {
   if (estimated > 0 && coded > 0) correction_ = coded / estimated;
 }
 
-void TBudgetSearch::Keep(double quality) {
+void TBudgetSearch::Keep(const TBannerLikeness& quality) {
   const int attempts = result_.Attempts;
   result_ = std::move(candidate_);
   result_.Attempts = attempts;
-  result_.Quality = quality;
+  result_.Quality = quality.Mean;
+  result_.WorstQuality = quality.Worst;
+  resultScore_ = quality.Score();
 }
 
 TBannerSettings TBudgetSearch::LookSettings(const TLook& look, int colors) const {
@@ -863,6 +888,8 @@ TBannerSettings TBudgetSearch::LookSettings(const TLook& look, int colors) const
   s.Dither = look.Dither;
   s.Lossy = look.Lossy;
   s.PaletteRefinement = look.Refinement;
+  // Palettes cut by colour difference: at few colours a picture's hues keep entries of their own.
+  s.Palette = TBannerPalette::bpLab;
   return s;
 }
 
@@ -892,7 +919,14 @@ std::string TBannerBudgetResult::Describe() const {
         Settings.Dither == 0 ? ", no dither" : ", dither " + std::to_string(Settings.Dither) + "%";
   }
   if (Settings.Lossy > 0) text += ", lossy " + std::to_string(Settings.Lossy);
+  if (Settings.Palette == TBannerPalette::bpLab) text += ", CIELAB palette";
   if (Settings.PaletteRefinement > 0) text += ", palette refined";
+  if (Quality > 0) {
+    char likeness[64];
+    std::snprintf(likeness, sizeof likeness, ", likeness %.2f (worst frame %.2f)", Quality,
+                  WorstQuality);
+    text += likeness;
+  }
   return text;
 }
 

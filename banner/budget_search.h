@@ -18,13 +18,13 @@ struct TDrawnFrames;
 inline constexpr int kBudgetFloorLossy = 40;
 
 // A way of making the frames that a size-budget search weighs: dither strength (percent), lossy
-// distance and rounds of palette refinement.
+// distance and rounds of palette refinement (of CIELAB palettes, TBannerPalette::bpLab).
 struct TBudgetLook {
   int Dither, Lossy, Refinement;
 };
 // The looks a search tries, each at the most colours of kBudgetColorLadder (up to the settings'
 // Colors) that fit. The last is the most compact: the search starts with it, at 2 colours, to know
-// whether anything fits at all.
+// whether anything fits at all, and chooses it only when no other look fits.
 inline constexpr TBudgetLook kBudgetLooks[] = {
     {0, 0, 8}, {0, 10, 8}, {25, 0, 8}, {kMaxBannerDither, 0, 0}, {0, kBudgetFloorLossy, 8}};
 // The colour counts tried first, a few per doubling; the settings' Colors is tried too.
@@ -42,18 +42,21 @@ struct TBannerBudgetResult {
   // most, FrameColors frame by frame when they differ), dither strength, lossy distance and
   // palette refinement the search chose.
   TBannerSettings Settings;
-  // The mean structural similarity of the frames to the drawn pictures (luma, 8 x 8 windows),
-  // 0 to 1, as the search measured it (on samples of the frames of a large banner); 0 when it was
-  // not measured (the settings as given fitted).
+  // The frames' likeness to the drawn pictures (FrameLikeness: luma structure and colour), 0 to
+  // 1, the mean and the worst frame's, as the search measured it (on samples of the frames of a
+  // large banner); 0 when it was not measured (the settings as given fitted).
   double Quality = 0;
+  double WorstQuality = 0;
   // The smallest size met: the banner's, or, when nothing fits, that of the smallest setting
   // (0 when its composition stopped once past the budget).
   int64_t SmallestSize = 0;
   // Attempts made in the search: whole compositions, and passes over the frames' samples.
   int Attempts = 0;
-  // One line for people: the colours and what else the banner was made with, e.g.
-  // "48 colours per frame, dither 25%, lossy 20, palette refined" or "24 to 64 colours per frame,
-  // no dither, palette refined"; "256 colours per frame" for the settings as given.
+  // One line for people: the colours and what else the banner was made with, and the likeness
+  // when measured, e.g. "48 colours per frame, dither 25%, CIELAB palette, palette refined,
+  // likeness 0.91 (worst frame 0.84)" or "24 to 64 colours per frame, no dither, CIELAB palette,
+  // palette refined, likeness 0.87 (worst frame 0.80)"; "256 colours per frame" for the settings
+  // as given.
   std::string Describe() const;
 };
 
@@ -68,19 +71,19 @@ struct TBudgetSearchLimits {
 
 // Composes the banner with the settings as given; when its file would be larger than
 // settings.MaxBytes (above 0), searches for the best-looking banner that fits: for several dither
-// strengths and lossy distances (with refined palettes) the most colours per frame that fit, each
-// measured against the drawn pictures, keeping the one that looks best; then, for that one,
-// colours frame by frame, more where they add most to the likeness per byte. The pictures are read
-// and drawn once (the drawn frames and their palettes are kept for the later attempts). A large
-// banner's candidates are weighed on samples of its frames and whole banners are composed only
-// for the choices, so that the search takes a few times a composition's time and memory. Settings
-// as ComposeBanner. When even 2 colours without dither at the largest lossy distance tried do not
-// fit, the result has no bytes. progress is called before every attempt and for every frame of
-// every attempt (the frame itself given for attempt 0 only; a pass over a few whole frames counts
-// those); it may throw (EAbort to cancel), and the search then stops at once and the exception
-// passes on.
-// With drawn (complete, made for these settings' size, fit and background: DrawFramesForEach), the
-// frames are taken from there and the pictures are not read.
+// strengths and lossy distances (with refined CIELAB palettes) the most colours per frame that
+// fit, each measured against the drawn pictures (FrameLikeness, weighed by BannerLikeness: the
+// mean and the worst frame), keeping the one that looks best; then, for that one, colours frame by
+// frame, more where they add most to the likeness per byte, the weakest frames first. The pictures
+// are read and drawn once (the drawn frames and their palettes are kept for the later attempts). A
+// large banner's candidates are weighed on samples of its frames and whole banners are composed
+// only for the choices, so that the search takes a few times a composition's time and memory.
+// Settings as ComposeBanner. When even 2 colours without dither at the largest lossy distance tried
+// do not fit, the result has no bytes. progress is called before every attempt and for every frame
+// of every attempt (the frame itself given for attempt 0 only; a pass over a few whole frames
+// counts those); it may throw (EAbort to cancel), and the search then stops at once and the
+// exception passes on. With drawn (complete, made for these settings' size, fit and background:
+// DrawFramesForEach), the frames are taken from there and the pictures are not read.
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
                                               const TBannerSettings& settings,
                                               const TBannerProgressEvent& progress = {},

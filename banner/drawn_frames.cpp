@@ -109,8 +109,8 @@ TDrawnFrame TDrawnFrames::Frame(int index) const {
       height);
 }
 
-HPALETTE TDrawnFrames::Palette(int index, int colors, int refinement) {
-  const auto key = std::make_tuple(index, colors, refinement);
+HPALETTE TDrawnFrames::Palette(int index, int colors, int refinement, TBannerPalette kind) {
+  const auto key = std::make_tuple(index, colors, refinement, kind);
   {
     const std::lock_guard<std::mutex> hold(lock);
     const auto found = palettes.find(key);
@@ -118,7 +118,7 @@ HPALETTE TDrawnFrames::Palette(int index, int colors, int refinement) {
   }
   const auto i = static_cast<size_t>(index);
   HPALETTE palette = FramePalette(i < paletteSources.size() ? paletteSources[i] : Frame(index),
-                                  colors, refinement);
+                                  colors, refinement, kind);
   const std::lock_guard<std::mutex> hold(lock);
   palettes.emplace(key, palette);
   return palette;

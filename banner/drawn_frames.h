@@ -43,9 +43,9 @@ struct TDrawnFrames {
   // an evenly spread subset of its pixels (PaletteSource), which gives nearly the same palette in
   // a fraction of the time. Empty: the frames themselves.
   std::vector<TDrawnFrame> paletteSources;
-  // Frame palettes already made, by frame, colour count and refinement: the search asks for the
-  // same ones again and again. Workers share it.
-  std::map<std::tuple<int, int, int>, HPALETTE> palettes;
+  // Frame palettes already made, by frame, colour count, refinement and kind: the search asks for
+  // the same ones again and again. Workers share it.
+  std::map<std::tuple<int, int, int, TBannerPalette>, HPALETTE> palettes;
   std::mutex lock;
 
   // Called with every frame as drawn, before it is held (on the worker that drew it).
@@ -56,9 +56,10 @@ struct TDrawnFrames {
   // Frame `index` as held.
   TDrawnFrame Frame(int index) const;
 
-  // FramePalette of frame `index` (of its palette source) for that colour count and refinement,
-  // made once.
-  HPALETTE Palette(int index, int colors, int refinement);
+  // FramePalette of frame `index` (of its palette source) for that colour count, refinement and
+  // kind, made once.
+  HPALETTE Palette(int index, int colors, int refinement,
+                   TBannerPalette kind = TBannerPalette::bpOctree);
 };
 
 // Every frame of count pictures drawn as each of several settings says (their size, fit and

@@ -5,10 +5,11 @@
 //   budget_quality ssim REFERENCE_PREFIX FRAME_PREFIX COUNT
 //                                                    mean SSIM of FRAME_PREFIX-NNN.ppm against
 //                                                    REFERENCE_PREFIX-NNN.ppm (NNN from 000)
-//   budget_quality likeness REFERENCE_PREFIX FRAME_PREFIX COUNT
+//   budget_quality likeness REFERENCE_PREFIX FRAME_PREFIX COUNT [--frames]
 //                                                    the same frames' mean SSIM, worst frame's
 //                                                    SSIM, mean colour error, worst frame's
-//                                                    colour error, on one line
+//                                                    colour error, on one line (--frames: each
+//                                                    frame's too, on standard error)
 // SSIM is taken on luma (0.299 R + 0.587 G + 0.114 B) with an 11 x 11 Gaussian window of sigma
 // 1.5 over every position where the window fits, as in Wang et al. (2004).
 // The colour error of a frame is the mean CIE76 distance (CIELAB, D65 white) between the two
@@ -228,13 +229,15 @@ int main(int argc, char** argv) {
       std::printf("%.4f\n", total / count);
       return 0;
     }
-    if (args.size() == 4 && args[0] == "likeness") {
+    if ((args.size() == 4 || args.size() == 5) && args[0] == "likeness") {
       const int count = std::stoi(args[3]);
+      const bool perFrame = args.size() == 5 && args[4] == "--frames";
       double ssimTotal = 0, ssimWorst = 1, errorTotal = 0, errorWorst = 0;
       for (int i = 0; i < count; ++i) {
         const TImage reference = ReadPPM(Numbered(args[1], i)),
                      shown = ReadPPM(Numbered(args[2], i));
         const double ssim = Ssim(reference, shown), error = ColourError(reference, shown);
+        if (perFrame) std::fprintf(stderr, "frame %d: %.4f %.2f\n", i, ssim, error);
         ssimTotal += ssim;
         ssimWorst = std::min(ssimWorst, ssim);
         errorTotal += error;
@@ -246,7 +249,7 @@ int main(int argc, char** argv) {
     }
     std::cerr << "usage: budget_quality pictures DIR COUNT WIDTH HEIGHT\n"
                  "       budget_quality ssim REFERENCE_PREFIX FRAME_PREFIX COUNT\n"
-                 "       budget_quality likeness REFERENCE_PREFIX FRAME_PREFIX COUNT\n";
+                 "       budget_quality likeness REFERENCE_PREFIX FRAME_PREFIX COUNT [--frames]\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "budget_quality: " << e.what() << "\n";

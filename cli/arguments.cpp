@@ -166,6 +166,14 @@ TComposeOptions ParseCompose(TArgCursor& cursor) {
       if (!ParseBoundedInt(value, 0, kMaxBannerRefinement, options.Banner.PaletteRefinement)) {
         throw BadValue("--refine", value, Range(0, kMaxBannerRefinement) + " rounds");
       }
+    } else if (cursor.Option(arg, "--palette", nullptr, value)) {
+      if (value == "octree") {
+        options.Banner.Palette = TBannerPalette::bpOctree;
+      } else if (value == "lab") {
+        options.Banner.Palette = TBannerPalette::bpLab;
+      } else {
+        throw BadValue("--palette", value, "octree or lab");
+      }
     } else if (arg == "--dry-run") {
       options.DryRun = true;
     } else if (cursor.Option(arg, "--threads", nullptr, value)) {
@@ -615,7 +623,8 @@ const std::string& UsageText() {
       "  --max-size SIZE   keep the file within SIZE (150KB, say; B, KB or MB, 1 KB =\n"
       "                    1000 bytes): the banner as the options below make it when it\n"
       "                    fits, else the best-looking one that fits, searching dither,\n"
-      "                    lossy coding and up to --colors colours per frame\n"
+      "                    lossy coding and up to --colors colours per frame (CIELAB\n"
+      "                    palettes), weighing likeness of structure and colour\n"
       "  --colors N        colours per frame, " +
       Range(kMinBannerColors, kMaxBannerColors) + " (default " + std::to_string(d.Colors) +
       ")\n"
@@ -624,6 +633,9 @@ const std::string& UsageText() {
       "  --lossy N         lossy LZW: pixels may take a colour within N (RGB levels, 0 to\n"
       "                    255) that codes shorter (default 0: exact)\n"
       "  --refine N        N rounds of k-means on each frame's palette (0 to 16, default 0)\n"
+      "  --palette KIND    how each frame's palette is chosen: octree (default) or lab\n"
+      "                    (cut by colour difference in CIELAB, so that distinct hues keep\n"
+      "                    colours of their own; the size search uses it)\n"
       "  --dry-run         print the size in bytes instead of writing a file\n"
       "  --threads N       worker threads (default: one per hardware thread; never changes\n"
       "                    the output)\n"

@@ -32,8 +32,9 @@ inline constexpr const char* kSizePlaceholder = "{size}";
 
 struct TComposeOptions {
   // What the banner options set (--size, --delay, --delays as FrameDelays, --fit, --background,
-  // --loop, --max-size as MaxBytes, --colors, --dither, --lossy, --refine, --threads); the defaults
-  // where they are not given. Width and Height are those of the first size.
+  // --loop, --max-size as MaxBytes, --colors, --dither, --lossy, --refine, --palette,
+  // --threads); the defaults where they are not given. Width and Height are those of the first
+  // size.
   TBannerSettings Banner;
   // Every size --size names, in order, none twice; the one of Banner when it is not given.
   std::vector<TBannerSize> Sizes;

@@ -129,6 +129,14 @@
         <source>크기마다 파일 하나를 저장합니다: 이름-가로x세로.gif</source>
         <translation>One file is saved for each size: NAME-WxH.gif</translation>
     </message>
+    <message>
+        <source>CIELAB 팔레트</source>
+        <translation>CIELAB palette</translation>
+    </message>
+    <message>
+        <source>닮음 %1 (가장 낮은 프레임 %2)</source>
+        <translation>likeness %1 (worst frame %2)</translation>
+    </message>
 </context>
 <context>
     <name>zazav::TMainWindow</name>

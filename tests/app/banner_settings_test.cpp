@@ -335,7 +335,9 @@ class BannerSettingsTest : public QObject {
         {"no dither", "디더 없음"},
         {R"(dither (\d+)%)", "디더 \\1%"},
         {R"(lossy (\d+))", "손실 압축 \\1"},
-        {"palette refined", "팔레트 다듬음"}};
+        {"CIELAB palette", "CIELAB 팔레트"},
+        {"palette refined", "팔레트 다듬음"},
+        {R"(likeness ([\d.]+) \(worst frame ([\d.]+)\))", "닮음 \\1 (가장 낮은 프레임 \\2)"}};
     for (const auto& [english, korean] : phrases) {
       chose.replace(QRegularExpression(QString::fromUtf8(english)), QString::fromUtf8(korean));
     }

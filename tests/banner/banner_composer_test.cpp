@@ -322,6 +322,14 @@ TEST(BannerComposer, BannerBytesArePinned) {
          s.FrameColors = {48, 12, 100};
        },
        0xf06f34e73e56fb23ull},
+      {"CIELAB palettes",
+       [](TBannerSettings& s) {
+         s.Colors = 24;
+         s.Dither = 0;
+         s.PaletteRefinement = 4;
+         s.Palette = TBannerPalette::bpLab;
+       },
+       0xb8112a02c4820082ull},
   };
   for (const Case& c : cases) {
     TBannerSettings settings = Settings(130, 130, 3, 2);
@@ -332,7 +340,7 @@ TEST(BannerComposer, BannerBytesArePinned) {
   TBannerSettings budget = Settings(130, 130, 3, 2);
   budget.MaxBytes = 20000;
   const TBannerBudgetResult fitted = ComposeBannerWithinBudget(5, SourceOf(pictures), budget);
-  EXPECT_EQ(Fnv1a(fitted.Bytes), 0x7025efec6fd47206ull)
+  EXPECT_EQ(Fnv1a(fitted.Bytes), 0xa032ac7917a60e95ull)
       << "budget: 0x" << std::hex << Fnv1a(fitted.Bytes) << " " << fitted.Describe();
 }
 

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "banner/banner_test_pictures.h"
 #include "banner/drawn_frame.h"
 #include "banner/drawn_frames.h"
 #include "banner/frame_likeness.h"
+#include "colorreduce/cielab.h"
 
 namespace zazav {
 namespace {
@@ -72,21 +75,85 @@ TEST(FrameLikeness, WorkedByHand) {
   EXPECT_EQ(FrameSimilarity(flat100, GreyFrame(12, 8, step)), 0.0);
 }
 
-// The mean likeness of a banner's frames to the drawn pictures, measured as the search measures.
-double MeanLikeness(const std::vector<std::shared_ptr<TBitmap>>& pictures,
-                    const TBannerSettings& settings, size_t* bytes) {
-  std::vector<std::vector<uint8_t>> lumas;
+// Colour error: the same colours give none; a block shown in the colour of another hue gives the
+// CIELAB distance between them, spread over the blocks; blocks are averaged before they are
+// compared, so a fine checker of two colours matches their mean.
+TEST(FrameLikeness, ColourErrorByBlocks) {
+  const auto frameOf = [](int width, int height, std::vector<TPaletteEntry> colors,
+                          uint8_t (*index)(int x, int y)) {
+    TIndexedFrame frame;
+    frame.Width = width;
+    frame.Height = height;
+    frame.Colors = std::move(colors);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) frame.Pixels.push_back(index(x, y));
+    }
+    return frame;
+  };
+  const auto bitmapOf = [](int width, int height, TRGB (*colour)(int x, int y)) {
+    return MakeBitmap(width, height, colour);
+  };
+  const TPaletteEntry red{200, 30, 30, 0}, brown{120, 70, 50, 0}, black{0, 0, 0, 0},
+      white{255, 255, 255, 0}, grey{128, 128, 128, 0};
+  // 8 x 8: four blocks, the left ones red, the right ones grey.
+  const TFrameReference reference = FrameReference(*bitmapOf(8, 8, [](int x, int) {
+    return x < 4 ? TRGB{200, 30, 30} : TRGB{128, 128, 128};
+  }));
+  ASSERT_EQ(reference.BlockColours.size(), 12u);
+  const auto same = frameOf(8, 8, {red, grey}, [](int x, int) { return uint8_t(x < 4 ? 0 : 1); });
+  EXPECT_NEAR(FrameColourError(reference, same), 0, 1e-4);
+  const auto browned =
+      frameOf(8, 8, {brown, grey}, [](int x, int) { return uint8_t(x < 4 ? 0 : 1); });
+  const float* want = reference.BlockColours.data();
+  double lab[3];
+  SrgbToLab(120, 70, 50, lab);
+  const double shift =
+      std::sqrt((lab[0] - want[0]) * (lab[0] - want[0]) + (lab[1] - want[1]) * (lab[1] - want[1]) +
+                (lab[2] - want[2]) * (lab[2] - want[2]));
+  EXPECT_GT(shift, 30);  // a hue of its own
+  EXPECT_NEAR(FrameColourError(reference, browned), shift / 2, 1e-3);
+  EXPECT_LT(FrameLikeness(reference, browned), FrameLikeness(reference, same));
+
+  // A checker of black and white stands for their mean level, 127.5: a grey of 128 in each block
+  // is within a fraction of a level.
+  const TFrameReference flat = FrameReference(*bitmapOf(8, 4, [](int, int) {
+    return TRGB{128, 128, 128};
+  }));
+  const auto checker =
+      frameOf(8, 4, {black, white}, [](int x, int y) { return uint8_t((x + y) % 2); });
+  EXPECT_LT(FrameColourError(flat, checker), 0.5);
+
+  // Nothing to compare: another size, or no whole block.
+  EXPECT_EQ(FrameColourError(reference, frameOf(4, 4, {red}, [](int, int) { return uint8_t{0}; })),
+            0.0);
+  const TFrameReference tiny = FrameReference(*bitmapOf(3, 3, [](int, int) {
+    return TRGB{1, 2, 3};
+  }));
+  EXPECT_EQ(FrameColourError(tiny, frameOf(3, 3, {red}, [](int, int) { return uint8_t{0}; })), 0.0);
+
+  const double worst[] = {0.9, 0.5, 0.7};
+  const TBannerLikeness banner = BannerLikeness(worst);
+  EXPECT_DOUBLE_EQ(banner.Mean, 0.7);
+  EXPECT_DOUBLE_EQ(banner.Worst, 0.5);
+  EXPECT_DOUBLE_EQ(banner.Score(), 0.6);
+}
+
+// The likeness of a banner's frames to the drawn pictures, measured as the search measures.
+TBannerLikeness Likeness(const std::vector<std::shared_ptr<TBitmap>>& pictures,
+                         const TBannerSettings& settings, size_t* bytes) {
+  std::vector<TFrameReference> references;
   for (const std::shared_ptr<TBitmap>& picture : pictures) {
-    lumas.push_back(FrameLuma(*DrawFrame(*SourcePicture(picture), settings)));
+    references.push_back(FrameReference(*DrawFrame(*SourcePicture(picture), settings)));
   }
-  double total = 0;
+  std::vector<double> frames(pictures.size());
   const TComposedBanner banner =
       ComposeBanner(static_cast<int>(pictures.size()), SourceOf(pictures), settings,
                     [&](int index, int, const TIndexedFrame& frame) {
-                      total += FrameSimilarity(lumas[static_cast<size_t>(index)], frame);
+                      frames[static_cast<size_t>(index)] =
+                          FrameLikeness(references[static_cast<size_t>(index)], frame);
                     });
   *bytes = banner.Bytes.size();
-  return total / static_cast<double>(pictures.size());
+  return BannerLikeness(frames);
 }
 
 // Of every look and colour count the search tries that fits, none looks better than what it
@@ -97,14 +164,15 @@ TEST(BannerBudget, ChoosesTheBestLookingOfTheCandidatesThatFit) {
   TBannerSettings settings = Settings(120, 100, 3, 2);
   settings.Colors = 96;
   size_t full = 0;
-  MeanLikeness(pictures, settings, &full);
+  Likeness(pictures, settings, &full);
   for (const size_t percent : {45, 20}) {
     settings.MaxBytes = static_cast<int64_t>(full * percent / 100);
     const TBannerBudgetResult chosen = ComposeBannerWithinBudget(4, SourceOf(pictures), settings);
     ASSERT_FALSE(chosen.Bytes.empty()) << percent;
 
+    // Every look but the most compact, which is taken only when no other fits.
     double best = 0;
-    for (const TBudgetLook& look : kBudgetLooks) {
+    for (const TBudgetLook& look : std::span(kBudgetLooks).first(std::size(kBudgetLooks) - 1)) {
       for (const int colors : kBudgetColorLadder) {
         if (colors > settings.Colors) break;
         TBannerSettings candidate = settings;
@@ -112,16 +180,20 @@ TEST(BannerBudget, ChoosesTheBestLookingOfTheCandidatesThatFit) {
         candidate.Dither = look.Dither;
         candidate.Lossy = look.Lossy;
         candidate.PaletteRefinement = look.Refinement;
+        candidate.Palette = TBannerPalette::bpLab;
         size_t bytes = 0;
-        const double likeness = MeanLikeness(pictures, candidate, &bytes);
+        const double likeness = Likeness(pictures, candidate, &bytes).Score();
         if (static_cast<int64_t>(bytes) <= settings.MaxBytes) best = std::max(best, likeness);
       }
     }
     EXPECT_GT(best, 0.0) << percent;
-    EXPECT_GE(chosen.Quality, best - 1e-12) << percent << "%: " << chosen.Describe();
+    const TBannerLikeness chosenLikeness{chosen.Quality, chosen.WorstQuality};
+    EXPECT_GE(chosenLikeness.Score(), best - 1e-12) << percent << "%: " << chosen.Describe();
 
     size_t bytes = 0;
-    EXPECT_NEAR(MeanLikeness(pictures, chosen.Settings, &bytes), chosen.Quality, 1e-12) << percent;
+    const TBannerLikeness measured = Likeness(pictures, chosen.Settings, &bytes);
+    EXPECT_NEAR(measured.Mean, chosen.Quality, 1e-12) << percent;
+    EXPECT_NEAR(measured.Worst, chosen.WorstQuality, 1e-12) << percent;
     EXPECT_EQ(bytes, chosen.Bytes.size()) << percent;
   }
 }

@@ -101,6 +101,7 @@ TEST(CliArguments, WrongArgumentsAreUsageErrors) {
       {"compose", "--lossy", "256", "-o", "o.gif", "p.jpg"},
       {"compose", "--lossy", "x", "-o", "o.gif", "p.jpg"},
       {"compose", "--refine", "17", "-o", "o.gif", "p.jpg"},
+      {"compose", "--palette", "median", "-o", "o.gif", "p.jpg"},
       {"compose", "--fit", "squash", "-o", "o.gif", "p.jpg"},
       {"compose", "--fit", "", "-o", "o.gif", "p.jpg"},
       {"compose", "--background", "red", "-o", "o.gif", "p.jpg"},
@@ -178,12 +179,15 @@ TEST(CliArguments, ComposeOptionsBeyondSizeAndDelay) {
 
   const TComposeOptions looks =
       ParseCliArguments({"compose", "--colors", "48", "--dither", "0.25", "--lossy", "12",
-                         "--refine", "3", "-o", "o.gif", "p.png"})
+                         "--refine", "3", "--palette", "lab", "-o", "o.gif", "p.png"})
           .Compose;
   EXPECT_EQ(looks.Banner.Colors, 48);
   EXPECT_EQ(looks.Banner.Dither, 25);
   EXPECT_EQ(looks.Banner.Lossy, 12);
   EXPECT_EQ(looks.Banner.PaletteRefinement, 3);
+  EXPECT_EQ(looks.Banner.Palette, TBannerPalette::bpLab);
+  EXPECT_EQ(ParseCliArguments({"compose", "-o", "o.gif", "p.png"}).Compose.Banner.Palette,
+            TBannerPalette::bpOctree);
   struct Strength {
     const char* text;
     int percent;
