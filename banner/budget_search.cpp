@@ -1,6 +1,7 @@
 #include "banner/budget_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -122,12 +123,12 @@ void ReleaseFreeMemory() {
 }
 
 // How much a frame's gain in likeness counts beside the others' when colours are handed out: the
-// weaker the frame against the mean, the more, up to 4 times (a frame 16 % below the mean counts
-// twice), so that the weakest frames are raised first and the mean after.
+// weaker the frame against the mean, the more, up to 16 times (a frame 3.4 % below the mean counts
+// twice, 10 % below 8 times), so that the weakest frames are raised first and the mean
+// after.
 double StepWeight(double likeness, double mean) {
   if (likeness <= 0) return 4;
-  const double ratio = std::max(1.0, mean / likeness);
-  return std::min(4.0, ratio * ratio * ratio * ratio);
+  return std::min(16.0, std::pow(std::max(1.0, mean / likeness), 20));
 }
 
 int ResolveThreads(int requested, int count) {
@@ -415,11 +416,13 @@ void TBudgetSearch::MakeBlocks(int look, const std::vector<std::pair<int, int>>&
 
 void TBudgetSearch::Adjust(TChoice* choice) {
   const auto frames = static_cast<size_t>(count_);
-  // The counts around the choice, and the next rung of the ladder above them: the whole frames may
-  // show room the samples did not.
+  // The counts around the choice, and the next two rungs of the ladder above them: the whole frames
+  // may show room the samples did not.
   std::vector<int> counts = choice->counts;
-  const auto above = std::upper_bound(ladder_.begin(), ladder_.end(), counts.back());
-  if (above != ladder_.end()) counts.push_back(*above);
+  for (int k = 0; k < 2; ++k) {
+    const auto above = std::upper_bound(ladder_.begin(), ladder_.end(), counts.back());
+    if (above != ladder_.end()) counts.push_back(*above);
+  }
   std::vector<const TMeasure*> measures;
   for (const int colors : counts) measures.push_back(&Measure(choice->look, colors));
   std::vector<size_t> at(frames);
@@ -760,7 +763,8 @@ bool TBudgetSearch::Choose(TChoice* choice) {
 
   // Between the chosen rung and the next, the most colours that fit.
   std::vector<int> counts;  // the colour counts frame by frame weighs
-  for (int r = std::max(0, bestRung - 2); r <= std::min(rungs - 1, bestRung + 2); ++r) {
+  // Two rungs below the chosen one and four above, for frames that gain most from more colours.
+  for (int r = std::max(0, bestRung - 2); r <= std::min(rungs - 1, bestRung + 4); ++r) {
     counts.push_back(ladder_[static_cast<size_t>(r)]);
   }
   int bestColors = ladder_[static_cast<size_t>(bestRung)];

@@ -36,8 +36,8 @@ TFrameReference FrameReference(const TBitmap& drawn);
 double FrameColourError(const TFrameReference& reference, const TIndexedFrame& frame);
 
 // A colour difference this large halves a frame's likeness: a hue turned into another (a red
-// turned brown, about 30) costs a third.
-inline constexpr double kLikenessColourScale = 60;
+// turned brown, about 30) costs more than half of it, a difference just seen (2.3) a tenth.
+inline constexpr double kLikenessColourScale = 20;
 
 // How alike a frame looks to the reference, 0 to 1: its luma similarity (FrameSimilarity) taken
 // down by its colour error, similarity / (1 + error / kLikenessColourScale), so that a hue the

@@ -340,7 +340,7 @@ TEST(BannerComposer, BannerBytesArePinned) {
   TBannerSettings budget = Settings(130, 130, 3, 2);
   budget.MaxBytes = 20000;
   const TBannerBudgetResult fitted = ComposeBannerWithinBudget(5, SourceOf(pictures), budget);
-  EXPECT_EQ(Fnv1a(fitted.Bytes), 0xa032ac7917a60e95ull)
+  EXPECT_EQ(Fnv1a(fitted.Bytes), 0xfa23d4c743d59a1ull)
       << "budget: 0x" << std::hex << Fnv1a(fitted.Bytes) << " " << fitted.Describe();
 }
 

@@ -223,7 +223,9 @@ TEST(BannerBudget, SampledSearchFitsAndGivesTheComposedBanner) {
     EXPECT_LE(static_cast<int64_t>(chosen.Bytes.size()), settings.MaxBytes) << c.name;
     EXPECT_GE(static_cast<double>(chosen.Bytes.size()), 0.9 * settings.MaxBytes)
         << c.name << ": " << chosen.Describe();
-    EXPECT_GT(chosen.Quality, 0.5) << c.name;
+    EXPECT_GT(chosen.Quality, 0.3) << c.name;
+    EXPECT_GT(chosen.WorstQuality, 0.0) << c.name;
+    EXPECT_LE(chosen.WorstQuality, chosen.Quality) << c.name;
     const std::vector<uint8_t> composed =
         ComposeBanner(6, SourceOf(pictures), chosen.Settings).Bytes;
     if (c.limits.WholeFrameBytes > 0) {
