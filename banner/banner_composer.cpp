@@ -160,6 +160,9 @@ TFrameGroup MakeFrameGroup(int first, int size, const TBannerPictureSource& pict
     frames.push_back(std::move(frame));
   }
   group.lastDrawn = frames.back();
+  if (drawn != nullptr && !drawn->complete && drawn->drawOnly.load(std::memory_order_relaxed)) {
+    return group;
+  }
   std::vector<HPALETTE> palettes;
   std::vector<int> colors;
   for (size_t k = 0; k < frames.size(); ++k) {

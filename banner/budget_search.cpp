@@ -48,8 +48,8 @@ constexpr int kMaxCompositions = 3;
 constexpr double kCloseEnough = 0.05;
 constexpr double kFirstMargin = 0.035;
 constexpr double kMargin = 0.015;
-// Steps up of a frame's colours, each measured on the whole frame, after a whole composition.
-constexpr int kMostExactSteps = 12;
+// Rounds of raising frames' colours on exact whole-frame sizes, after a whole composition.
+constexpr int kUpRounds = 3;
 
 // The output of a composition that counts only when past the budget: it keeps the bytes written
 // while they fit in `limit`, then drops them and only counts (a file larger than the budget is of
@@ -256,6 +256,7 @@ TBannerBudgetResult TBudgetSearch::Run() {
     return std::move(result_);
   }
   drawn_.complete = true;
+  drawn_.drawOnly = false;
   drawn_.handed = {};
   ReleaseFreeMemory();
   drawn_.onHold = nullptr;
@@ -352,7 +353,11 @@ bool TBudgetSearch::Compose(const TBannerSettings& s, bool stopEarly) {
         if (index == 0) header_ = out.Size();
         frameStarts_[static_cast<size_t>(index)] = out.Size();
         written_ = index;
-        if (stopEarly && out.Size() > maxBytes_) throw TOverBudget{};
+        if (out.Size() > maxBytes_) {
+          if (stopEarly) throw TOverBudget{};
+          // The first composition goes on only to draw the frames still to come.
+          if (!drawn_.complete) drawn_.drawOnly = true;
+        }
       };
       candidate_.Frames = ComposeWithDrawnFrames(count_, pictures_, s, watch, &out, &drawn_).Frames;
     }
@@ -445,77 +450,116 @@ void TBudgetSearch::Adjust(TChoice* choice) {
   const auto budget = static_cast<double>(maxBytes_);
   double total = static_cast<double>(header_) + 1;
   for (size_t i = 0; i < frames; ++i) total += exact(i, at[i]);
-  // Steps are weighed a few at a time, as many as there are threads, whose frames are made side
-  // by side first.
-  const int batch = ResolveThreads(settings_.Threads, count_);
   struct TStep {
     double score;
     size_t frame, to;
-    bool operator<(const TStep& other) const { return score < other.score; }
   };
-  const auto makeFirst = [&](std::vector<TStep>& steps, bool lowestFirst) {
-    std::sort(steps.begin(), steps.end());
-    if (!lowestFirst) std::reverse(steps.begin(), steps.end());
-    steps.resize(std::min(steps.size(), static_cast<size_t>(batch)));
-    std::vector<std::pair<int, int>> made;
-    for (const TStep& step : steps)
-      made.emplace_back(static_cast<int>(step.frame), counts[step.to]);
-    MakeBlocks(choice->look, made);
-  };
-  // The mean likeness at the present counts, which weak frames are weighed against.
-  const auto meanLikeness = [&] {
-    double sum = 0;
-    for (size_t i = 0; i < frames; ++i) sum += measures[at[i]]->likeness[i];
-    return sum / static_cast<double>(frames);
-  };
-  // Down, where a step loses the least likeness per byte it saves.
+  // Down, where a step loses the least likeness per byte it saves: planned on the estimates, each
+  // frame's scaled by what its whole frame showed, until they fit; the frames of the plan made
+  // side by side (a frame that steps down several times only at its last count), then weighed
+  // exactly, again while the file is larger than the budget.
   while (total > budget) {
-    std::vector<TStep> steps;
-    const double mean = meanLikeness();
-    for (size_t i = 0; i < frames; ++i) {
-      if (at[i] == 0) continue;
-      const double saved = std::max(1.0, estimated(i, at[i]) - estimated(i, at[i] - 1));
-      const double loss = StepWeight(measures[at[i] - 1]->likeness[i], mean) *
-                          (measures[at[i]]->likeness[i] - measures[at[i] - 1]->likeness[i]);
-      steps.push_back(TStep{loss / saved, i, at[i] - 1});
+    std::vector<size_t> plan = at;
+    std::vector<double> ratio(frames);
+    for (size_t i = 0; i < frames; ++i) ratio[i] = exact(i, at[i]) / estimated(i, at[i]);
+    double planned = total;
+    double likenessTotal = 0;
+    for (size_t i = 0; i < frames; ++i) likenessTotal += measures[at[i]]->likeness[i];
+    while (planned > budget) {
+      const double mean = likenessTotal / static_cast<double>(frames);
+      size_t frame = frames;
+      double best = 0, bestSaved = 0;
+      for (size_t i = 0; i < frames; ++i) {
+        if (plan[i] == 0) continue;
+        const double saved =
+            std::max(1.0, (estimated(i, plan[i]) - estimated(i, plan[i] - 1)) * ratio[i]);
+        const double loss = StepWeight(measures[plan[i] - 1]->likeness[i], mean) *
+                            (measures[plan[i]]->likeness[i] - measures[plan[i] - 1]->likeness[i]);
+        if (frame == frames || loss / saved < best) {
+          frame = i;
+          best = loss / saved;
+          bestSaved = saved;
+        }
+      }
+      if (frame == frames) break;
+      planned -= bestSaved;
+      likenessTotal +=
+          measures[plan[frame] - 1]->likeness[frame] - measures[plan[frame]]->likeness[frame];
+      --plan[frame];
     }
-    if (steps.empty()) return;
-    makeFirst(steps, true);
-    for (const TStep& step : steps) {
-      if (total <= budget) break;
-      total += exact(step.frame, step.to) - exact(step.frame, at[step.frame]);
-      at[step.frame] = step.to;
+    std::vector<std::pair<int, int>> made;
+    for (size_t i = 0; i < frames; ++i) {
+      if (plan[i] != at[i]) made.emplace_back(static_cast<int>(i), counts[plan[i]]);
+    }
+    if (made.empty()) return;
+    MakeBlocks(choice->look, made);
+    for (size_t i = 0; i < frames; ++i) {
+      total += exact(i, plan[i]) - exact(i, at[i]);
+      at[i] = plan[i];
     }
   }
-  // Up, where a step buys the most likeness per byte, while it fits; a step that does not fit
-  // leaves its frame the smaller steps.
+  // Up, where a step buys the most likeness per byte: planned on the scaled estimates while they
+  // fit, the frames of the plan made side by side and weighed exactly; while the file is then
+  // larger than the budget, the raised frame that gained least per byte goes back (and is not
+  // raised that far again). A few rounds, as long as a plan raises any frame.
   std::vector<size_t> beyond(frames, counts.size());  // the first count each frame cannot take
-  for (int made = 0; made < kMostExactSteps; made += batch) {
-    std::vector<TStep> steps;
-    const double mean = meanLikeness();
-    for (size_t i = 0; i < frames; ++i) {
-      const double ratio = exact(i, at[i]) / estimated(i, at[i]);
-      const double weight = StepWeight(measures[at[i]]->likeness[i], mean);
+  for (int round = 0; round < kUpRounds; ++round) {
+    std::vector<size_t> plan = at;
+    std::vector<double> ratio(frames);
+    for (size_t i = 0; i < frames; ++i) ratio[i] = exact(i, at[i]) / estimated(i, at[i]);
+    double planned = total;
+    double likenessTotal = 0;
+    for (size_t i = 0; i < frames; ++i) likenessTotal += measures[at[i]]->likeness[i];
+    for (;;) {
+      const double mean = likenessTotal / static_cast<double>(frames);
       TStep best{0, frames, 0};
-      for (size_t a = at[i] + 1; a < beyond[i]; ++a) {
-        const double cost = (estimated(i, a) - estimated(i, at[i])) * ratio;
-        const double gain = weight * (measures[a]->likeness[i] - measures[at[i]]->likeness[i]);
-        if (gain <= 0 || total + cost > budget) continue;
-        const double perByte = gain / std::max(1.0, cost);
-        if (best.frame == frames || perByte > best.score) best = TStep{perByte, i, a};
+      double bestCost = 0;
+      for (size_t i = 0; i < frames; ++i) {
+        const double weight = StepWeight(measures[plan[i]]->likeness[i], mean);
+        for (size_t a = plan[i] + 1; a < beyond[i]; ++a) {
+          const double cost = (estimated(i, a) - estimated(i, plan[i])) * ratio[i];
+          const double gain = weight * (measures[a]->likeness[i] - measures[plan[i]]->likeness[i]);
+          if (gain <= 0 || planned + cost > budget) continue;
+          const double perByte = gain / std::max(1.0, cost);
+          if (best.frame == frames || perByte > best.score) {
+            best = TStep{perByte, i, a};
+            bestCost = cost;
+          }
+        }
       }
-      if (best.frame != frames) steps.push_back(best);
+      if (best.frame == frames) break;
+      planned += bestCost;
+      likenessTotal += measures[best.to]->likeness[best.frame] -
+                       measures[plan[best.frame]]->likeness[best.frame];
+      plan[best.frame] = best.to;
     }
-    if (steps.empty()) break;
-    makeFirst(steps, false);
-    for (const TStep& step : steps) {
-      const double change = exact(step.frame, step.to) - exact(step.frame, at[step.frame]);
-      if (total + change <= budget) {
-        total += change;
-        at[step.frame] = step.to;
-      } else {
-        beyond[step.frame] = step.to;
+    std::vector<std::pair<int, int>> made;
+    for (size_t i = 0; i < frames; ++i) {
+      if (plan[i] != at[i]) made.emplace_back(static_cast<int>(i), counts[plan[i]]);
+    }
+    if (made.empty()) break;
+    MakeBlocks(choice->look, made);
+    const std::vector<size_t> before = at;
+    for (size_t i = 0; i < frames; ++i) {
+      total += exact(i, plan[i]) - exact(i, at[i]);
+      at[i] = plan[i];
+    }
+    while (total > budget) {
+      size_t back = frames;
+      double least = 0;
+      for (size_t i = 0; i < frames; ++i) {
+        if (at[i] == before[i]) continue;
+        const double perByte = (measures[at[i]]->likeness[i] - measures[before[i]]->likeness[i]) /
+                               std::max(1.0, exact(i, at[i]) - exact(i, before[i]));
+        if (back == frames || perByte < least) {
+          back = i;
+          least = perByte;
+        }
       }
+      if (back == frames) break;
+      total -= exact(back, at[back]) - exact(back, before[back]);
+      beyond[back] = at[back];
+      at[back] = before[back];
     }
   }
   TBannerSettings adjusted = LookSettings(kLooks[choice->look], kMinBannerColors);

@@ -2,6 +2,7 @@
 // already made for them.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,10 @@ struct TDrawnFrames {
   std::vector<uint8_t> compactFrames;
   void SetCompact(int count, int frameWidth, int frameHeight);
   bool complete = false;  // every frame is in: draw from here
+  // Set while the frames are being drawn (not complete), once what is made of them is of no more
+  // use (a file already past its budget): the composer then only draws and holds the frames
+  // still to come, and neither reduces nor writes them.
+  std::atomic<bool> drawOnly{false};
   // Frames drawn elsewhere for this banner (DrawFramesForEach), one per frame: until complete,
   // the composer takes and holds them in place of drawing the pictures.
   std::vector<TDrawnFrame> handed;
