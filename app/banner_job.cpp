@@ -68,6 +68,11 @@ void TBannerJob::Run(const TBannerSettings& settings, const std::vector<TBannerS
     budgetMissed_ = made.BudgetMissed;
     bytes_ = std::move(made.Bytes);
     choice_ = std::move(made.Choice);
+    if (!bytes_.empty()) {
+      preview_ = std::make_unique<TGIFImage>();
+      TMemoryStream file(bytes_);
+      preview_->LoadFromStream(file);
+    }
     const TBannerProgressEvent onlyCancel = [this](const TBannerProgress&) {
       if (cancelled_) throw EAbort("Composing cancelled");
     };
@@ -83,6 +88,7 @@ void TBannerJob::Run(const TBannerSettings& settings, const std::vector<TBannerS
   } catch (...) {
     error_ = std::current_exception();
     bytes_.clear();
+    preview_.reset();
     extras_.clear();
   }
   ended_.store(true, std::memory_order_release);

@@ -15,6 +15,7 @@
 #include "app/image_slots.h"
 #include "banner/banner_settings.h"
 #include "banner/budget_search.h"
+#include "gif/gif_image.h"
 
 namespace zazav {
 
@@ -46,6 +47,9 @@ class TBannerJob : public QObject {
   // After Finished: the failure (EAbort when cancelled), or the banner's file bytes.
   std::exception_ptr Error() const { return error_; }
   std::vector<uint8_t> TakeBytes() { return std::move(bytes_); }
+  // After Finished with bytes: the banner read back from them as any viewer reads it, for the
+  // preview (read on the job's thread: a large banner takes a while).
+  std::unique_ptr<TGIFImage> TakePreview() { return std::move(preview_); }
   // After Finished without Error: the colours per frame of the banner, and, under a budget the
   // banner does not fit (no bytes then), the smallest size met (0: not known).
   int Colors() const { return choice_.Settings.Colors; }
@@ -97,6 +101,7 @@ class TBannerJob : public QObject {
   bool done_ = false;
   std::exception_ptr error_;
   std::vector<uint8_t> bytes_;
+  std::unique_ptr<TGIFImage> preview_;
   bool budgetMissed_ = false;
   TBannerBudgetResult choice_;
   std::vector<TExtraBanner> extras_;

@@ -268,10 +268,7 @@ void TComposerWindow::JobFinished(TBannerJob* finished) {
   made_ = done->Choice().Settings;
   extras_ = done->TakeExtras();
   // The preview plays the banner as any viewer would: read from its file's bytes.
-  auto banner = std::make_unique<TGIFImage>();
-  TMemoryStream file(bytes_);
-  banner->LoadFromStream(file);
-  preview_->Play(std::move(banner));
+  preview_->Play(done->TakePreview());
   const int64_t size = static_cast<int64_t>(bytes_.size());
   colors_ = ColorCountText(done->Choice().Settings);
   if (maxBytes_ > 0) {

@@ -108,7 +108,11 @@ struct TFrameGroup {
   std::vector<std::vector<uint8_t>> imageData;
   std::exception_ptr error;
   TDrawnFrame lastDrawn;  // what a following undrawable picture repeats
+  int drawnOnly = 0;      // frames drawn and held, not made (TDrawnFrames::drawOnly)
 };
+
+// What a frame drawn only is delivered as: no pixels.
+const TIndexedFrame kNotMade{};
 
 using TFrameConsumer =
     std::function<void(int index, const TIndexedFrame& frame, std::span<const uint8_t> imageData)>;
@@ -161,6 +165,7 @@ TFrameGroup MakeFrameGroup(int first, int size, const TBannerPictureSource& pict
   }
   group.lastDrawn = frames.back();
   if (drawn != nullptr && !drawn->complete && drawn->drawOnly.load(std::memory_order_relaxed)) {
+    group.drawnOnly = static_cast<int>(frames.size());
     return group;
   }
   std::vector<HPALETTE> palettes;
@@ -185,6 +190,7 @@ void DeliverGroup(int first, const TFrameGroup& group, const TFrameConsumer& con
             k < group.imageData.size() ? std::span<const uint8_t>(group.imageData[k])
                                        : std::span<const uint8_t>());
   }
+  for (int k = 0; k < group.drawnOnly; ++k) consume(first + k, kNotMade, {});
   if (group.error) std::rethrow_exception(group.error);
 }
 
@@ -248,6 +254,7 @@ TComposedBanner ComposeWithDrawnFrames(int count, const TBannerPictureSource& pi
   const TFrameConsumer consume = [&](int index, const TIndexedFrame& frame,
                                      std::span<const uint8_t> imageData) {
     if (onFrame) onFrame(index, count, frame);
+    if (frame.Pixels.empty()) return;  // drawn only
     writer.WriteFrame(index, frame, imageData);
     ++banner.Frames;
   };

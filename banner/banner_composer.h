@@ -74,7 +74,8 @@ TComposedBanner ComposeBanner(const std::vector<const TBitmap*>& pictures,
 struct TDrawnFrames;
 // ComposeBanner once the arguments are checked, for a search that composes the same pictures again
 // and again: with drawn, the drawn frames are kept there, or, once it is complete, taken from
-// there (with the palettes it keeps).
+// there (with the palettes it keeps). Frames drawn only (TDrawnFrames::drawOnly) reach onFrame
+// without pixels and are not written.
 TComposedBanner ComposeWithDrawnFrames(int count, const TBannerPictureSource& pictures,
                                        const TBannerSettings& settings,
                                        const TBannerFrameEvent& onFrame, TStream* output,

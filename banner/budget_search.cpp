@@ -347,6 +347,11 @@ bool TBudgetSearch::Compose(const TBannerSettings& s, bool stopEarly) {
       candidate_.Frames = count_;
     } else {
       const TBannerFrameEvent watch = [&](int index, int frames, const TIndexedFrame& reduced) {
+        if (reduced.Pixels.empty()) {
+          // Drawn only, for the search that has begun.
+          if (progress_) progress_(TBannerProgress{attempt + 1, index + 1, frames, nullptr});
+          return;
+        }
         if (progress_) {
           progress_(TBannerProgress{attempt, index + 1, frames, attempt == 0 ? &reduced : nullptr});
         }

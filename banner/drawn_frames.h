@@ -39,7 +39,8 @@ struct TDrawnFrames {
   bool complete = false;  // every frame is in: draw from here
   // Set while the frames are being drawn (not complete), once what is made of them is of no more
   // use (a file already past its budget): the composer then only draws and holds the frames
-  // still to come, and neither reduces nor writes them.
+  // still to come, and neither reduces nor writes them; they reach its frame event without
+  // pixels, as they are drawn.
   std::atomic<bool> drawOnly{false};
   // Frames drawn elsewhere for this banner (DrawFramesForEach), one per frame: until complete,
   // the composer takes and holds them in place of drawing the pictures.
