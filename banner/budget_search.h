@@ -81,9 +81,10 @@ struct TBudgetSearchLimits {
 // Settings as ComposeBanner. When even 2 colours without dither at the largest lossy distance tried
 // do not fit, the result has no bytes. progress is called before every attempt and for every frame
 // of every attempt (the frame itself given for attempt 0 only; a pass over a few whole frames
-// counts those); it may throw (EAbort to cancel), and the search then stops at once and the
-// exception passes on. With drawn (complete, made for these settings' size, fit and background:
-// DrawFramesForEach), the frames are taken from there and the pictures are not read.
+// counts those; the frames attempt 0 only draws, once its file is past the budget, count as
+// attempt 1's, without the frame); it may throw (EAbort to cancel), and the search then stops at
+// once and the exception passes on. With drawn (complete, made for these settings' size, fit and
+// background: DrawFramesForEach), the frames are taken from there and the pictures are not read.
 TBannerBudgetResult ComposeBannerWithinBudget(int count, const TBannerPictureSource& pictures,
                                               const TBannerSettings& settings,
                                               const TBannerProgressEvent& progress = {},

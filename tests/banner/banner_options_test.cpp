@@ -282,17 +282,25 @@ TEST(BannerBudget, StopsAtOnceWhenTheStepCallbackThrows) {
   const int allSteps = steps;
   ASSERT_GT(whole.Attempts, 3);
   // Each attempt reports once before it and once per frame (the frames themselves for the first
-  // attempt only): 6 for the first.
+  // attempt only, and only those made before its file passed the budget: the rest it only draws,
+  // reported as the next attempt's, without the frame): 6 for the first.
   for (const int stopAt : {1, 3, 7, 9, 6 * 3 + 1}) {
     ASSERT_LT(stopAt, allSteps);
     steps = 0;
     int frames = 0;
+    bool searching = false;
     EXPECT_THROW(ComposeBannerWithinBudget(5, SourceOf(pictures), settings,
                                            [&](const TBannerProgress& progress) {
                                              if (++steps == stopAt) {
                                                throw EAbort("Composing cancelled");
                                              }
-                                             if (progress.Made != nullptr) ++frames;
+                                             if (progress.Attempt > 0 && progress.Frame == 0) {
+                                               searching = true;
+                                             }
+                                             if (progress.Made != nullptr ||
+                                                 (progress.Attempt == 1 && !searching)) {
+                                               ++frames;
+                                             }
                                            }),
                  EAbort)
         << stopAt;

@@ -236,6 +236,47 @@ TEST(BannerBudget, SampledSearchFitsAndGivesTheComposedBanner) {
   }
 }
 
+// Once the first composition's file is past the budget, its later frames are only drawn (for
+// the search's later attempts): each is still reported, in order, as the search's first attempt,
+// without the frame; and the file is what composing the chosen settings gives.
+TEST(BannerBudget, FramesPastTheBudgetAreOnlyDrawnAndStillCounted) {
+  std::vector<std::shared_ptr<TBitmap>> pictures;
+  for (int i = 0; i < 12; ++i) pictures.push_back(Picture(120, 90, i + 2));
+  TBannerSettings settings = Settings(130, 130, 3, 1);
+  settings.MaxBytes =
+      static_cast<int64_t>(ComposeBanner(12, SourceOf(pictures), settings).Bytes.size() / 8);
+  struct TSeen {
+    int attempt, frame, frames;
+    bool made;
+  };
+  std::vector<TSeen> seen;
+  const TBannerBudgetResult chosen =
+      ComposeBannerWithinBudget(12, SourceOf(pictures), settings, [&](const TBannerProgress& p) {
+        seen.push_back({p.Attempt, p.Frame, p.Frames, p.Made != nullptr});
+      });
+  ASSERT_FALSE(chosen.Bytes.empty());
+  EXPECT_EQ(chosen.Bytes, ComposeBanner(12, SourceOf(pictures), chosen.Settings).Bytes);
+  ASSERT_GT(seen.size(), 13u);
+  EXPECT_EQ(seen[0].attempt, 0);
+  EXPECT_EQ(seen[0].frame, 0);
+  int made = 0;
+  for (int k = 1; k <= 12; ++k) {
+    const TSeen& s = seen[static_cast<size_t>(k)];
+    EXPECT_EQ(s.frame, k);
+    EXPECT_EQ(s.frames, 12);
+    if (s.attempt == 0) {
+      EXPECT_TRUE(s.made) << k;
+      EXPECT_EQ(made, k - 1) << "a frame made after one only drawn: " << k;
+      ++made;
+    } else {
+      EXPECT_EQ(s.attempt, 1) << k;
+      EXPECT_FALSE(s.made) << k;
+    }
+  }
+  EXPECT_GE(made, 1);
+  EXPECT_LT(made, 12);
+}
+
 // Frames held compactly come back within a level or two wherever a 2 x 2 block is of one colour,
 // up to odd right and bottom edges.
 TEST(BannerBudget, CompactFramesComeBackAsHeld) {
