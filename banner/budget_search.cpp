@@ -459,17 +459,31 @@ void TBudgetSearch::Adjust(TChoice* choice) {
     double score;
     size_t frame, to;
   };
+  // A plan of steps, from the present counts: each frame's count, its exact size over its
+  // estimate (which scales its other estimates), and the planned file size and likeness in all.
+  struct TPlan {
+    std::vector<size_t> at;
+    std::vector<double> ratio;
+    double total = 0, likenessTotal = 0;
+  };
+  const auto startPlan = [&] {
+    TPlan p{at, std::vector<double>(frames), total, 0};
+    for (size_t i = 0; i < frames; ++i) {
+      p.ratio[i] = exact(i, at[i]) / estimated(i, at[i]);
+      p.likenessTotal += measures[at[i]]->likeness[i];
+    }
+    return p;
+  };
   // Down, where a step loses the least likeness per byte it saves: planned on the estimates, each
   // frame's scaled by what its whole frame showed, until they fit; the frames of the plan made
   // side by side (a frame that steps down several times only at its last count), then weighed
   // exactly, again while the file is larger than the budget.
   while (total > budget) {
-    std::vector<size_t> plan = at;
-    std::vector<double> ratio(frames);
-    for (size_t i = 0; i < frames; ++i) ratio[i] = exact(i, at[i]) / estimated(i, at[i]);
-    double planned = total;
-    double likenessTotal = 0;
-    for (size_t i = 0; i < frames; ++i) likenessTotal += measures[at[i]]->likeness[i];
+    TPlan p = startPlan();
+    std::vector<size_t>& plan = p.at;
+    const std::vector<double>& ratio = p.ratio;
+    double& planned = p.total;
+    double& likenessTotal = p.likenessTotal;
     while (planned > budget) {
       const double mean = likenessTotal / static_cast<double>(frames);
       size_t frame = frames;
@@ -509,12 +523,11 @@ void TBudgetSearch::Adjust(TChoice* choice) {
   // raised that far again). A few rounds, as long as a plan raises any frame.
   std::vector<size_t> beyond(frames, counts.size());  // the first count each frame cannot take
   for (int round = 0; round < kUpRounds; ++round) {
-    std::vector<size_t> plan = at;
-    std::vector<double> ratio(frames);
-    for (size_t i = 0; i < frames; ++i) ratio[i] = exact(i, at[i]) / estimated(i, at[i]);
-    double planned = total;
-    double likenessTotal = 0;
-    for (size_t i = 0; i < frames; ++i) likenessTotal += measures[at[i]]->likeness[i];
+    TPlan p = startPlan();
+    std::vector<size_t>& plan = p.at;
+    const std::vector<double>& ratio = p.ratio;
+    double& planned = p.total;
+    double& likenessTotal = p.likenessTotal;
     for (;;) {
       const double mean = likenessTotal / static_cast<double>(frames);
       TStep best{0, frames, 0};

@@ -8,15 +8,15 @@
 
 #include "colorreduce/cielab.h"
 #include "colorreduce/dib.h"
+#include "colorreduce/quantizer.h"
 #include "platform/exceptions.h"
 
 namespace zazav {
 
 namespace {
 
-// Pixels of one cell of the 5-bit grid: how many, their sums, and their mean colour in CIELAB.
-struct TGroup {
-  int64_t count = 0, red = 0, green = 0, blue = 0;
+// Pixels of one cell of the 5-bit grid (ColourCells), and their mean colour in CIELAB.
+struct TGroup : TColourCell {
   std::array<double, 3> lab{};
 };
 
@@ -61,27 +61,13 @@ TPaletteEntry MeanColour(int64_t count, int64_t red, int64_t green, int64_t blue
 HPALETTE BuildLabPalette(TBitmap& bitmap, int colors, int passes) {
   if (colors < 1 || colors > 256) RaiseReductionError("Invalid color count");
   std::vector<TGroup> groups;
-  {
-    std::vector<TGroup> cells(size_t{1} << 15);
-    TDIBReader reader(bitmap, TPixelFormat::pf24bit);
-    const int width = bitmap.Width(), height = bitmap.Height();
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* p = reader.RowAt(y);
-      for (int x = 0; x < width; ++x, p += 3) {
-        TGroup& cell = cells[static_cast<size_t>((p[2] >> 3) << 10 | (p[1] >> 3) << 5 | p[0] >> 3)];
-        ++cell.count;
-        cell.red += p[2];
-        cell.green += p[1];
-        cell.blue += p[0];
-      }
-    }
-    for (TGroup& cell : cells) {
-      if (cell.count == 0) continue;
-      const auto c = static_cast<double>(cell.count);
-      SrgbToLab(static_cast<double>(cell.red) / c, static_cast<double>(cell.green) / c,
-                static_cast<double>(cell.blue) / c, cell.lab.data());
-      groups.push_back(cell);
-    }
+  for (const TColourCell& cell : ColourCells(bitmap)) {
+    TGroup group;
+    static_cast<TColourCell&>(group) = cell;
+    const auto c = static_cast<double>(cell.count);
+    SrgbToLab(static_cast<double>(cell.red) / c, static_cast<double>(cell.green) / c,
+              static_cast<double>(cell.blue) / c, group.lab.data());
+    groups.push_back(group);
   }
   std::vector<TPaletteEntry> entries;
   if (!groups.empty()) {

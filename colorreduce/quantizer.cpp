@@ -368,6 +368,25 @@ HPALETTE BuildOptimizedPalette(std::span<TBitmap* const> list, int colors, int c
   });
 }
 
+std::vector<TColourCell> ColourCells(TBitmap& bitmap) {
+  std::vector<TColourCell> cells(size_t{1} << 15);
+  TDIBReader reader(bitmap, TPixelFormat::pf24bit);
+  const int width = bitmap.Width(), height = bitmap.Height();
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* p = reader.RowAt(y);
+    for (int x = 0; x < width; ++x, p += 3) {
+      TColourCell& cell =
+          cells[static_cast<size_t>((p[2] >> 3) << 10 | (p[1] >> 3) << 5 | p[0] >> 3)];
+      ++cell.count;
+      cell.red += p[2];
+      cell.green += p[1];
+      cell.blue += p[0];
+    }
+  }
+  std::erase_if(cells, [](const TColourCell& cell) { return cell.count == 0; });
+  return cells;
+}
+
 HPALETTE RefinePalette(TBitmap& bitmap, const HPALETTE& palette, int passes) {
   const int count = PaletteEntryCount(palette);
   if (count == 0) return CopyPalette(palette);
@@ -378,27 +397,10 @@ HPALETTE RefinePalette(TBitmap& bitmap, const HPALETTE& palette, int passes) {
     int meanRed = 0, meanGreen = 0, meanBlue = 0;
   };
   std::vector<TGroup> groups;
-  {
-    std::vector<TGroup> cells(size_t{1} << 15);
-    TDIBReader reader(bitmap, TPixelFormat::pf24bit);
-    const int width = bitmap.Width(), height = bitmap.Height();
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* p = reader.RowAt(y);
-      for (int x = 0; x < width; ++x, p += 3) {
-        TGroup& cell = cells[static_cast<size_t>((p[2] >> 3) << 10 | (p[1] >> 3) << 5 | p[0] >> 3)];
-        ++cell.count;
-        cell.red += p[2];
-        cell.green += p[1];
-        cell.blue += p[0];
-      }
-    }
-    for (TGroup& cell : cells) {
-      if (cell.count == 0) continue;
-      cell.meanRed = static_cast<int>(cell.red / cell.count);
-      cell.meanGreen = static_cast<int>(cell.green / cell.count);
-      cell.meanBlue = static_cast<int>(cell.blue / cell.count);
-      groups.push_back(cell);
-    }
+  for (const TColourCell& cell : ColourCells(bitmap)) {
+    groups.push_back(TGroup{
+        cell.count, cell.red, cell.green, cell.blue, static_cast<int>(cell.red / cell.count),
+        static_cast<int>(cell.green / cell.count), static_cast<int>(cell.blue / cell.count)});
   }
   struct TSums {
     int64_t count, red, green, blue;

@@ -105,6 +105,14 @@ HPALETTE BuildBitmapPalette(TBitmap& bitmap, int colors, int colorBits, bool wit
 HPALETTE BuildOptimizedPalette(std::span<TBitmap* const> list, int colors, int colorBits,
                                bool withSystemColors);
 
+// A bitmap's pixels grouped by the top 5 bits of each component: the groups that hold any, each
+// with its pixel count and the exact sums of its pixels' components, in the order of their cells
+// (red, then green, then blue bits). The bitmap is converted in place to 24 bits.
+struct TColourCell {
+  int64_t count = 0, red = 0, green = 0, blue = 0;
+};
+std::vector<TColourCell> ColourCells(TBitmap& bitmap);
+
 // The palette moved closer to the bitmap's colours by `passes` rounds of k-means (Lloyd's
 // iterations): each round gives every colour the average of the pixels nearest to it (by squared
 // RGB distance, lower entry on ties), and a colour no pixel is nearest to keeps its value. Pixels
