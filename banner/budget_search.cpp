@@ -187,8 +187,12 @@ class TBudgetSearch {
   void MakeBlocks(int look, const std::vector<std::pair<int, int>>& frames);
   // The best-looking candidate the estimates say fits: for each look the most colours of the
   // ladder that fit, the best kept; then the most colours between that rung and the next; then
-  // colours frame by frame. False when no candidate fits.
+  // colours frame by frame (for a banner measured whole, of the two best looks, the better
+  // kept). False when no candidate fits.
   bool Choose(TChoice* choice);
+  // The choice of a look at the most colours of the ladder that fit (bestRung, whose likeness is
+  // bestQuality): the most colours up to the next rung, then colours frame by frame.
+  void Mix(int bestLook, int bestRung, TBannerLikeness bestQuality, TChoice* choice);
   TBannerSettings LookSettings(const TLook& look, int colors) const;
 
   void Keep(const TBannerLikeness& quality);
@@ -775,8 +779,8 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   // For each look the most colours of the ladder that fit (bisection; every look fits 2 colours
   // nearly surely, and one that does not is left out), the best-looking kept.
   const int rungs = static_cast<int>(ladder_.size());
-  int bestLook = -1, bestRung = 0;
-  TBannerLikeness bestQuality;
+  int bestLook = -1, bestRung = 0, secondLook = -1, secondRung = 0;
+  TBannerLikeness bestQuality, secondQuality;
   int guess = 0;
   for (int look = 0; look < kLookCount; ++look) {
     int low = -1, high = rungs;  // fits, does not fit
@@ -816,12 +820,35 @@ bool TBudgetSearch::Choose(TChoice* choice) {
     if (look == kLookCount - 1 && bestLook >= 0) continue;
     guess = low;
     const TBannerLikeness quality = Quality(look, ladder_[static_cast<size_t>(low)]);
-    if (bestLook >= 0 && quality.Score() <= bestQuality.Score()) continue;
+    if (bestLook >= 0 && quality.Score() <= bestQuality.Score()) {
+      if (secondLook < 0 || quality.Score() > secondQuality.Score()) {
+        secondLook = look;
+        secondRung = low;
+        secondQuality = quality;
+      }
+      continue;
+    }
+    secondLook = bestLook;
+    secondRung = bestRung;
+    secondQuality = bestQuality;
     bestLook = look;
     bestRung = low;
     bestQuality = quality;
   }
   if (bestLook < 0) return false;
+  Mix(bestLook, bestRung, bestQuality, choice);
+  // Frames measured whole cost little to weigh again: the second-best look is handed out frame by
+  // frame as well, and kept when it comes out better.
+  if (!sampled_ && secondLook >= 0) {
+    TChoice other;
+    Mix(secondLook, secondRung, secondQuality, &other);
+    if (other.quality.Score() > choice->quality.Score()) *choice = std::move(other);
+  }
+  return true;
+}
+
+void TBudgetSearch::Mix(int bestLook, int bestRung, TBannerLikeness bestQuality, TChoice* choice) {
+  const int rungs = static_cast<int>(ladder_.size());
 
   // Between the chosen rung and the next, the most colours that fit.
   std::vector<int> counts;  // the colour counts frame by frame weighs
@@ -851,7 +878,7 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   choice->quality = bestQuality;
   choice->look = bestLook;
   choice->counts = counts;
-  if (count_ < 2) return true;
+  if (count_ < 2) return;
 
   // Colours frame by frame. One count for all spends as much on a plain frame as on a busy one;
   // each frame's bytes and likeness depend on its own count alone, so, measured at the counts
@@ -867,7 +894,7 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   std::vector<size_t> at(frames, 0);
   double total = static_cast<double>(header_) + 1;
   for (size_t i = 0; i < frames; ++i) total += bytes(i, 0);
-  if (total > target_) return true;
+  if (total > target_) return;
   double likenessTotal = 0;
   for (size_t i = 0; i < frames; ++i) likenessTotal += measures[0]->likeness[i];
   for (;;) {
@@ -906,11 +933,11 @@ bool TBudgetSearch::Choose(TChoice* choice) {
   if (std::adjacent_find(mixed.FrameColors.begin(), mixed.FrameColors.end(),
                          std::not_equal_to<>()) == mixed.FrameColors.end() ||
       quality.Score() <= bestQuality.Score()) {
-    return true;  // one count for all
+    return;  // one count for all
   }
   choice->settings = std::move(mixed);
   choice->quality = quality;
-  return true;
+  return;
 }
 
 const TMeasure* TBudgetSearch::MeasureOf(const TBannerSettings& s, int i) {
