@@ -89,13 +89,14 @@ void TDrawnFrames::SetCompact(int count, int frameWidth, int frameHeight) {
   compact = true;
   width = frameWidth;
   height = frameHeight;
-  compactFrames.assign(static_cast<size_t>(count) * CompactFrameBytes(width, height), 0);
+  compactFrames = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(count) *
+                                                            CompactFrameBytes(width, height));
 }
 
 void TDrawnFrames::Hold(int index, const TDrawnFrame& frame) {
   if (onHold) onHold(index, frame);
   if (compact) {
-    CompactFrame(*frame, compactFrames.data() +
+    CompactFrame(*frame, compactFrames.get() +
                              static_cast<size_t>(index) * CompactFrameBytes(width, height));
   } else {
     frames[static_cast<size_t>(index)] = frame;
@@ -105,7 +106,7 @@ void TDrawnFrames::Hold(int index, const TDrawnFrame& frame) {
 TDrawnFrame TDrawnFrames::Frame(int index) const {
   if (!compact) return frames[static_cast<size_t>(index)];
   return ExpandFrame(
-      compactFrames.data() + static_cast<size_t>(index) * CompactFrameBytes(width, height), width,
+      compactFrames.get() + static_cast<size_t>(index) * CompactFrameBytes(width, height), width,
       height);
 }
 

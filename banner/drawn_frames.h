@@ -34,7 +34,8 @@ struct TDrawnFrames {
   // composition.
   bool compact = false;
   int width = 0, height = 0;
-  std::vector<uint8_t> compactFrames;
+  // Left unwritten until each frame is held, so that the memory is taken as the frames come.
+  std::unique_ptr<uint8_t[]> compactFrames;
   void SetCompact(int count, int frameWidth, int frameHeight);
   bool complete = false;  // every frame is in: draw from here
   // Set while the frames are being drawn (not complete), once what is made of them is of no more
