@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <span>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -48,6 +49,8 @@ constexpr int kMaxCompositions = 3;
 constexpr double kCloseEnough = 0.05;
 constexpr double kFirstMargin = 0.035;
 constexpr double kMargin = 0.015;
+// Whole frames the search makes side by side on one thread.
+constexpr int kFramesTogether = 2;
 // Rounds of raising frames' colours on exact whole-frame sizes, after a whole composition.
 constexpr int kUpRounds = 3;
 
@@ -157,6 +160,9 @@ class TBudgetSearch {
   void Splice(const TBannerSettings& s, bool stopEarly, int attempt, TBudgetStream& out);
   // Frame i made with s as the file holds it (its blocks from the Graphic Control Extension on).
   std::vector<uint8_t> MakeFrameBlocks(const TBannerSettings& s, int i);
+  // Frames (index, colours) made side by side with the look of s, as the file holds them.
+  std::vector<std::vector<uint8_t>> MakeFramesBlocks(const TBannerSettings& s,
+                                                     std::span<const std::pair<int, int>> frames);
   // Keeps the frames of the composition just made in `out` (when it kept them) for Splice.
   void KeepFrameBlocks(const TBannerSettings& s, const TBudgetStream& out);
   // s on the samples, frame by frame (an attempt of its own).
@@ -308,6 +314,16 @@ TBannerBudgetResult TBudgetSearch::Run() {
       continue;
     }
     composed.push_back(choice.settings);
+    if (sampled_) {
+      // The whole frames of the choice made one by one on each thread (a composition would make
+      // them several at a time on each, which at large sizes takes more memory than the rest of
+      // the search), then put together as a composition.
+      std::vector<std::pair<int, int>> frames;
+      for (int i = 0; i < count_; ++i) {
+        frames.emplace_back(i, BannerFrameColors(choice.settings, i));
+      }
+      MakeBlocks(choice.look, frames);
+    }
     bool fits = Compose(choice.settings, !sampled_);
     if (sampled_) {
       // Every frame of it is known: the sizes are exact from here.
@@ -411,20 +427,30 @@ void TBudgetSearch::MakeBlocks(int look, const std::vector<std::pair<int, int>>&
       missing.emplace_back(i, colors);
     }
   }
+  // Made two at a time on each thread, side by side: nearly as fast as the composer's groups, in
+  // less memory.
   struct TNoState {};
   const int count = static_cast<int>(missing.size());
-  RunInOrder<TNoState, std::vector<uint8_t>>(
-      count, ResolveThreads(settings_.Threads, std::max(1, count)),
-      [&](TNoState&, int k) {
-        const auto [i, colors] = missing[static_cast<size_t>(k)];
-        return MakeFrameBlocks(LookSettings(kLooks[look], colors), i);
+  const int tasks = (count + kFramesTogether - 1) / kFramesTogether;
+  const TBannerSettings s = LookSettings(kLooks[look], kMinBannerColors);
+  RunInOrder<TNoState, std::vector<std::vector<uint8_t>>>(
+      tasks, ResolveThreads(settings_.Threads, std::max(1, tasks)),
+      [&](TNoState&, int t) {
+        const auto first = static_cast<size_t>(t) * kFramesTogether;
+        const size_t size = std::min<size_t>(kFramesTogether, missing.size() - first);
+        return MakeFramesBlocks(s, std::span(missing).subspan(first, size));
       },
-      [&](int k, std::vector<uint8_t> blocks) {
-        const auto [i, colors] = missing[static_cast<size_t>(k)];
-        frameBlocks_[static_cast<size_t>(i)][KeyOf(LookSettings(kLooks[look], colors), i)] =
-            std::move(blocks);
-        // Whole frames take a while at large sizes: the progress goes on with them.
-        if (progress_) progress_(TBannerProgress{result_.Attempts, k + 1, count, nullptr});
+      [&](int t, std::vector<std::vector<uint8_t>> blocks) {
+        for (size_t n = 0; n < blocks.size(); ++n) {
+          const size_t k = static_cast<size_t>(t) * kFramesTogether + n;
+          const auto [i, colors] = missing[k];
+          frameBlocks_[static_cast<size_t>(i)][KeyOf(LookSettings(kLooks[look], colors), i)] =
+              std::move(blocks[n]);
+          // Whole frames take a while at large sizes: the progress goes on with them.
+          if (progress_) {
+            progress_(TBannerProgress{result_.Attempts, static_cast<int>(k) + 1, count, nullptr});
+          }
+        }
       });
 }
 
@@ -623,20 +649,33 @@ void TBudgetSearch::Splice(const TBannerSettings& s, bool stopEarly, int attempt
 }
 
 std::vector<uint8_t> TBudgetSearch::MakeFrameBlocks(const TBannerSettings& s, int i) {
-  const int colors = BannerFrameColors(s, i);
-  const HPALETTE palette = drawn_.Palette(i, colors, s.PaletteRefinement, s.Palette);
-  const TDrawnFrame frame = drawn_.Frame(i);
+  const std::pair<int, int> frame{i, BannerFrameColors(s, i)};
+  return std::move(MakeFramesBlocks(s, std::span(&frame, 1))[0]);
+}
+
+std::vector<std::vector<uint8_t>> TBudgetSearch::MakeFramesBlocks(
+    const TBannerSettings& s, std::span<const std::pair<int, int>> frames) {
+  std::vector<TDrawnFrame> drawn;
+  std::vector<HPALETTE> palettes;
+  std::vector<int> colors;
+  for (const auto& [i, count] : frames) {
+    drawn.push_back(drawn_.Frame(i));
+    palettes.push_back(drawn_.Palette(i, count, s.PaletteRefinement, s.Palette));
+    colors.push_back(count);
+  }
   const std::vector<TIndexedFrame> reduced = ReduceFrames(
-      std::span<const TDrawnFrame>(&frame, 1), std::span<const HPALETTE>(&palette, 1),
-      std::span<const int>(&colors, 1),
+      drawn, palettes, colors,
       TReduction{s.Dither, s.Lossy,
                  s.Dither == kMaxBannerDither && s.Lossy == 0 && s.PaletteRefinement == 0});
-  TMemoryStream file;
-  TBannerWriter writer(file, s, count_);
-  const auto start = static_cast<size_t>(file.Size());
-  writer.WriteFrame(i, reduced[0]);
-  return std::vector<uint8_t>(file.Bytes().begin() + static_cast<std::ptrdiff_t>(start),
-                              file.Bytes().end());
+  std::vector<std::vector<uint8_t>> blocks;
+  for (size_t k = 0; k < frames.size(); ++k) {
+    TMemoryStream file;
+    TBannerWriter writer(file, s, count_);
+    const auto start = static_cast<std::ptrdiff_t>(file.Size());
+    writer.WriteFrame(frames[k].first, reduced[k]);
+    blocks.emplace_back(file.Bytes().begin() + start, file.Bytes().end());
+  }
+  return blocks;
 }
 
 void TBudgetSearch::KeepFrameBlocks(const TBannerSettings& s, const TBudgetStream& out) {

@@ -69,10 +69,10 @@ double FrameSimilarity(const std::vector<uint8_t>& luma, const TIndexedFrame& fr
 
 namespace {
 
-constexpr int kBlock = 4;
+constexpr int kBlock = 2;
 constexpr int kBlockSums = kBlock * kBlock * 255 + 1;
 
-// Linear light of the mean sRGB level of a block, by the sum of its 16 levels.
+// Linear light of the mean sRGB level of a block, by the sum of its levels.
 const std::array<float, kBlockSums>& LinearOfBlockSum() {
   static const std::array<float, kBlockSums> table = [] {
     std::array<float, kBlockSums> t{};
@@ -94,7 +94,7 @@ void BlockLab(int red, int green, int blue, float* lab) {
   for (int k = 0; k < 3; ++k) lab[k] = static_cast<float>(out[k]);
 }
 
-// Calls block(x, y, red, green, blue) with the sums of every whole 4 x 4 block, row by row;
+// Calls block(red, green, blue) with the sums of every whole block, row by row;
 // colour(x, y, rgb) gives a pixel's levels.
 template <typename TColour, typename TBlock>
 void ForEachBlock(int width, int height, TColour colour, TBlock block) {

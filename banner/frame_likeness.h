@@ -20,9 +20,10 @@ std::vector<uint8_t> FrameLuma(const TBitmap& bitmap);
 // frame under 8 pixels a side or a luma of another size.
 double FrameSimilarity(const std::vector<uint8_t>& luma, const TIndexedFrame& frame);
 
-// What a frame is measured against: the drawn frame's luma, and the colour of each whole 4 x 4
-// block of it (the mean of its sRGB levels, which averages dither away as the eye does at a
-// little distance) in CIELAB (D65 white), L, a, b one after another, blocks row by row.
+// What a frame is measured against: the drawn frame's luma, and the colour of each whole 2 x 2
+// block of it (the mean of its sRGB levels, which averages the finest dither away as the eye does
+// at a little distance, and still sees a texture's colours) in CIELAB (D65 white), L, a, b one
+// after another, blocks row by row.
 struct TFrameReference {
   int Width = 0, Height = 0;
   std::vector<uint8_t> Luma;
@@ -30,9 +31,9 @@ struct TFrameReference {
 };
 TFrameReference FrameReference(const TBitmap& drawn);
 
-// The mean CIE76 colour difference between the 4 x 4 blocks of an indexed frame and those of the
+// The mean CIE76 colour difference between the 2 x 2 blocks of an indexed frame and those of the
 // reference: 0 for the same colours, about 2.3 where a viewer just sees a difference, tens for
-// another hue. 0 for a frame of another size or under 4 pixels a side.
+// another hue. 0 for a frame of another size or under 2 pixels a side.
 double FrameColourError(const TFrameReference& reference, const TIndexedFrame& frame);
 
 // A colour difference this large halves a frame's likeness: a hue turned into another (a red

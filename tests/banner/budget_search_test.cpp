@@ -95,11 +95,11 @@ TEST(FrameLikeness, ColourErrorByBlocks) {
   };
   const TPaletteEntry red{200, 30, 30, 0}, brown{120, 70, 50, 0}, black{0, 0, 0, 0},
       white{255, 255, 255, 0}, grey{128, 128, 128, 0};
-  // 8 x 8: four blocks, the left ones red, the right ones grey.
+  // 8 x 8: sixteen 2 x 2 blocks, the left ones red, the right ones grey.
   const TFrameReference reference = FrameReference(*bitmapOf(8, 8, [](int x, int) {
     return x < 4 ? TRGB{200, 30, 30} : TRGB{128, 128, 128};
   }));
-  ASSERT_EQ(reference.BlockColours.size(), 12u);
+  ASSERT_EQ(reference.BlockColours.size(), 48u);
   const auto same = frameOf(8, 8, {red, grey}, [](int x, int) { return uint8_t(x < 4 ? 0 : 1); });
   EXPECT_NEAR(FrameColourError(reference, same), 0, 1e-4);
   const auto browned =
@@ -126,10 +126,10 @@ TEST(FrameLikeness, ColourErrorByBlocks) {
   // Nothing to compare: another size, or no whole block.
   EXPECT_EQ(FrameColourError(reference, frameOf(4, 4, {red}, [](int, int) { return uint8_t{0}; })),
             0.0);
-  const TFrameReference tiny = FrameReference(*bitmapOf(3, 3, [](int, int) {
+  const TFrameReference tiny = FrameReference(*bitmapOf(1, 3, [](int, int) {
     return TRGB{1, 2, 3};
   }));
-  EXPECT_EQ(FrameColourError(tiny, frameOf(3, 3, {red}, [](int, int) { return uint8_t{0}; })), 0.0);
+  EXPECT_EQ(FrameColourError(tiny, frameOf(1, 3, {red}, [](int, int) { return uint8_t{0}; })), 0.0);
 
   const double worst[] = {0.9, 0.5, 0.7};
   const TBannerLikeness banner = BannerLikeness(worst);
