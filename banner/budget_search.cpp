@@ -160,6 +160,12 @@ class TBudgetSearch {
   void Splice(const TBannerSettings& s, bool stopEarly, int attempt, TBudgetStream& out);
   // Frame i made with s as the file holds it (its blocks from the Graphic Control Extension on).
   std::vector<uint8_t> MakeFrameBlocks(const TBannerSettings& s, int i);
+  // Every frame with its colours in s: (index, colours).
+  std::vector<std::pair<int, int>> FramesOf(const TBannerSettings& s) const {
+    std::vector<std::pair<int, int>> frames;
+    for (int i = 0; i < count_; ++i) frames.emplace_back(i, BannerFrameColors(s, i));
+    return frames;
+  }
   // Frames (index, colours) made side by side with the look of s, as the file holds them.
   std::vector<std::vector<uint8_t>> MakeFramesBlocks(const TBannerSettings& s,
                                                      std::span<const std::pair<int, int>> frames);
@@ -211,7 +217,6 @@ class TBudgetSearch {
   const TBudgetSearchLimits limits_;
   TDrawnFrames drawn_;
   TBannerBudgetResult result_;
-  double resultScore_ = -1;  // what the search weighs of the result's likeness
   TBannerBudgetResult candidate_;
   // Of the last composition: where each frame's bytes start in the file (the header counts to
   // none; the last entry is where the trailer starts) and how many frames were written.
@@ -315,14 +320,10 @@ TBannerBudgetResult TBudgetSearch::Run() {
     }
     composed.push_back(choice.settings);
     if (sampled_) {
-      // The whole frames of the choice made one by one on each thread (a composition would make
-      // them several at a time on each, which at large sizes takes more memory than the rest of
-      // the search), then put together as a composition.
-      std::vector<std::pair<int, int>> frames;
-      for (int i = 0; i < count_; ++i) {
-        frames.emplace_back(i, BannerFrameColors(choice.settings, i));
-      }
-      MakeBlocks(choice.look, frames);
+      // The whole frames of the choice made two at a time on each thread (a composition would
+      // make up to four at a time on each, which at large sizes takes more memory than the rest
+      // of the search), then put together as a composition.
+      MakeBlocks(choice.look, FramesOf(choice.settings));
     }
     bool fits = Compose(choice.settings, !sampled_);
     if (sampled_) {
@@ -335,7 +336,10 @@ TBannerBudgetResult TBudgetSearch::Run() {
       }
     }
     if (sampled_ && round == 0) target_ = static_cast<double>(maxBytes_) * (1 - kMargin);
-    if (fits && choice.quality.Score() > resultScore_) Keep(choice.quality);
+    if (fits &&
+        choice.quality.Score() > TBannerLikeness{result_.Quality, result_.WorstQuality}.Score()) {
+      Keep(choice.quality);
+    }
     if (fits && static_cast<double>(candidate_.SmallestSize) >=
                     static_cast<double>(maxBytes_) * (1 - kCloseEnough)) {
       break;
@@ -471,10 +475,8 @@ void TBudgetSearch::Adjust(TChoice* choice) {
     at[i] = static_cast<size_t>(std::find(counts.begin(), counts.end(), colors) - counts.begin());
     if (at[i] == counts.size()) return;
   }
-  // The whole frames at the chosen counts, made side by side rather than one by one below.
-  std::vector<std::pair<int, int>> chosen;
-  for (size_t i = 0; i < frames; ++i) chosen.emplace_back(static_cast<int>(i), counts[at[i]]);
-  MakeBlocks(choice->look, chosen);
+  // The whole frames at the chosen counts (made before the choice's composition).
+  MakeBlocks(choice->look, FramesOf(choice->settings));
   const auto exact = [&](size_t i, size_t a) {
     return static_cast<double>(Blocks(choice->look, counts[a], static_cast<int>(i)).size());
   };
@@ -503,6 +505,21 @@ void TBudgetSearch::Adjust(TChoice* choice) {
       p.likenessTotal += measures[at[i]]->likeness[i];
     }
     return p;
+  };
+  // Makes the frames a plan changes side by side and takes it, with their exact sizes; false when
+  // it changes none.
+  const auto takePlan = [&](const std::vector<size_t>& plan) {
+    std::vector<std::pair<int, int>> made;
+    for (size_t i = 0; i < frames; ++i) {
+      if (plan[i] != at[i]) made.emplace_back(static_cast<int>(i), counts[plan[i]]);
+    }
+    if (made.empty()) return false;
+    MakeBlocks(choice->look, made);
+    for (size_t i = 0; i < frames; ++i) {
+      total += exact(i, plan[i]) - exact(i, at[i]);
+      at[i] = plan[i];
+    }
+    return true;
   };
   // Down, where a step loses the least likeness per byte it saves: planned on the estimates, each
   // frame's scaled by what its whole frame showed, until they fit; the frames of the plan made
@@ -536,16 +553,7 @@ void TBudgetSearch::Adjust(TChoice* choice) {
           measures[plan[frame] - 1]->likeness[frame] - measures[plan[frame]]->likeness[frame];
       --plan[frame];
     }
-    std::vector<std::pair<int, int>> made;
-    for (size_t i = 0; i < frames; ++i) {
-      if (plan[i] != at[i]) made.emplace_back(static_cast<int>(i), counts[plan[i]]);
-    }
-    if (made.empty()) return;
-    MakeBlocks(choice->look, made);
-    for (size_t i = 0; i < frames; ++i) {
-      total += exact(i, plan[i]) - exact(i, at[i]);
-      at[i] = plan[i];
-    }
+    if (!takePlan(plan)) return;
   }
   // Up, where a step buys the most likeness per byte: planned on the scaled estimates while they
   // fit, the frames of the plan made side by side and weighed exactly; while the file is then
@@ -581,17 +589,8 @@ void TBudgetSearch::Adjust(TChoice* choice) {
                        measures[plan[best.frame]]->likeness[best.frame];
       plan[best.frame] = best.to;
     }
-    std::vector<std::pair<int, int>> made;
-    for (size_t i = 0; i < frames; ++i) {
-      if (plan[i] != at[i]) made.emplace_back(static_cast<int>(i), counts[plan[i]]);
-    }
-    if (made.empty()) break;
-    MakeBlocks(choice->look, made);
     const std::vector<size_t> before = at;
-    for (size_t i = 0; i < frames; ++i) {
-      total += exact(i, plan[i]) - exact(i, at[i]);
-      at[i] = plan[i];
-    }
+    if (!takePlan(plan)) break;
     while (total > budget) {
       size_t back = frames;
       double least = 0;
@@ -1010,7 +1009,6 @@ void TBudgetSearch::Keep(const TBannerLikeness& quality) {
   result_.Attempts = attempts;
   result_.Quality = quality.Mean;
   result_.WorstQuality = quality.Worst;
-  resultScore_ = quality.Score();
 }
 
 TBannerSettings TBudgetSearch::LookSettings(const TLook& look, int colors) const {
