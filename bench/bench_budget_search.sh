@@ -41,31 +41,9 @@ cat "$work"/photos/* >/dev/null  # into the page cache before any timing
 photos=("$work"/photos/*.jpg)
 cli="$build/cli/zazav-cli"
 
-# Runs a command under GNU time; sets WALL (seconds, to the millisecond) and RSS_MB (peak
-# resident set).
-measure() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" || {
-    cat "$work/stderr.txt" >&2
-    return 1
-  }
-  end=$(date +%s%N)
-  WALL=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e9 }')
-  RSS_MB=$(awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$work/time.txt")
-}
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
-max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a > b) ? a : b }'; }
+. "$root/bench/bench_common.sh"
 
 status=0
-check() {  # check NAME VALUE OP LIMIT
-  if awk -v v="$2" -v l="$4" "BEGIN { exit !(v $3 l) }"; then
-    printf '  %-36s %s (goal %s %s)  ok\n' "$1" "$2" "$3" "$4"
-  else
-    printf '  %-36s %s (goal %s %s)  MISSED\n' "$1" "$2" "$3" "$4"
-    status=1
-  fi
-}
 
 results=()
 for case in "999 1MB" "130 40KB"; do

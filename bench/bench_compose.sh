@@ -79,25 +79,9 @@ if wanted noisy; then
 fi
 cat "$work"/*/* >/dev/null  # into the page cache before any timing
 
-# Runs a command under GNU time; sets WALL (seconds, to the millisecond: GNU time's own figure has
-# only hundredths), CPU (seconds) and RSS_MB (peak resident set).
-measure() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" || {
-    cat "$work/stderr.txt" >&2
-    return 1
-  }
-  end=$(date +%s%N)
-  WALL=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e9 }')
-  RSS_MB=$(awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$work/time.txt")
-  CPU=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$work/time.txt")
-}
-
+. "$root/bench/bench_common.sh"
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "inf" }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
-max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a > b) ? a : b }'; }
 
 cat >"$work/im.sh" <<'SCRIPT'
 set -e
@@ -112,14 +96,7 @@ SCRIPT
 cli="$build/cli/zazav-cli"
 LOAD=$(cut -d' ' -f1-3 /proc/loadavg)
 status=0
-check() {  # check NAME VALUE OP LIMIT
-  if awk -v v="$2" -v l="$4" "BEGIN { exit !(v $3 l) }"; then
-    printf '  %-44s %s (goal %s %s)  ok\n' "$1" "$2" "$3" "$4"
-  else
-    printf '  %-44s %s (goal %s %s)  MISSED\n' "$1" "$2" "$3" "$4"
-    status=1
-  fi
-}
+CHECK_WIDTH=44
 
 report=()
 ratios=()

@@ -49,21 +49,7 @@ cli="$build/cli/zazav-cli"
 sizes=(300x250 728x90 160x600)
 joined=$(IFS=,; echo "${sizes[*]}")
 
-# Runs a command under GNU time; sets WALL (seconds, to the millisecond) and RSS_MB (peak resident
-# set).
-measure() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" || {
-    cat "$work/stderr.txt" >&2
-    return 1
-  }
-  end=$(date +%s%N)
-  WALL=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e9 }')
-  RSS_MB=$(awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$work/time.txt")
-}
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
-max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a > b) ? a : b }'; }
+. "$root/bench/bench_common.sh"
 
 LOAD=$(cut -d' ' -f1-3 /proc/loadavg)
 status=0
